@@ -1,0 +1,42 @@
+# The two commands of the README: `make run` and `make test`. Both install what
+# is missing first.
+BUILD      ?= build
+TEST_BUILD ?= build-test
+JOBS       ?= $(shell nproc)
+
+.PHONY: run test deps build build-test contact-sheet artwork bench format clean
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
+
+build-test: deps
+	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZELVANE_SANITIZE=ON -DZELVANE_BENCH=OFF >/dev/null
+	@cmake --build $(TEST_BUILD) -j$(JOBS)
+
+run: build
+	@scripts/run-client.sh $(BUILD)/bin
+
+test: build-test
+	@cd $(TEST_BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# A picture of every skin resource as compiled into the program.
+contact-sheet: build
+	@$(BUILD)/bin/skin-sheet $(BUILD)/skin-contact-sheet.png
+	@echo "wrote $(BUILD)/skin-contact-sheet.png"
+
+# Renders the SVG sources of the skin to the committed PNGs.
+artwork: deps
+	@assets/skin/render.sh
+
+bench: build
+	@scripts/run-bench.sh $(BUILD)/bin
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD)

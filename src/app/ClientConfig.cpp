@@ -1,0 +1,65 @@
+#include "app/ClientConfig.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
+#include "app/ProfileFile.h"
+
+namespace zelvane {
+
+InstallerName ParseInstallerName(std::string_view file_name) {
+    size_t dot = file_name.rfind('.');
+    std::string_view stem = dot == std::string_view::npos ? file_name : file_name.substr(0, dot);
+    size_t underscore = stem.find('_');
+    if (underscore == std::string_view::npos) return {std::string(stem), {}};
+    return {std::string(stem.substr(0, underscore)), std::string(stem.substr(underscore + 1))};
+}
+
+ClientConfig ReadClientConfig(const std::string& ini_path) {
+    ProfileFile file(ini_path);
+    // Without a path every read gives an empty string, not its default.
+    auto read = [&](std::string_view key, std::string_view def) {
+        return ini_path.empty() ? std::string() : file.GetString(kConfigSection, key, def);
+    };
+
+    ClientConfig config;
+    std::string hotkey = read("hotkey", "121");
+    config.hotkey = hotkey.empty() ? -1 : ParseLeadingInt(hotkey);
+    config.hotkey_name = read("hotName", "F10");
+
+    if (!ini_path.empty() && file.GetInt(kConfigSection, "start", -1) == 1) {
+        config.suid = read("filename", "");
+        config.uid = read("uid", "");
+        return config;
+    }
+
+    std::string file_name = read("filename", "");
+    if (!file_name.empty()) {
+        InstallerName parsed = ParseInstallerName(file_name);
+        config.uid = std::move(parsed.uid);
+        file_name = std::move(parsed.suid);
+    }
+    config.suid = file_name;
+    if (!ini_path.empty()) {
+        file.WriteAll(kConfigSection, {{"start", "1"}, {"filename", config.suid}, {"uid", config.uid}});
+    }
+    return config;
+}
+
+std::string ModuleDir() {
+    std::vector<char> buf(PATH_MAX);
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < buf.size()) {
+            std::string path(buf.data(), static_cast<size_t>(n));
+            size_t slash = path.rfind('/');
+            return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+}  // namespace zelvane

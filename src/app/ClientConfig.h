@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelvane {
+
+// The game's short code names the one section of static.ini.
+inline constexpr std::string_view kConfigSection = "qzta";
+inline constexpr std::string_view kConfigFileName = "static.ini";
+
+struct InstallerName {
+    std::string uid;
+    std::string suid;
+};
+
+// The portal's installer is named "<uid>_<suid>.<ext>"; the identity travels in
+// that name until the first start stores it.
+InstallerName ParseInstallerName(std::string_view file_name);
+
+// What the launcher holds after reading static.ini at start-up.
+struct ClientConfig {
+    std::string uid;
+    std::string suid;
+    int hotkey = -1;  // packed boss key; -1 = none
+    std::string hotkey_name;
+};
+
+// Reads static.ini at `ini_path` and, on a first start (any "start" value but 1),
+// splits the installer name and writes start, filename and uid back in one
+// atomic replacement. A failed write is ignored: the values are still used for
+// this run and the next start takes the first-start path again.
+ClientConfig ReadClientConfig(const std::string& ini_path);
+
+// The folder of the running executable, ending in '/'. Empty if it cannot be
+// determined.
+std::string ModuleDir();
+
+}  // namespace zelvane

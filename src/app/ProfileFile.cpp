@@ -1,0 +1,301 @@
+#include "app/ProfileFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace zelvane {
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\n\f\v";
+
+std::string_view Trim(std::string_view s) {
+    size_t b = s.find_first_not_of(kBlanks);
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(kBlanks);
+    return s.substr(b, e - b + 1);
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
+        if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// "[name]" with blanks allowed around and inside the brackets.
+std::optional<std::string_view> SectionName(std::string_view line) {
+    std::string_view t = Trim(line);
+    if (t.size() < 2 || t.front() != '[') return std::nullopt;
+    size_t close = t.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return Trim(t.substr(1, close - 1));
+}
+
+bool IsComment(std::string_view line) {
+    std::string_view t = Trim(line);
+    return !t.empty() && (t.front() == ';' || t.front() == '#');
+}
+
+struct KeyValue {
+    std::string_view key;
+    std::string_view value;
+};
+
+std::optional<KeyValue> SplitKeyValue(std::string_view line) {
+    if (IsComment(line)) return std::nullopt;
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    std::string_view key = Trim(line.substr(0, eq));
+    if (key.empty()) return std::nullopt;
+    std::string_view value = Trim(line.substr(eq + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return KeyValue{key, value};
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out, bool& exists) {
+    exists = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;  // a missing file is simply empty
+    exists = true;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<size_t>(st.st_size) > ProfileFile::kMaxFileBytes) {
+        ::close(fd);
+        return false;
+    }
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+        if (out.size() > ProfileFile::kMaxFileBytes) {
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+bool WriteAllBytes(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+int ParseLeadingInt(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        // Saturate early: nothing past the 32-bit range matters.
+        if (value <= static_cast<long long>(INT_MAX) + 1) value = value * 10 + (text[i] - '0');
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+std::string CutUtf8(std::string_view text, size_t max_chars) {
+    size_t chars = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (chars == max_chars) return std::string(text.substr(0, i));
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        // A broken sequence counts its lead byte as one character.
+        size_t j = 1;
+        while (j < len && i + j < text.size() &&
+               (static_cast<unsigned char>(text[i + j]) & 0xC0) == 0x80) {
+            ++j;
+        }
+        i += j;
+        ++chars;
+    }
+    return std::string(text);
+}
+
+ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) { Reload(); }
+
+void ProfileFile::Reload() {
+    lines_.clear();
+    bom_ = false;
+    crlf_ = false;
+    final_newline_ = true;
+    untouchable_ = false;
+    if (path_.empty()) return;
+    std::string content;
+    bool exists = false;
+    if (!ReadWholeFile(path_, content, exists)) {
+        untouchable_ = exists;
+        return;
+    }
+    Parse(content);
+}
+
+void ProfileFile::Parse(std::string_view content) {
+    if (content.substr(0, 3) == "\xEF\xBB\xBF") {
+        bom_ = true;
+        content.remove_prefix(3);
+    }
+    size_t first_nl = content.find('\n');
+    crlf_ = first_nl != std::string_view::npos && first_nl > 0 && content[first_nl - 1] == '\r';
+    final_newline_ = content.empty() || content.back() == '\n';
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t nl = content.find('\n', pos);
+        std::string_view line = content.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines_.push_back({std::string(line)});
+        if (nl == std::string_view::npos) break;
+        pos = nl + 1;
+    }
+}
+
+bool ProfileFile::FindSection(std::string_view section, size_t& header, size_t& end) const {
+    std::string_view wanted = Trim(section);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        auto name = SectionName(lines_[i].text);
+        if (!name || !EqualsNoCase(*name, wanted)) continue;
+        header = i;
+        end = i + 1;
+        while (end < lines_.size() && !SectionName(lines_[end].text)) ++end;
+        return true;
+    }
+    return false;
+}
+
+std::optional<size_t> ProfileFile::FindKeyLine(size_t begin, size_t end,
+                                               std::string_view key) const {
+    std::string_view wanted = Trim(key);
+    for (size_t i = begin; i < end; ++i) {
+        auto kv = SplitKeyValue(lines_[i].text);
+        if (kv && EqualsNoCase(kv->key, wanted)) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ProfileFile::Find(std::string_view section, std::string_view key) const {
+    size_t header = 0, end = 0;
+    if (!FindSection(section, header, end)) return std::nullopt;
+    auto line = FindKeyLine(header + 1, end, key);
+    if (!line) return std::nullopt;
+    return std::string(SplitKeyValue(lines_[*line].text)->value);
+}
+
+std::string ProfileFile::GetString(std::string_view section, std::string_view key,
+                                   std::string_view def) const {
+    auto v = Find(section, key);
+    return CutUtf8(v ? std::string_view(*v) : def, kMaxValueChars);
+}
+
+int ProfileFile::GetInt(std::string_view section, std::string_view key, int def) const {
+    auto v = Find(section, key);
+    if (!v || v->empty()) return def;
+    return ParseLeadingInt(CutUtf8(*v, kMaxValueChars));
+}
+
+void ProfileFile::SetInMemory(std::string_view section, std::string_view key,
+                              std::string_view value) {
+    std::string entry = std::string(Trim(key)) + "=" + std::string(value);
+    size_t header = 0, end = 0;
+    if (!FindSection(section, header, end)) {
+        // Keep a blank line between an existing last section and the new one.
+        if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back({""});
+        lines_.push_back({"[" + std::string(Trim(section)) + "]"});
+        lines_.push_back({entry});
+        return;
+    }
+    if (auto line = FindKeyLine(header + 1, end, key)) {
+        // Keep the key as it was spelt in the file; only the value changes.
+        std::string_view old = lines_[*line].text;
+        lines_[*line].text = std::string(Trim(old.substr(0, old.find('=')))) + "=" + std::string(value);
+        return;
+    }
+    // New keys go after the section's last non-blank line, so blank lines that
+    // separate it from the next section stay where they are.
+    size_t insert_at = end;
+    while (insert_at > header + 1 && Trim(lines_[insert_at - 1].text).empty()) --insert_at;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at), {entry});
+}
+
+bool ProfileFile::Save() const {
+    if (path_.empty() || untouchable_) return false;
+    // Write through a symbolic link to the file it names, so the link stays.
+    std::string target = path_;
+    if (char* real = ::realpath(path_.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    std::string content;
+    if (bom_) content += "\xEF\xBB\xBF";
+    const char* eol = crlf_ ? "\r\n" : "\n";
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        content += lines_[i].text;
+        if (i + 1 < lines_.size() || final_newline_) content += eol;
+    }
+
+    std::string tmp = target + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    mode_t mode = 0644;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAllBytes(fd, content) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+bool ProfileFile::Write(std::string_view section, std::string_view key, std::string_view value) {
+    return WriteAll(section, {{std::string(key), std::string(value)}});
+}
+
+bool ProfileFile::WriteAll(std::string_view section,
+                           const std::vector<std::pair<std::string, std::string>>& entries) {
+    if (path_.empty() || untouchable_) return false;
+    auto before = lines_;
+    bool had_newline = final_newline_;
+    final_newline_ = true;
+    for (const auto& [key, value] : entries) SetInMemory(section, key, value);
+    if (Save()) return true;
+    // The file on disk kept its old text; keep memory in step with it.
+    lines_ = std::move(before);
+    final_newline_ = had_newline;
+    return false;
+}
+
+}  // namespace zelvane

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvane {
+
+// An INI file read and written with the rules of the Windows private-profile
+// functions, so files written by the Windows client read the same here:
+// section and key names compare without regard to ASCII case, blanks around
+// names and values are trimmed, one pair of surrounding quotes is dropped from
+// a value, the first of duplicate sections or keys wins, and lines without "="
+// are not keys. Text is UTF-8; a leading byte-order mark and CRLF line ends are
+// accepted and kept when the file is written back.
+//
+// Writes change only the line of the key they set (or add one line, and the
+// section header when needed) and replace the file atomically, so a crash or a
+// full disk never leaves a half-written file behind.
+class ProfileFile {
+public:
+    // Files larger than this are not profiles; they read as empty and are never
+    // rewritten.
+    static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
+    // The Windows functions read into a 260-character buffer.
+    static constexpr size_t kMaxValueChars = 259;
+
+    explicit ProfileFile(std::string path);
+
+    const std::string& path() const { return path_; }
+
+    // Reads the file again from disk. A missing or unreadable file reads as empty.
+    void Reload();
+
+    // The value as stored (trimmed, quotes dropped, not cut), if the key exists.
+    std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+
+    // The value cut to 259 characters, or `def` when the key is absent.
+    std::string GetString(std::string_view section, std::string_view key,
+                          std::string_view def) const;
+
+    // The leading-digits integer rule; `def` when the key is absent or empty.
+    int GetInt(std::string_view section, std::string_view key, int def) const;
+
+    // Sets the key in memory and writes the whole file atomically. Returns false
+    // when the file could not be replaced; the file on disk is then unchanged.
+    bool Write(std::string_view section, std::string_view key, std::string_view value);
+
+    // Several keys of one section in one atomic replacement.
+    bool WriteAll(std::string_view section,
+                  const std::vector<std::pair<std::string, std::string>>& entries);
+
+private:
+    struct Line {
+        std::string text;  // without the line end
+    };
+
+    void Parse(std::string_view content);
+    void SetInMemory(std::string_view section, std::string_view key, std::string_view value);
+    bool Save() const;
+    // Index range of the first section called `section`: header line and one past
+    // its last line. Returns false when there is none.
+    bool FindSection(std::string_view section, size_t& header, size_t& end) const;
+    std::optional<size_t> FindKeyLine(size_t begin, size_t end, std::string_view key) const;
+
+    std::string path_;
+    std::vector<Line> lines_;
+    bool bom_ = false;
+    bool crlf_ = false;
+    bool final_newline_ = true;
+    // Set when the file exists but could not be taken in (too large, unreadable):
+    // such a file is never overwritten.
+    bool untouchable_ = false;
+};
+
+// Leading white space skipped, an optional sign, decimal digits up to the first
+// other character; no digits gives 0; values beyond the 32-bit range are
+// clamped to its limits.
+int ParseLeadingInt(std::string_view text);
+
+// Cuts UTF-8 text after `max_chars` characters without splitting a sequence.
+std::string CutUtf8(std::string_view text, size_t max_chars);
+
+}  // namespace zelvane

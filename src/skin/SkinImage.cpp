@@ -1,0 +1,126 @@
+#include "skin/SkinImage.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <string>
+
+extern "C" GResource* zelvane_skin_get_resource(void);
+
+namespace zelvane {
+namespace {
+
+struct PngReader {
+    std::string_view data;
+    size_t pos = 0;
+};
+
+cairo_status_t ReadPng(void* closure, unsigned char* out, unsigned int length) {
+    auto* reader = static_cast<PngReader*>(closure);
+    if (reader->data.size() - reader->pos < length) return CAIRO_STATUS_READ_ERROR;
+    std::copy_n(reader->data.data() + reader->pos, length, out);
+    reader->pos += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+std::unique_ptr<SkinImage> SkinImage::FromPng(std::string_view png) {
+    PngReader reader{png};
+    cairo_surface_t* raw = cairo_image_surface_create_from_png_stream(&ReadPng, &reader);
+    if (cairo_surface_status(raw) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(raw);
+        return std::unique_ptr<SkinImage>(new SkinImage(Cairo::RefPtr<Cairo::ImageSurface>()));
+    }
+    return std::unique_ptr<SkinImage>(
+        new SkinImage(Cairo::RefPtr<Cairo::ImageSurface>(new Cairo::ImageSurface(raw, true))));
+}
+
+bool LoadSkinPng(int id, std::unique_ptr<SkinImage>& out) {
+    std::string path = "/org/zelvane/skin/" + std::to_string(id) + ".png";
+    GBytes* bytes = g_resource_lookup_data(zelvane_skin_get_resource(), path.c_str(),
+                                           G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (!bytes) return false;
+    gsize size = 0;
+    const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    out = SkinImage::FromPng(std::string_view(data, size));
+    g_bytes_unref(bytes);
+    return true;
+}
+
+void DrawSkinImagePart(const SkinImage* image, const Cairo::RefPtr<Cairo::Context>& cr,
+                       const SkinRect& src, const SkinRect& dst) {
+    if (!image || !image->decoded() || src.empty() || dst.empty()) return;
+    const double fx = static_cast<double>(dst.width()) / src.width();
+    const double fy = static_cast<double>(dst.height()) / src.height();
+
+    // Keep only the part of the source that lies inside the image, and the part
+    // of the destination it maps to.
+    SkinRect in{std::max(src.left, 0), std::max(src.top, 0), std::min(src.right, image->width()),
+                std::min(src.bottom, image->height())};
+    if (in.empty()) return;
+    const double x0 = dst.left + (in.left - src.left) * fx;
+    const double y0 = dst.top + (in.top - src.top) * fy;
+    const double w = in.width() * fx;
+    const double h = in.height() * fy;
+
+    // Sampling from a sub-surface with padded edges keeps neighbouring frames of
+    // a strip from bleeding into a scaled frame.
+    auto cell = Cairo::Surface::create(image->surface(), in.left, in.top, in.width(), in.height());
+    auto pattern = Cairo::SurfacePattern::create(cell);
+    pattern->set_extend(Cairo::EXTEND_PAD);
+    Cairo::Matrix m = Cairo::identity_matrix();
+    m.scale(1.0 / fx, 1.0 / fy);
+    m.translate(-x0, -y0);
+    pattern->set_matrix(m);
+
+    cr->save();
+    cr->rectangle(x0, y0, w, h);
+    cr->clip();
+    cr->set_source(pattern);
+    cr->paint();
+    cr->restore();
+}
+
+void DrawSkinImage(const SkinImage* image, const Cairo::RefPtr<Cairo::Context>& cr,
+                   const SkinRect& dst) {
+    if (!image) return;
+    DrawSkinImagePart(image, cr, {0, 0, image->width(), image->height()}, dst);
+}
+
+SkinRect SkinButtonCell(const SkinButton& button) {
+    const int w = button.rect.width();
+    const int h = button.rect.height();
+    if (button.layout == StripLayout::kSideBySide) return {w * button.frame, 0, w * button.frame + w, h};
+    return {0, h * button.frame, w, h * button.frame + h};
+}
+
+void DrawSkinButton(const Cairo::RefPtr<Cairo::Context>& cr, const SkinButton& button) {
+    if (!button.strip) return;
+    DrawSkinImagePart(button.strip, cr, SkinButtonCell(button), button.rect);
+}
+
+void DrawLayers(const Cairo::RefPtr<Cairo::Context>& cr, const std::vector<SkinLayer>& layers) {
+    cr->save();
+    cr->set_operator(Cairo::OPERATOR_CLEAR);
+    cr->paint();
+    cr->restore();
+    for (const SkinLayer& layer : layers) {
+        if (layer.is_button) {
+            DrawSkinButton(cr, layer.button);
+        } else {
+            DrawSkinImage(layer.image, cr, layer.dst);
+        }
+    }
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> ComposeLayers(int width, int height,
+                                                 const std::vector<SkinLayer>& layers) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(width, 0),
+                                               std::max(height, 0));
+    DrawLayers(Cairo::Context::create(surface), layers);
+    surface->flush();
+    return surface;
+}
+
+}  // namespace zelvane
