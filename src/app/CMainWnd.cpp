@@ -1,0 +1,326 @@
+#include "app/CMainWnd.h"
+
+#include <gdk/gdk.h>
+#include <gdkmm/display.h>
+#include <gdkmm/general.h>
+#include <gtkmm/menuitem.h>
+
+#include "app/ClientConfig.h"
+#include "bosskey/HotkeyKeys.h"
+#include "platform/MessageBox.h"
+#include "platform/Screen.h"
+
+namespace zelvane {
+namespace {
+
+CMainWnd* g_pMainWnd = nullptr;
+
+constexpr const char* kWindowText = "VantoroVelmira";
+constexpr int kPortalWidth = 700;
+constexpr int kPortalHeight = 430;
+
+}  // namespace
+
+CMainWnd* CMainWnd::Instance() { return g_pMainWnd; }
+
+void ConfirmExit(CMainWnd& launcher) {
+    MessageBoxRequest request{"确定要退出吗？", "退出提示", MbButtons::kOkCancel, MbIcon::kQuestion};
+    if (ShowMessageBox(nullptr, request) == MbResult::kOk) launcher.CloseLauncher();
+}
+
+CMainWnd::CMainWnd(Options options)
+    : m_options(std::move(options)), m_hotkey([this] { ToggleBossKey(); }) {
+    m_bPortalCreated = m_options.mode == StartMode::kNormal ? 1 : 0;
+    m_strModuleDir = m_options.module_dir.empty() ? ModuleDir() : m_options.module_dir;
+
+    set_decorated(false);
+    set_app_paintable(true);
+    set_resizable(false);
+    if (auto visual = get_screen()->get_rgba_visual()) set_visual(visual);
+    add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+
+    std::unique_ptr<SkinImage> icon;
+    if (LoadSkinPng(148, icon) && icon->decoded()) {
+        m_hIcon = Gdk::Pixbuf::create(icon->surface(), 0, 0, icon->width(), icon->height());
+        set_icon(m_hIcon);
+    }
+
+    LoadSkinPng(149, m_pImgBack);
+    LoadSkinPng(138, m_pImgClose);
+    LoadSkinPng(152, m_pImgMin);
+    m_nWidth = m_pImgBack ? m_pImgBack->width() : 0;
+    m_nHeight = m_pImgBack ? m_pImgBack->height() : 0;
+
+    const ScreenRect screen = PrimaryMonitor();
+    set_size_request(m_nWidth, m_nHeight);
+    resize(std::max(m_nWidth, 1), std::max(m_nHeight, 1));
+    move(screen.x + (screen.width - m_nWidth) / 2, screen.y + (screen.height - m_nHeight) / 2);
+
+    g_pMainWnd = this;
+    set_title(kWindowText);
+    Compose();
+
+    // No debug privilege is taken: nothing here needs one on this platform.
+
+    m_strIniPath = m_strModuleDir + std::string(kConfigFileName);
+    ClientConfig config = ReadClientConfig(m_strIniPath);
+    m_strUid = std::move(config.uid);
+    m_strSuid = std::move(config.suid);
+    m_nHotkey = config.hotkey;
+    m_strHotkeyName = std::move(config.hotkey_name);
+
+    AddTrayIcon();
+
+    if (m_nHotkey != -1) {
+        PackedHotkey key = UnpackHotkey(m_nHotkey);
+        m_hotkey.Register(HotkeyFlagsToModifiers(key.flags), key.vk);
+    }
+
+    if (m_bPortalCreated == 1) CreatePortalDialog();
+}
+
+CMainWnd::~CMainWnd() {
+    // The game window and the portal dialog go before the launcher they read.
+    m_pGameWnd.reset();
+    m_pPortalDlg.reset();
+    RemoveTrayIcon();
+    if (g_pMainWnd == this) g_pMainWnd = nullptr;
+}
+
+void CMainWnd::Compose() {
+    m_face = ComposeLayers(m_nWidth, m_nHeight,
+                           {SkinLayer::Image(m_pImgBack.get(), {0, 0, m_nWidth, m_nHeight}),
+                            SkinLayer::Button({m_rcClose, m_pImgClose.get(), CloseState()}),
+                            SkinLayer::Button({m_rcMin, m_pImgMin.get(), MinState()})});
+    if (!m_shapeSet && m_pImgBack && m_pImgBack->decoded()) {
+        // Clicks on the transparent margins reach the desktop below. The buttons
+        // lie on opaque parts of the face, so the shape never changes.
+        cairo_region_t* region = gdk_cairo_region_create_from_surface(m_face->cobj());
+        gtk_widget_input_shape_combine_region(GTK_WIDGET(gobj()), region);
+        cairo_region_destroy(region);
+        m_shapeSet = true;
+    }
+    queue_draw();
+}
+
+bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    cr->set_operator(Cairo::OPERATOR_SOURCE);
+    if (m_face) {
+        cr->set_source(m_face, 0, 0);
+    } else {
+        cr->set_source_rgba(0, 0, 0, 0);
+    }
+    cr->paint();
+    return true;
+}
+
+void CMainWnd::SetHandCursor(bool hand) {
+    if (hand == m_handCursor || !get_window()) return;
+    m_handCursor = hand;
+    get_window()->set_cursor(hand ? Gdk::Cursor::create(get_display(), "pointer")
+                                  : Glib::RefPtr<Gdk::Cursor>());
+}
+
+bool CMainWnd::on_motion_notify_event(GdkEventMotion* event) {
+    HoverButtons::Move move = m_buttons.OnMove(static_cast<int>(event->x), static_cast<int>(event->y));
+    if (move.redraw) Compose();
+    SetHandCursor(move.hit >= 0);
+    return Gtk::Window::on_motion_notify_event(event);
+}
+
+bool CMainWnd::on_button_press_event(GdkEventButton* event) {
+    if (event->type == GDK_BUTTON_PRESS && event->button == 1 &&
+        m_buttons.HitTest(static_cast<int>(event->x), static_cast<int>(event->y)) < 0) {
+        begin_move_drag(static_cast<int>(event->button), static_cast<int>(event->x_root),
+                        static_cast<int>(event->y_root), event->time);
+        return true;
+    }
+    return Gtk::Window::on_button_press_event(event);
+}
+
+bool CMainWnd::on_button_release_event(GdkEventButton* event) {
+    if (event->button == 1) {
+        const int x = static_cast<int>(event->x);
+        const int y = static_cast<int>(event->y);
+        if (m_rcClose.Contains(x, y)) {
+            // Asks even when the press began elsewhere.
+            m_buttons.set_state(kCloseButton, 0);
+            Compose();
+            ConfirmExit(*this);
+            return true;
+        }
+        if (m_rcMin.Contains(x, y) && MinState() == 1) {
+            m_buttons.set_state(kMinButton, 0);
+            Compose();
+            iconify();
+            return true;
+        }
+    }
+    return Gtk::Window::on_button_release_event(event);
+}
+
+bool CMainWnd::on_delete_event(GdkEventAny*) {
+    CloseLauncher();
+    return true;
+}
+
+bool CMainWnd::on_configure_event(GdkEventConfigure* event) {
+    bool handled = Gtk::Window::on_configure_event(event);
+    if (m_pPortalDlg) PlacePortalDialog();
+    return handled;
+}
+
+void CMainWnd::PlacePortalDialog() {
+    if (!m_pPortalDlg) return;
+    int x = 0, y = 0;
+    get_position(x, y);
+    m_pPortalDlg->Place(x + m_rcPortal.left, y + m_rcPortal.top);
+}
+
+void CMainWnd::on_show() {
+    if (!m_closing) {
+        if (m_bPortalCreated == 0) {
+            // The first show of a hidden start brings the portal to life.
+            CreatePortalDialog();
+            m_bPortalCreated = 1;
+        }
+        if (m_pPortalDlg) {
+            if (m_bPageLoading == 0) {
+                m_pPortalDlg->window().show();
+            } else {
+                m_pPortalDlg->window().hide();
+            }
+        }
+    }
+    Gtk::Window::on_show();
+}
+
+void CMainWnd::on_hide() {
+    if (!m_closing && m_pPortalDlg) m_pPortalDlg->window().hide();
+    Gtk::Window::on_hide();
+}
+
+void CMainWnd::CreatePortalDialog() {
+    if (!m_options.peers.make_portal) return;
+    m_pPortalDlg = m_options.peers.make_portal(*this);
+    if (!m_pPortalDlg) return;
+    // Placed at once: the launcher may not move again before it is shown.
+    PlacePortalDialog();
+    m_pPortalDlg->window().set_size_request(kPortalWidth, kPortalHeight);
+    m_pPortalDlg->window().hide();
+}
+
+void CMainWnd::AddTrayIcon() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    m_tray = m_hIcon ? Gtk::StatusIcon::create(m_hIcon) : Gtk::StatusIcon::create("application-x-executable");
+    m_tray->set_tooltip_text(kWindowText);
+    m_tray->set_title(kWindowText);
+    m_tray->signal_button_press_event().connect([this](GdkEventButton* event) {
+        if (event->type == GDK_2BUTTON_PRESS && event->button == 1) {
+            OnTrayDoubleClick();
+            return true;
+        }
+        if (event->type == GDK_BUTTON_PRESS && event->button == 3) {
+            present();
+            m_trayMenu->popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
+            return true;
+        }
+        return false;
+    });
+#pragma GCC diagnostic pop
+    m_trayMenu = std::make_unique<Gtk::Menu>();
+    auto* exit_item = Gtk::make_managed<Gtk::MenuItem>("退出");
+    exit_item->signal_activate().connect([this] { OnTrayExit(); });
+    m_trayMenu->append(*exit_item);
+    m_trayMenu->show_all();
+}
+
+void CMainWnd::RemoveTrayIcon() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (m_tray) m_tray->set_visible(false);
+#pragma GCC diagnostic pop
+    m_tray.reset();
+    m_trayMenu.reset();
+}
+
+void CMainWnd::OnTrayDoubleClick() {
+    // Shown even while the game window is open.
+    deiconify();
+    show();
+    present();
+}
+
+void CMainWnd::OnTrayExit() {
+    // Deferred: the menu that runs this is torn down by the close.
+    m_post.Post([this] { CloseLauncher(); });
+}
+
+void CMainWnd::CloseLauncher() {
+    if (m_closing) return;
+    m_closing = true;
+    RemoveTrayIcon();
+    if (m_pPortalDlg) {
+        m_pPortalDlg->Close();
+        m_pPortalDlg.reset();
+    }
+    m_pImgBack.reset();
+    m_pImgClose.reset();
+    m_pImgMin.reset();
+    m_hotkey.Unregister();
+    hide();
+    if (m_options.on_closed) m_options.on_closed();
+}
+
+void CMainWnd::ToggleBossKey() {
+    Gtk::Window& target = m_pGameWnd ? m_pGameWnd->window() : *this;
+    if (target.get_visible()) {
+        target.hide();
+    } else {
+        target.show();
+        target.present();
+    }
+}
+
+bool CMainWnd::ReplaceBossKey(int packed) {
+    m_hotkey.Unregister();
+    PackedHotkey key = UnpackHotkey(packed);
+    return m_hotkey.Register(HotkeyFlagsToModifiers(key.flags), key.vk);
+}
+
+void CMainWnd::OnOpenGame() {
+    if (!m_pGameWnd && m_options.peers.make_game) {
+        m_pGameWnd = m_options.peers.make_game(*this);
+        if (m_pGameWnd) {
+            if (m_bMaximizeGame) m_pGameWnd->Maximize();
+            m_pGameWnd->window().show();
+        }
+    }
+    hide();
+}
+
+void CMainWnd::PostCloseGame() {
+    m_post.Post([this] { OnCloseGame(); });
+}
+
+void CMainWnd::OnCloseGame() {
+    if (m_pGameWnd) {
+        m_pGameWnd->Close();
+        m_pGameWnd.reset();
+    }
+    if (m_pPortalDlg) m_pPortalDlg->Reload();
+    show();
+    present();
+}
+
+void CMainWnd::PostPassImText() {
+    m_post.Post([this] { OnPassImText(); });
+}
+
+void CMainWnd::OnPassImText() {
+    if (m_strImText.empty() || !m_pGameWnd) return;
+    m_pGameWnd->StartCustomerService(m_strImText);
+}
+
+}  // namespace zelvane

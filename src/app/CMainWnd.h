@@ -1,0 +1,131 @@
+#pragma once
+
+#include <gtkmm/menu.h>
+#include <gtkmm/statusicon.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/LauncherPeers.h"
+#include "platform/UiPost.h"
+#include "platform/X11Hotkey.h"
+#include "skin/HoverButtons.h"
+#include "skin/SkinImage.h"
+
+namespace zelvane {
+
+// The launcher: a borderless, per-pixel-alpha window that frames the portal's
+// sign-in page, and the hub every other window reads and writes the player's
+// sign-in state through. Closing it ends the program.
+class CMainWnd : public Gtk::Window {
+public:
+    struct Options {
+        StartMode mode = StartMode::kNormal;
+        // Where static.ini lives, ending in '/'; the executable's folder when
+        // empty.
+        std::string module_dir;
+        LauncherPeers peers;
+        // Runs once the launcher has closed: the end of the application.
+        std::function<void()> on_closed;
+    };
+
+    explicit CMainWnd(Options options);
+    ~CMainWnd() override;
+
+    // The process-wide launcher, or null when there is none.
+    static CMainWnd* Instance();
+
+    // WM_OPEN_GAME, sent by the portal dialog: open or show the game window and
+    // hide the launcher.
+    void OnOpenGame();
+    // WM_CLOSE_GAME, posted by the game window.
+    void PostCloseGame();
+    // WM_PASS_IM_TEXT, posted by the portal dialog after storing m_strImText.
+    void PostPassImText();
+    // The boss key's action: the game window if there is one, else the launcher.
+    void ToggleBossKey();
+    // WM_CLOSE: tears the launcher down in order and ends the program.
+    void CloseLauncher();
+
+    // Replaces the registered boss key (the boss-key dialog's OK). Returns false
+    // when the new key cannot be grabbed; no boss key is active then.
+    bool ReplaceBossKey(int packed);
+
+    // The notification icon's events.
+    void OnTrayDoubleClick();
+    void OnTrayExit();
+
+    // Places the portal dialog over the launcher's portal area.
+    void PlacePortalDialog();
+
+    int CloseState() const { return m_buttons.state(kCloseButton); }
+    int MinState() const { return m_buttons.state(kMinButton); }
+    bool BossKeyRegistered() const { return m_hotkey.registered(); }
+
+    // The sign-in state that the other windows share.
+    std::string m_strModuleDir;
+    int m_bPortalCreated = 1;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    SkinRect m_rcClose{1122, 204, 1142, 224};
+    SkinRect m_rcMin{1082, 205, 1108, 220};
+    SkinRect m_rcPortal{409, 230, 1109, 660};
+    std::unique_ptr<IPortalDialog> m_pPortalDlg;
+    std::string m_strUid;
+    std::string m_strSuid;
+    std::string m_strPayUrl;
+    std::string m_strGameUrl;
+    std::string m_strServerName;
+    int m_bPageLoading = 1;
+    std::string m_strIniPath;
+    std::string m_strHotkeyName = "无";
+    int m_nHotkey = -1;
+    std::unique_ptr<IGameWindow> m_pGameWnd;
+    int m_bMaximizeGame = 1;
+    int m_bPromoFlag = 1;
+    std::string m_strImText;
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    bool on_motion_notify_event(GdkEventMotion* event) override;
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_button_release_event(GdkEventButton* event) override;
+    bool on_delete_event(GdkEventAny* event) override;
+    bool on_configure_event(GdkEventConfigure* event) override;
+    void on_show() override;
+    void on_hide() override;
+
+private:
+    static constexpr int kCloseButton = 0;
+    static constexpr int kMinButton = 1;
+
+    void Compose();
+    void CreatePortalDialog();
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    void OnCloseGame();
+    void OnPassImText();
+    void SetHandCursor(bool hand);
+
+    Options m_options;
+    std::unique_ptr<SkinImage> m_pImgBack;
+    std::unique_ptr<SkinImage> m_pImgClose;
+    std::unique_ptr<SkinImage> m_pImgMin;
+    Glib::RefPtr<Gdk::Pixbuf> m_hIcon;
+    HoverButtons m_buttons{{m_rcClose, m_rcMin}};
+    Cairo::RefPtr<Cairo::ImageSurface> m_face;
+    bool m_shapeSet = false;
+    bool m_handCursor = false;
+    bool m_closing = false;
+    Glib::RefPtr<Gtk::StatusIcon> m_tray;
+    std::unique_ptr<Gtk::Menu> m_trayMenu;
+    X11Hotkey m_hotkey;
+    PostTarget m_post;
+};
+
+// The launcher's exit prompt; on OK the launcher closes.
+void ConfirmExit(CMainWnd& launcher);
+
+}  // namespace zelvane

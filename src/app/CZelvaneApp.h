@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CMainWnd.h"
+
+namespace zelvane {
+
+// The application: brings up the services every window needs, reads the one
+// switch of the command line and runs the launcher until it closes.
+class CZelvaneApp {
+public:
+    // Runs the client; the process's exit status. Non-zero when no window can
+    // be made (no display), instead of idling without a window.
+    int Run(int argc, char** argv);
+
+    std::string m_strCmdLine;
+    std::unique_ptr<CMainWnd> m_pMainWnd;
+
+private:
+    bool InitInstance(const std::vector<std::string>& args);
+};
+
+}  // namespace zelvane

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <glibmm/main.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+
+#include "bosskey/CHotKeyEdit.h"
+#include "skin/HoverButtons.h"
+#include "skin/SkinImage.h"
+#include "skin/SkinText.h"
+
+namespace zelvane {
+
+class CMainWnd;
+
+// The skinned dialog in which the player picks a new boss key. A changed key is
+// registered at once and kept in the launcher's memory for this run only.
+class CBosskey : public Gtk::Window {
+public:
+    enum Result { kCancel = 0, kOk = 1 };
+
+    CBosskey(Gtk::Window& opener, CMainWnd& launcher);
+    ~CBosskey() override;
+
+    // Shows the dialog and runs a nested loop until it closes.
+    Result DoModal();
+
+    // The dialog's actions, as its buttons run them.
+    void OnOk();
+    void OnCancel();
+
+    CHotKeyEdit& hotkey_edit() { return m_edit; }
+    int CloseState() const { return m_buttons.state(kCloseButton); }
+    int OkState() const { return m_buttons.state(kOkButton); }
+    bool UsesFallbackFont() const { return m_font.fallback; }
+
+    static constexpr int kWidth = 355;
+    static constexpr int kHeight = 169;
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    bool on_motion_notify_event(GdkEventMotion* event) override;
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_button_release_event(GdkEventButton* event) override;
+    bool on_delete_event(GdkEventAny* event) override;
+    bool on_key_press_event(GdkEventKey* event) override;
+
+private:
+    static constexpr int kCloseButton = 0;
+    static constexpr int kOkButton = 1;
+
+    void EndDialog(Result result);
+    void InvalidateButtons();
+
+    CMainWnd& m_launcher;
+    std::unique_ptr<SkinImage> m_pImgClose;
+    std::unique_ptr<SkinImage> m_pImgOk;
+    std::unique_ptr<SkinImage> m_pImgBack;
+    SkinRect m_rcClose{kWidth - 11, 0, kWidth, 11};
+    SkinRect m_rcOk{kWidth - 116, 73, kWidth - 56, 94};
+    HoverButtons m_buttons{{m_rcClose, m_rcOk}};
+    SkinFont m_font;
+    Gtk::Fixed m_fixed;
+    CHotKeyEdit m_edit;
+    Glib::RefPtr<Glib::MainLoop> m_loop;
+    Result m_result = kCancel;
+};
+
+}  // namespace zelvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace Gtk {
+class Window;
+}
+
+namespace zelvane {
+
+enum class MbButtons { kOk, kOkCancel };
+enum class MbIcon { kNone, kInformation, kQuestion, kWarning, kError };
+enum class MbResult { kOk, kCancel };
+
+struct MessageBoxRequest {
+    std::string text;
+    std::string caption;
+    MbButtons buttons = MbButtons::kOk;
+    MbIcon icon = MbIcon::kNone;
+    bool topmost = false;  // above every other window
+};
+
+// The caption of plain notices, as the framework's message boxes use the
+// application's name.
+inline constexpr const char* kAppTitle = "Zelvane";
+
+// Shows a modal message box and waits for the answer.
+MbResult ShowMessageBox(Gtk::Window* owner, const MessageBoxRequest& request);
+
+// Tests answer message boxes through this seam instead of clicking a dialog;
+// while a responder is set no dialog is shown. Pass nullptr to remove it.
+void SetMessageBoxResponder(std::function<MbResult(const MessageBoxRequest&)> responder);
+
+}  // namespace zelvane

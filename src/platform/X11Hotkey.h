@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+namespace zelvane {
+
+// A system-wide hotkey: a passive grab of one key combination on the X root
+// window, in every Num Lock / Caps Lock / Scroll Lock variant so the key works
+// whatever lock is on. A grab that the X server refuses (another client holds
+// the combination) is a failed registration.
+class X11Hotkey {
+public:
+    explicit X11Hotkey(std::function<void()> on_press);
+    ~X11Hotkey();
+    X11Hotkey(const X11Hotkey&) = delete;
+    X11Hotkey& operator=(const X11Hotkey&) = delete;
+
+    // `modifiers` are RegisterHotKey modifiers (MOD_ALT 1, MOD_CONTROL 2,
+    // MOD_SHIFT 4), `vk` a Windows virtual-key code. Replaces nothing: call
+    // Unregister first. Returns false when the key maps to no X key or the grab
+    // is refused; nothing stays grabbed then.
+    bool Register(int modifiers, int vk);
+    void Unregister();
+    bool registered() const { return keycode_ != 0; }
+
+private:
+    static int FilterEvent(void* xevent, void* event, void* self);
+    unsigned LockVariant(int i) const;
+
+    std::function<void()> on_press_;
+    int keycode_ = 0;
+    unsigned mask_ = 0;
+    bool filter_installed_ = false;
+};
+
+}  // namespace zelvane

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include "skin/SkinRect.h"
+
+namespace zelvane {
+
+// The hover rules shared by the launcher and the boss-key dialog: moving onto a
+// button in its normal frame makes it hot and every other button normal;
+// moving off all buttons makes them all normal.
+class HoverButtons {
+public:
+    struct Move {
+        int hit = -1;         // index of the button under the point, or -1
+        bool redraw = false;  // the face must be drawn again
+    };
+
+    explicit HoverButtons(std::vector<SkinRect> rects);
+
+    // A move outside every button always asks for a redraw, as the faces are
+    // recomposed on every such move.
+    Move OnMove(int x, int y);
+    int HitTest(int x, int y) const;
+
+    int state(int i) const { return states_[static_cast<size_t>(i)]; }
+    void set_state(int i, int s) { states_[static_cast<size_t>(i)] = s; }
+    const SkinRect& rect(int i) const { return rects_[static_cast<size_t>(i)]; }
+    void Reset();
+
+private:
+    std::vector<SkinRect> rects_;
+    std::vector<int> states_;
+};
+
+}  // namespace zelvane
