@@ -12,7 +12,7 @@ packages=(
   libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts for the Chinese texts, display and input for the tests, artwork tools
-  fonts-wqy-zenhei fonts-dejavu-core xvfb xauth x11-utils xdotool librsvg2-bin imagemagick
+  fonts-wqy-zenhei fonts-arphic-uming fonts-dejavu-core xvfb xauth x11-utils xdotool librsvg2-bin imagemagick
   openssl ca-certificates procps
 )
 

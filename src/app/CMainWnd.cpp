@@ -36,7 +36,9 @@ CMainWnd::CMainWnd(Options options)
     set_decorated(false);
     set_app_paintable(true);
     set_resizable(false);
-    if (auto visual = get_screen()->get_rgba_visual()) set_visual(visual);
+    if (auto visual = get_screen()->get_rgba_visual()) {
+        gtk_widget_set_visual(GTK_WIDGET(gobj()), visual->gobj());
+    }
     add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 
     std::unique_ptr<SkinImage> icon;

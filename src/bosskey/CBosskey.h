@@ -35,6 +35,7 @@ public:
     int CloseState() const { return m_buttons.state(kCloseButton); }
     int OkState() const { return m_buttons.state(kOkButton); }
     bool UsesFallbackFont() const { return m_font.fallback; }
+    Result result() const { return m_result; }
 
     static constexpr int kWidth = 355;
     static constexpr int kHeight = 169;

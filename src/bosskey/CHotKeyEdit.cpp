@@ -27,10 +27,13 @@ CHotKeyEdit::CHotKeyEdit() {
     set_editable(false);
     set_can_focus(true);
     set_alignment(Gtk::ALIGN_START);
+    // The field keeps the exact size of its place on the dialog's face.
+    set_width_chars(1);
+    set_has_frame(false);
     auto css = Gtk::CssProvider::create();
     css->load_from_data(
         "entry { font-family: Arial; font-size: 10pt; background: #ffffff; color: #000000;"
-        " border: 1px solid #7a8499; border-radius: 0; padding: 0 3px; min-height: 0; }");
+        " border: 1px solid #7a8499; border-radius: 0; padding: 0 3px; min-height: 0; min-width: 0; }");
     get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     ShowText(0, 0);
 }

@@ -6,7 +6,7 @@ HoverButtons::HoverButtons(std::vector<SkinRect> rects)
     : rects_(std::move(rects)), states_(rects_.size(), 0) {}
 
 int HoverButtons::HitTest(int x, int y) const {
-    for (size_t i = 0; i < rects_.size(); ++i) {
+    for (std::size_t i = 0; i < rects_.size(); ++i) {
         if (rects_[i].Contains(x, y)) return static_cast<int>(i);
     }
     return -1;
@@ -20,9 +20,9 @@ HoverButtons::Move HoverButtons::OnMove(int x, int y) {
         move.redraw = true;
         return move;
     }
-    if (states_[static_cast<size_t>(move.hit)] == 0) {
+    if (states_[static_cast<std::size_t>(move.hit)] == 0) {
         for (auto& s : states_) s = 0;
-        states_[static_cast<size_t>(move.hit)] = 1;
+        states_[static_cast<std::size_t>(move.hit)] = 1;
         move.redraw = true;
     }
     return move;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "skin/SkinRect.h"
@@ -23,9 +24,9 @@ public:
     Move OnMove(int x, int y);
     int HitTest(int x, int y) const;
 
-    int state(int i) const { return states_[static_cast<size_t>(i)]; }
-    void set_state(int i, int s) { states_[static_cast<size_t>(i)] = s; }
-    const SkinRect& rect(int i) const { return rects_[static_cast<size_t>(i)]; }
+    int state(int i) const { return states_[static_cast<std::size_t>(i)]; }
+    void set_state(int i, int s) { states_[static_cast<std::size_t>(i)] = s; }
+    const SkinRect& rect(int i) const { return rects_[static_cast<std::size_t>(i)]; }
     void Reset();
 
 private:

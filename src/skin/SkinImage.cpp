@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-extern "C" GResource* zelvane_skin_get_resource(void);
+#include "skin/SkinResource.h"
 
 namespace zelvane {
 namespace {
@@ -38,7 +38,7 @@ std::unique_ptr<SkinImage> SkinImage::FromPng(std::string_view png) {
 
 bool LoadSkinPng(int id, std::unique_ptr<SkinImage>& out) {
     std::string path = "/org/zelvane/skin/" + std::to_string(id) + ".png";
-    GBytes* bytes = g_resource_lookup_data(zelvane_skin_get_resource(), path.c_str(),
+    GBytes* bytes = g_resource_lookup_data(SkinResource(), path.c_str(),
                                            G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (!bytes) return false;
     gsize size = 0;

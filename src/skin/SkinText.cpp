@@ -6,26 +6,14 @@
 
 #include <mutex>
 
-extern "C" GResource* zelvane_skin_get_resource(void);
+#include "skin/SkinResource.h"
 
 namespace zelvane {
-namespace {
-
-bool IsGenericFamily(const char* name) {
-    static constexpr std::string_view kGeneric[] = {"sans-serif", "serif", "monospace", "sans",
-                                                    "cursive",    "fantasy", "system-ui"};
-    for (auto g : kGeneric) {
-        if (g == name) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 void LoadFontAliases() {
     static std::once_flag once;
     std::call_once(once, [] {
-        GBytes* bytes = g_resource_lookup_data(zelvane_skin_get_resource(),
+        GBytes* bytes = g_resource_lookup_data(SkinResource(),
                                                "/org/zelvane/fonts/zelvane-fonts.conf",
                                                G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
         if (!bytes) return;
@@ -47,24 +35,24 @@ bool FontFamilyResolves(std::string_view family) {
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     bool resolves = false;
-    if (match) {
-        // The substituted pattern lists the wanted family, then its aliases, and
-        // only then the generic families that every unknown name falls back to.
-        // The family resolves when the chosen font is named before that point.
-        FcChar8* chosen = nullptr;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &chosen) == FcResultMatch) {
-            FcChar8* listed = nullptr;
-            for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &listed) == FcResultMatch; ++i) {
-                const char* l = reinterpret_cast<const char*>(listed);
-                if (IsGenericFamily(l)) break;
-                if (FcStrCmpIgnoreCase(listed, chosen) == 0) {
-                    resolves = true;
-                    break;
-                }
+    FcChar8* chosen = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &chosen) == FcResultMatch) {
+        // The wanted family and its aliases are bound strongly; the generic
+        // families that any unknown name falls back to are bound weakly. The
+        // family resolves when the chosen font is one of the strong ones.
+        FcValue value;
+        FcValueBinding binding;
+        for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) ==
+                        FcResultMatch;
+             ++i) {
+            if (binding == FcValueBindingWeak || value.type != FcTypeString) continue;
+            if (FcStrCmpIgnoreCase(value.u.s, chosen) == 0) {
+                resolves = true;
+                break;
             }
         }
-        FcPatternDestroy(match);
     }
+    if (match) FcPatternDestroy(match);
     FcPatternDestroy(pattern);
     return resolves;
 }

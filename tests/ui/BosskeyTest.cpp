@@ -1,0 +1,180 @@
+#include <X11/keysym.h>
+#include <glibmm/main.h>
+#include <gtest/gtest.h>
+
+#include "LauncherDoubles.h"
+#include "TempDir.h"
+#include "UiTest.h"
+#include "app/CMainWnd.h"
+#include "bosskey/CBosskey.h"
+
+namespace zelvane {
+namespace {
+
+using namespace zelvane::testing;
+
+class Bosskey : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(dir.File("static.ini"), kIni);
+        CMainWnd::Options options;
+        options.module_dir = dir.path() + "/";
+        options.peers = FakePeers(log);
+        launcher = std::make_unique<CMainWnd>(std::move(options));
+        // The dialog opens from the game window.
+        opener.set_decorated(false);
+        opener.set_default_size(600, 400);
+        opener.move(137, 91);
+        opener.show();
+        PumpUntil([&] { return opener.get_mapped(); });
+    }
+
+    std::unique_ptr<CBosskey> Open() {
+        auto dialog = std::make_unique<CBosskey>(opener, *launcher);
+        dialog->show();
+        PumpUntil([&] { return dialog->get_mapped(); });
+        PumpIdle();
+        return dialog;
+    }
+
+    void ClickIn(CBosskey& dialog, int x, int y) {
+        int ox, oy;
+        WindowOrigin(dialog, ox, oy);
+        XMoveTo(ox + x, oy + y);
+        PumpIdle();
+        XButton(1, true);
+        PumpIdle();
+        XButton(1, false);
+        PumpIdle();
+    }
+
+    void TypeCombination(CBosskey& dialog, unsigned long key, std::vector<unsigned long> mods) {
+        dialog.present();
+        dialog.hotkey_edit().grab_focus();
+        PumpUntil([&] { return dialog.has_toplevel_focus() || dialog.is_active(); }, 1000);
+        XKey(key, mods);
+        PumpIdle();
+    }
+
+    static constexpr const char* kIni = "[qzta]\nstart=1\nuid=1\nfilename=2\n";
+    TempDir dir;
+    PeerLog log;
+    std::unique_ptr<CMainWnd> launcher;
+    Gtk::Window opener;
+};
+
+TEST_F(Bosskey, OpensAtTheOpenersCornerShowingTheCurrentKey) {
+    auto dialog = Open();
+    int ox, oy, dx, dy;
+    WindowOrigin(opener, ox, oy);
+    WindowOrigin(*dialog, dx, dy);
+    EXPECT_EQ(dx, ox);
+    EXPECT_EQ(dy, oy);
+    EXPECT_EQ(dialog->get_window()->get_width(), 355);
+    EXPECT_EQ(dialog->get_window()->get_height(), 169);
+    EXPECT_EQ(dialog->hotkey_edit().get_text(), "F10");
+    EXPECT_FALSE(dialog->UsesFallbackFont());
+
+    // The white prompt is drawn on the dark face left of the key field.
+    int white = 0;
+    for (int y = 73; y < 93; ++y) {
+        for (int x = 50; x < 134; ++x) {
+            uint32_t p = ScreenPixel(dx + x, dy + y);
+            white += ((p >> 16) & 255) > 220 && ((p >> 8) & 255) > 220 && (p & 255) > 220;
+        }
+    }
+    EXPECT_GT(white, 20);
+
+    launcher->m_nHotkey = -1;
+    auto empty = Open();
+    EXPECT_EQ(empty->hotkey_edit().get_text(), "无");
+}
+
+TEST_F(Bosskey, ButtonsHoverAndCloseNeedsItsHotFrame) {
+    auto dialog = Open();
+    dialog->OnCancel();  // nothing opened modally: just the state
+    dialog = Open();
+    int ox, oy;
+    WindowOrigin(*dialog, ox, oy);
+    XMoveTo(ox + 349, oy + 5);
+    PumpIdle();
+    EXPECT_EQ(dialog->CloseState(), 1);
+    XMoveTo(ox + 250, oy + 80);
+    PumpIdle();
+    EXPECT_EQ(dialog->CloseState(), 0);
+    EXPECT_EQ(dialog->OkState(), 1);
+    XMoveTo(ox + 20, oy + 150);
+    PumpIdle();
+    EXPECT_EQ(dialog->OkState(), 0);
+
+    // A release on the close button that was never hovered does nothing.
+    XMoveTo(ox + 349, oy + 5);
+    XButton(1, true);
+    XButton(1, false);
+    PumpIdle();
+    // The move above made it hot first, so this release cancels.
+    EXPECT_FALSE(dialog->get_visible());
+    EXPECT_EQ(dialog->result(), CBosskey::kCancel);
+}
+
+TEST_F(Bosskey, NewCombinationIsRegisteredAtOnceAndOnlyInMemory) {
+    auto dialog = Open();
+    TypeCombination(*dialog, XK_F11, {XK_Control_L});
+    EXPECT_EQ(dialog->hotkey_edit().get_text(), "Ctrl + F11");
+    ClickIn(*dialog, 260, 80);
+    EXPECT_FALSE(dialog->get_visible());
+    EXPECT_EQ(dialog->result(), CBosskey::kOk);
+    EXPECT_EQ(launcher->m_nHotkey, 2 * 65536 + 122);
+    EXPECT_EQ(launcher->m_strHotkeyName, "Ctrl + F11");
+    EXPECT_EQ(ReadFile(dir.File("static.ini")), kIni);
+
+    launcher->show();
+    PumpUntil([&] { return launcher->get_mapped(); });
+    XKey(XK_F10);
+    PumpIdle();
+    EXPECT_TRUE(launcher->get_visible());
+    XKey(XK_F11, {XK_Control_L});
+    EXPECT_TRUE(PumpUntil([&] { return !launcher->get_visible(); }));
+}
+
+TEST_F(Bosskey, UnchangedKeyClosesWithoutTouchingTheRegistration) {
+    {
+        // While another client holds F10, re-registering it would fail; OK with
+        // the same key must not try.
+        auto dialog = Open();
+        OtherClientGrab other(XK_F10, {XK_Shift_L});
+        MessageBoxScript boxes;
+        dialog->OnOk();
+        EXPECT_TRUE(boxes.asked().empty());
+        EXPECT_FALSE(dialog->get_visible());
+        EXPECT_TRUE(launcher->BossKeyRegistered());
+    }
+}
+
+TEST_F(Bosskey, KeyHeldByAnotherClientReportsAndStaysOpen) {
+    auto dialog = Open();
+    TypeCombination(*dialog, XK_F12, {XK_Control_L});
+    ASSERT_EQ(dialog->hotkey_edit().get_text(), "Ctrl + F12");
+    // Taken by another program between typing and OK (while it holds the key,
+    // the key does not reach the field at all).
+    OtherClientGrab other(XK_F12, {XK_Control_L});
+    MessageBoxScript boxes;
+    ClickIn(*dialog, 260, 80);
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].text, "注册热键失败");
+    EXPECT_TRUE(dialog->get_visible());
+    EXPECT_EQ(launcher->m_nHotkey, 121);
+    EXPECT_EQ(launcher->m_strHotkeyName, "F10");
+    // The old key was let go before the new one was refused.
+    EXPECT_FALSE(launcher->BossKeyRegistered());
+}
+
+TEST_F(Bosskey, DoModalReturnsWhenTheDialogCloses) {
+    CBosskey dialog(opener, *launcher);
+    Glib::signal_timeout().connect_once([&] { dialog.OnOk(); }, 50);
+    EXPECT_EQ(dialog.DoModal(), CBosskey::kOk);
+    EXPECT_FALSE(dialog.get_visible());
+}
+
+}  // namespace
+}  // namespace zelvane

@@ -1,0 +1,303 @@
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "LauncherDoubles.h"
+#include "TempDir.h"
+#include "UiTest.h"
+#include "app/CMainWnd.h"
+#include "platform/Screen.h"
+
+namespace zelvane {
+namespace {
+
+using namespace zelvane::testing;
+
+class Launcher : public ::testing::Test {
+protected:
+    std::unique_ptr<CMainWnd> Make(StartMode mode, const std::string& ini = "<none>") {
+        if (ini != "<none>") WriteFile(dir.File("static.ini"), ini);
+        CMainWnd::Options options;
+        options.mode = mode;
+        options.module_dir = dir.path() + "/";
+        options.peers = FakePeers(log);
+        options.on_closed = [this] { ++closed; };
+        auto launcher = std::make_unique<CMainWnd>(std::move(options));
+        if (mode == StartMode::kNormal) launcher->show();
+        PumpUntil([&] { return mode == StartMode::kHidden || launcher->get_mapped(); });
+        PumpIdle();
+        return launcher;
+    }
+
+    // Screen point of a window point of the launcher.
+    static void At(CMainWnd& w, int x, int y, int& sx, int& sy) {
+        WindowOrigin(w, sx, sy);
+        sx += x;
+        sy += y;
+    }
+
+    void MoveOver(CMainWnd& w, int x, int y) {
+        int sx, sy;
+        At(w, x, y, sx, sy);
+        XMoveTo(sx, sy);
+        PumpIdle();
+    }
+
+    void ClickOn(CMainWnd& w, int x, int y) {
+        int sx, sy;
+        At(w, x, y, sx, sy);
+        XClickAt(sx, sy);
+    }
+
+    TempDir dir;
+    PeerLog log;
+    int closed = 0;
+};
+
+TEST_F(Launcher, SizeFromItsFaceCentredOnThePrimaryMonitor) {
+    auto w = Make(StartMode::kNormal);
+    EXPECT_EQ(w->m_nWidth, 1185);
+    EXPECT_EQ(w->m_nHeight, 749);
+    EXPECT_EQ(w->get_title(), "VantoroVelmira");
+    EXPECT_FALSE(w->get_decorated());
+    ASSERT_TRUE(w->get_window());
+    EXPECT_EQ(w->get_window()->get_width(), 1185);
+    EXPECT_EQ(w->get_window()->get_height(), 749);
+    ScreenRect screen = PrimaryMonitor();
+    int x, y;
+    WindowOrigin(*w, x, y);
+    // Truncating division: on a screen smaller than the face it starts left of
+    // and above the screen's corner.
+    EXPECT_EQ(x, (screen.width - 1185) / 2);
+    EXPECT_EQ(y, (screen.height - 749) / 2);
+}
+
+TEST_F(Launcher, StartsWithTheFieldsAndConfigurationItShares) {
+    auto w = Make(StartMode::kNormal, "[qzta]\nfilename=123_7.exe\n");
+    EXPECT_EQ(w->m_strUid, "123");
+    EXPECT_EQ(w->m_strSuid, "7");
+    EXPECT_EQ(w->m_nHotkey, 121);
+    EXPECT_EQ(w->m_strHotkeyName, "F10");
+    EXPECT_EQ(w->m_strIniPath, dir.File("static.ini"));
+    EXPECT_EQ(ReadFile(dir.File("static.ini")), "[qzta]\nfilename=7\nstart=1\nuid=123\n");
+    EXPECT_EQ(w->m_bPageLoading, 1);
+    EXPECT_EQ(w->m_bMaximizeGame, 1);
+    EXPECT_EQ(w->m_bPromoFlag, 1);
+    EXPECT_EQ(w->m_rcPortal, (SkinRect{409, 230, 1109, 660}));
+    EXPECT_EQ(CMainWnd::Instance(), w.get());
+    EXPECT_TRUE(w->BossKeyRegistered());
+    // The portal exists from the start in a normal start, placed on the face and
+    // hidden until its page has loaded.
+    EXPECT_EQ(log.portals_made, 1);
+    ASSERT_TRUE(w->m_pPortalDlg);
+    EXPECT_FALSE(w->m_pPortalDlg->window().get_visible());
+    int x, y;
+    w->get_position(x, y);
+    EXPECT_EQ(log.placed_x, x + 409);
+    EXPECT_EQ(log.placed_y, y + 230);
+}
+
+TEST_F(Launcher, ButtonsHoverAndTheCloseButtonAsksBeforeClosing) {
+    auto w = Make(StartMode::kNormal);
+    MoveOver(*w, 1130, 210);
+    EXPECT_EQ(w->CloseState(), 1);
+    EXPECT_EQ(w->MinState(), 0);
+    MoveOver(*w, 1090, 210);
+    EXPECT_EQ(w->CloseState(), 0);
+    EXPECT_EQ(w->MinState(), 1);
+    MoveOver(*w, 700, 400);
+    EXPECT_EQ(w->MinState(), 0);
+
+    MessageBoxScript boxes(MbResult::kCancel);
+    ClickOn(*w, 1130, 210);
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].text, "确定要退出吗？");
+    EXPECT_EQ(boxes.asked()[0].caption, "退出提示");
+    EXPECT_EQ(boxes.asked()[0].buttons, MbButtons::kOkCancel);
+    EXPECT_EQ(boxes.asked()[0].icon, MbIcon::kQuestion);
+    // Cancel keeps everything, the close button back in its normal frame.
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(w->get_visible());
+    EXPECT_EQ(w->CloseState(), 0);
+    EXPECT_TRUE(w->m_pPortalDlg);
+
+    boxes.set_answer(MbResult::kOk);
+    ClickOn(*w, 1130, 210);
+    EXPECT_EQ(boxes.asked().size(), 2u);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(w->get_visible());
+    EXPECT_FALSE(w->m_pPortalDlg);
+    EXPECT_EQ(log.calls, std::vector<std::string>{"portal close"});
+    EXPECT_FALSE(w->BossKeyRegistered());
+}
+
+TEST_F(Launcher, ReleaseOverCloseAsksEvenWhenThePressBeganElsewhere) {
+    auto w = Make(StartMode::kNormal);
+    MessageBoxScript boxes(MbResult::kCancel);
+    int sx, sy;
+    At(*w, 1090, 210, sx, sy);
+    XMoveTo(sx, sy);
+    PumpIdle();
+    XButton(1, true);
+    PumpIdle();
+    At(*w, 1130, 210, sx, sy);
+    XMoveTo(sx, sy);
+    PumpIdle();
+    XButton(1, false);
+    PumpIdle();
+    EXPECT_EQ(boxes.asked().size(), 1u);
+
+    // The minimise button acts only when it was hot under the release.
+    w->hide();
+    w->show();
+    PumpIdle();
+    EXPECT_EQ(w->MinState(), 0);
+}
+
+TEST_F(Launcher, TrayMenuExitClosesWithoutAsking) {
+    auto w = Make(StartMode::kNormal);
+    MessageBoxScript boxes;
+    w->OnTrayExit();
+    PumpUntil([&] { return closed == 1; });
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(boxes.asked().empty());
+}
+
+TEST_F(Launcher, TrayDoubleClickShowsTheLauncherEvenBesideTheGame) {
+    auto w = Make(StartMode::kNormal);
+    w->OnOpenGame();
+    EXPECT_FALSE(w->get_visible());
+    w->OnTrayDoubleClick();
+    PumpIdle();
+    EXPECT_TRUE(w->get_visible());
+    EXPECT_TRUE(w->m_pGameWnd->window().get_visible());
+}
+
+TEST_F(Launcher, HiddenStartMakesNoPortalUntilTheFirstShow) {
+    auto w = Make(StartMode::kHidden);
+    EXPECT_FALSE(w->get_visible());
+    EXPECT_EQ(w->m_bPortalCreated, 0);
+    EXPECT_EQ(log.portals_made, 0);
+    EXPECT_TRUE(w->BossKeyRegistered());
+
+    w->ToggleBossKey();
+    PumpUntil([&] { return w->get_mapped(); });
+    EXPECT_TRUE(w->get_visible());
+    EXPECT_EQ(w->m_bPortalCreated, 1);
+    EXPECT_EQ(log.portals_made, 1);
+    int x, y;
+    w->get_position(x, y);
+    EXPECT_EQ(log.placed_x, x + 409);
+    EXPECT_EQ(log.placed_y, y + 230);
+
+    // Shown with the launcher only once its page has loaded.
+    EXPECT_FALSE(w->m_pPortalDlg->window().get_visible());
+    w->hide();
+    w->m_bPageLoading = 0;
+    w->show();
+    EXPECT_TRUE(w->m_pPortalDlg->window().get_visible());
+    w->hide();
+    EXPECT_FALSE(w->m_pPortalDlg->window().get_visible());
+    EXPECT_EQ(log.portals_made, 1);
+}
+
+TEST_F(Launcher, OpenAndCloseTheGame) {
+    auto w = Make(StartMode::kNormal);
+    w->OnOpenGame();
+    EXPECT_EQ(log.games_made, 1);
+    EXPECT_EQ(log.calls, std::vector<std::string>{"game maximize"});
+    EXPECT_TRUE(w->m_pGameWnd->window().get_visible());
+    EXPECT_FALSE(w->get_visible());
+
+    // A second open only hides the launcher.
+    w->show();
+    w->OnOpenGame();
+    EXPECT_EQ(log.games_made, 1);
+    EXPECT_FALSE(w->get_visible());
+
+    // The boss key now toggles the game window alone.
+    w->ToggleBossKey();
+    EXPECT_FALSE(w->m_pGameWnd->window().get_visible());
+    EXPECT_FALSE(w->get_visible());
+    w->ToggleBossKey();
+    EXPECT_TRUE(w->m_pGameWnd->window().get_visible());
+
+    // Posted: nothing happens until the loop runs.
+    w->PostCloseGame();
+    EXPECT_TRUE(w->m_pGameWnd);
+    PumpUntil([&] { return !w->m_pGameWnd; });
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"game maximize", "game close", "game deleted",
+                                                    "portal reload"}));
+    EXPECT_TRUE(w->get_visible());
+
+    // Without maximise flag the game opens as it is.
+    log.calls.clear();
+    w->m_bMaximizeGame = 0;
+    w->OnOpenGame();
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(Launcher, CloseGameWithoutAGameStillReloadsAndShows) {
+    auto w = Make(StartMode::kNormal);
+    w->hide();
+    w->PostCloseGame();
+    PumpUntil([&] { return w->get_visible(); });
+    EXPECT_EQ(log.calls, std::vector<std::string>{"portal reload"});
+}
+
+TEST_F(Launcher, PassImTextOnlyWithTextAndAGame) {
+    auto w = Make(StartMode::kNormal);
+    w->PostPassImText();  // no game, no text
+    w->m_strImText = "a|b|c|d|e|f|g|";
+    w->PostPassImText();  // no game
+    PumpIdle();
+    EXPECT_TRUE(log.calls.empty());
+    w->OnOpenGame();
+    w->m_strImText.clear();
+    w->PostPassImText();  // no text
+    PumpIdle();
+    w->m_strImText = "a|b|c|d|e|f|g|";
+    w->PostPassImText();
+    w->m_strImText = "changed after posting";
+    PumpIdle();
+    // The text is read when the message is handled, as the message carries none.
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"game maximize", "service changed after posting"}));
+}
+
+TEST_F(Launcher, BossKeyFromTheKeyboardTogglesTheLauncher) {
+    auto w = Make(StartMode::kNormal);
+    ASSERT_TRUE(w->BossKeyRegistered());
+    XKey(XK_F10);
+    ASSERT_TRUE(PumpUntil([&] { return !w->get_visible(); }));
+    XKey(XK_F10);
+    ASSERT_TRUE(PumpUntil([&] { return w->get_visible(); }));
+    // With Num Lock on as well.
+    XKey(XK_Num_Lock);
+    XKey(XK_F10);
+    EXPECT_TRUE(PumpUntil([&] { return !w->get_visible(); }));
+    XKey(XK_Num_Lock);
+    // Another key does nothing.
+    XKey(XK_F11);
+    PumpIdle();
+    EXPECT_FALSE(w->get_visible());
+}
+
+TEST_F(Launcher, ConfiguredComboAndNoKey) {
+    {
+        auto w = Make(StartMode::kNormal, "[qzta]\nstart=1\nhotkey=131194\nhotName=Ctrl + F11\n");
+        EXPECT_EQ(w->m_strHotkeyName, "Ctrl + F11");
+        XKey(XK_F11);
+        PumpIdle();
+        EXPECT_TRUE(w->get_visible());
+        XKey(XK_F11, {XK_Control_L});
+        EXPECT_TRUE(PumpUntil([&] { return !w->get_visible(); }));
+        w->CloseLauncher();
+    }
+    for (const char* value : {"", "0", "abc", "255"}) {
+        auto w = Make(StartMode::kNormal, std::string("[qzta]\nstart=1\nhotkey=") + value + "\n");
+        EXPECT_FALSE(w->BossKeyRegistered()) << value;
+        w->CloseLauncher();
+    }
+}
+
+}  // namespace
+}  // namespace zelvane

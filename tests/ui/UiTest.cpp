@@ -1,0 +1,118 @@
+#include "UiTest.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <glib.h>
+
+#include <chrono>
+
+namespace zelvane::testing {
+namespace {
+
+Display* Dpy() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
+void Flush() { XSync(Dpy(), False); }
+
+}  // namespace
+
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    // A short timer wakes the loop so the condition is checked even when no
+    // event arrives.
+    guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool ok = true;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ok = false;
+            break;
+        }
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    g_source_remove(tick);
+    return ok;
+}
+
+void PumpIdle() {
+    // Input and drawing are handled on the frame clock, so let a few frames go
+    // by with the server's queue flushed.
+    Flush();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+    PumpUntil([&] {
+        Flush();
+        return std::chrono::steady_clock::now() > until;
+    });
+}
+
+MessageBoxScript::MessageBoxScript(MbResult answer) : answer_(answer) {
+    SetMessageBoxResponder([this](const MessageBoxRequest& request) {
+        asked_.push_back(request);
+        return answer_;
+    });
+}
+
+MessageBoxScript::~MessageBoxScript() { SetMessageBoxResponder(nullptr); }
+
+void XMoveTo(int x, int y) {
+    XTestFakeMotionEvent(Dpy(), -1, x, y, CurrentTime);
+    Flush();
+}
+
+void XButton(int button, bool press) {
+    XTestFakeButtonEvent(Dpy(), static_cast<unsigned>(button), press, CurrentTime);
+    Flush();
+}
+
+void XClickAt(int x, int y) {
+    XMoveTo(x, y);
+    PumpIdle();
+    XButton(1, true);
+    PumpIdle();
+    XButton(1, false);
+    PumpIdle();
+}
+
+void XKey(unsigned long keysym, const std::vector<unsigned long>& modifiers) {
+    Display* dpy = Dpy();
+    for (unsigned long m : modifiers) XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, m), True, CurrentTime);
+    KeyCode code = XKeysymToKeycode(dpy, keysym);
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+        XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, *it), False, CurrentTime);
+    }
+    Flush();
+}
+
+OtherClientGrab::OtherClientGrab(unsigned long keysym, const std::vector<unsigned long>& modifiers)
+    : display_(XOpenDisplay(nullptr)) {
+    auto* dpy = static_cast<Display*>(display_);
+    unsigned mask = 0;
+    for (unsigned long m : modifiers) {
+        if (m == XK_Shift_L || m == XK_Shift_R) mask |= ShiftMask;
+        if (m == XK_Control_L || m == XK_Control_R) mask |= ControlMask;
+        if (m == XK_Alt_L || m == XK_Alt_R) mask |= Mod1Mask;
+    }
+    XGrabKey(dpy, XKeysymToKeycode(dpy, keysym), mask, DefaultRootWindow(dpy), False,
+             GrabModeAsync, GrabModeAsync);
+    XSync(dpy, False);
+}
+
+OtherClientGrab::~OtherClientGrab() { XCloseDisplay(static_cast<Display*>(display_)); }
+
+void WindowOrigin(Gtk::Window& window, int& x, int& y) {
+    x = y = 0;
+    if (window.get_window()) window.get_window()->get_origin(x, y);
+}
+
+uint32_t ScreenPixel(int x, int y) {
+    Display* dpy = Dpy();
+    XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0xFFFFFFFF;
+    uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+}  // namespace zelvane::testing

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/MessageBox.h"
+
+namespace zelvane::testing {
+
+// Runs the GLib main loop until `done` holds or `timeout_ms` passes.
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 5000);
+// Runs the main loop until nothing is pending, so queued calls and redraws ran.
+void PumpIdle();
+
+// Answers message boxes for one test and keeps what they asked.
+class MessageBoxScript {
+public:
+    explicit MessageBoxScript(MbResult answer = MbResult::kCancel);
+    ~MessageBoxScript();
+    void set_answer(MbResult answer) { answer_ = answer; }
+    const std::vector<MessageBoxRequest>& asked() const { return asked_; }
+
+private:
+    MbResult answer_;
+    std::vector<MessageBoxRequest> asked_;
+};
+
+// Input through the XTEST extension, as a real user's.
+void XMoveTo(int x, int y);
+void XButton(int button, bool press);
+void XClickAt(int x, int y);
+// A key by X keysym with modifier keysyms held around it.
+void XKey(unsigned long keysym, const std::vector<unsigned long>& modifiers = {});
+
+// Holds one key combination on the root window from a second X client, as
+// another program holding the key would, until the object goes.
+class OtherClientGrab {
+public:
+    OtherClientGrab(unsigned long keysym, const std::vector<unsigned long>& modifiers);
+    ~OtherClientGrab();
+    OtherClientGrab(const OtherClientGrab&) = delete;
+    OtherClientGrab& operator=(const OtherClientGrab&) = delete;
+
+private:
+    void* display_;
+};
+
+// Where the window's top-left corner is on the screen.
+void WindowOrigin(Gtk::Window& window, int& x, int& y);
+// Reads one screen pixel as 0xRRGGBB.
+uint32_t ScreenPixel(int x, int y);
+
+}  // namespace zelvane::testing
