@@ -1,0 +1,66 @@
+#include "net/Heartbeat.h"
+
+#include <utility>
+
+#include "net/UrlEncode.h"
+
+namespace zelvane {
+
+HeartbeatWorker::HeartbeatWorker(std::string_view portal_host, HeartbeatData data,
+                                 const std::atomic<int>& heartbeat, std::chrono::milliseconds pause,
+                                 HttpClientOptions http)
+    : url_(RequestUrl(portal_host, data)),
+      heartbeat_(heartbeat),
+      pause_(pause),
+      http_(std::move(http)),
+      thread_([this](std::stop_token stop) { Run(std::move(stop)); }) {}
+
+HeartbeatWorker::~HeartbeatWorker() {
+    RequestStop();
+    Join();
+}
+
+void HeartbeatWorker::RequestStop() {
+    thread_.request_stop();
+}
+
+void HeartbeatWorker::Join() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::string HeartbeatWorker::RequestUrl(std::string_view portal_host, const HeartbeatData& data) {
+    std::string url = "http://";
+    url += portal_host;
+    url += "/?m=game&c=heartbeat&userid=";
+    url += PercentEncode(data.user_id);
+    url += "&g_id=";
+    url += PercentEncode(data.game_id);
+    url += "&f_id=";
+    url += PercentEncode(data.f_id);
+    url += "&type=cs";
+    return url;
+}
+
+void HeartbeatWorker::Run(std::stop_token stop) {
+    CHttpClient client(http_);
+    std::string answer;
+    // The stop is tested before the flag: once the owner has asked us to stop,
+    // nothing of it is read any more.
+    while (!stop.stop_requested() && heartbeat_.load() != 0) {
+        if (client.Get(url_, answer, stop) != CHttpClient::kBodyRead)
+            return;
+        if (answer.find('1') == std::string::npos)
+            return;
+        if (!Pause(stop))
+            return;
+    }
+}
+
+bool HeartbeatWorker::Pause(const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, stop, pause_, [] { return false; });
+    return !stop.stop_requested();
+}
+
+}  // namespace zelvane

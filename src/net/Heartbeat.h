@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "net/HttpClient.h"
+
+namespace zelvane {
+
+// The customer-service data entries 1, 2 and 3 that the heartbeat reports.
+struct HeartbeatData {
+    std::string user_id;  // "userid"
+    std::string game_id;  // "g_id"
+    std::string f_id;     // "f_id"
+};
+
+// Tells the portal once a minute that the player is present. The first report
+// goes out as soon as the worker is constructed; each later one a pause after
+// an answer containing "1". Any other answer, or any failed request, ends the
+// reporting for good. Clearing the shared heartbeat flag ends it at the next
+// wake-up; a stop (or the destructor) ends it at once, cutting short a pause
+// or a request under way, after which the worker reads nothing of its owner.
+//
+// The worker keeps its own copies of the data. The flag belongs to the owner
+// and must outlive the worker: declare it before the worker, since the
+// destructor joins the thread.
+class HeartbeatWorker {
+  public:
+    static constexpr std::chrono::milliseconds kDefaultPause{60'000};
+
+    // `portal_host` is "host" or "host:port" of the portal's main web host.
+    HeartbeatWorker(std::string_view portal_host, HeartbeatData data,
+                    const std::atomic<int>& heartbeat,
+                    std::chrono::milliseconds pause = kDefaultPause, HttpClientOptions http = {});
+    ~HeartbeatWorker();
+    HeartbeatWorker(const HeartbeatWorker&) = delete;
+    HeartbeatWorker& operator=(const HeartbeatWorker&) = delete;
+
+    void RequestStop();
+    // Waits until the worker has ended, by itself or after a stop. Call it
+    // from one thread only.
+    void Join();
+
+    // The report address: http, the host, then the query with each value
+    // percent-encoded, however long the values are.
+    static std::string RequestUrl(std::string_view portal_host, const HeartbeatData& data);
+
+  private:
+    // Sends reports until the portal, the flag or a stop ends them.
+    void Run(std::stop_token stop);
+    // False when the pause was cut short by a stop.
+    bool Pause(const std::stop_token& stop);
+
+    const std::string url_;
+    const std::atomic<int>& heartbeat_;
+    const std::chrono::milliseconds pause_;
+    const HttpClientOptions http_;
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    // Last, so that everything above exists before the thread starts.
+    std::jthread thread_;
+};
+
+}  // namespace zelvane

@@ -1,0 +1,188 @@
+#include "net/HttpClient.h"
+
+#include <strings.h>
+
+#include <array>
+#include <new>
+#include <utility>
+
+namespace zelvane {
+namespace {
+
+constexpr char kUserAgent[] =
+    "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727)";
+
+// The portal expects these three, in this order; the Accept value is not a
+// typo.
+constexpr std::array<const char*, 3> kRequestHeaders = {
+    "Accept: *,*/*",
+    "Accept-Language: zh-cn",
+    "Content-Type: application/x-www-form-urlencoded",
+};
+
+// curl_global_init is not safe to race with other threads, and two heartbeat
+// workers may create their first clients at the same moment.
+void InitCurlOnce() {
+    static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)rc;
+}
+
+struct Utf8Run {
+    size_t length;  // bytes taken
+    bool valid;     // false: `length` bytes form one maximal ill-formed part
+};
+
+// The UTF-8 sequence at `pos`, checked against the table of well-formed byte
+// sequences of the Unicode standard.
+Utf8Run SequenceAt(std::string_view s, size_t pos) {
+    auto lead = static_cast<unsigned char>(s[pos]);
+    if (lead < 0x80)
+        return {1, true};
+    size_t need = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 3;
+        if (lead == 0xE0)
+            lo = 0xA0;  // no overlong forms
+        if (lead == 0xED)
+            hi = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 4;
+        if (lead == 0xF0)
+            lo = 0x90;
+        if (lead == 0xF4)
+            hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return {1, false};
+    }
+    size_t have = 1;
+    while (have < need && pos + have < s.size()) {
+        auto c = static_cast<unsigned char>(s[pos + have]);
+        if (c < (have == 1 ? lo : 0x80) || c > (have == 1 ? hi : 0xBF))
+            break;
+        ++have;
+    }
+    return {have, have == need};
+}
+
+}  // namespace
+
+CHttpClient::CHttpClient(HttpClientOptions options) : options_(std::move(options)) {
+    InitCurlOnce();
+    curl_ = curl_easy_init();
+    for (const char* header : kRequestHeaders) {
+        curl_slist* grown = curl_slist_append(headers_, header);
+        if (!grown)
+            break;
+        headers_ = grown;
+    }
+    if (curl_)
+        ConfigureSession();
+}
+
+CHttpClient::~CHttpClient() {
+    if (curl_)
+        curl_easy_cleanup(curl_);
+    curl_slist_free_all(headers_);
+}
+
+void CHttpClient::ConfigureSession() {
+    curl_easy_setopt(curl_, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, options_.max_redirects);
+    // An empty name turns the cookie engine on without reading any file, so
+    // cookies live exactly as long as this client.
+    curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.ca_file.empty())
+        curl_easy_setopt(curl_, CURLOPT_CAINFO, options_.ca_file.c_str());
+    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options_.connect_timeout.count()));
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(options_.stall_timeout.count()));
+    // Signals cannot interrupt name resolution safely in a threaded program.
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CHttpClient::OnBody);
+    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CHttpClient::OnProgress);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+}
+
+int CHttpClient::Get(const std::string& url, std::string& text, std::stop_token stop) {
+    text.clear();
+    if (!curl_ || !headers_ || !IsHttpUrl(url))
+        return kFailed;
+    std::string body;
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body);
+    stop_ = std::move(stop);
+    CURLcode rc = curl_easy_perform(curl_);
+    stop_ = {};
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
+    if (rc == CURLE_OPERATION_TIMEDOUT)
+        return kTimedOut;
+    if (rc != CURLE_OK)
+        return kFailed;
+    text = DecodeUtf8Body(body);
+    return kBodyRead;
+}
+
+int CHttpClient::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<CHttpClient*>(self)->stop_.stop_requested() ? 1 : 0;
+}
+
+size_t CHttpClient::OnBody(char* data, size_t size, size_t count, void* body) {
+    try {
+        static_cast<std::string*>(body)->append(data, size * count);
+        return size * count;
+    } catch (const std::bad_alloc&) {
+        return 0;  // ends the transfer as a failure
+    }
+}
+
+bool IsHttpUrl(const std::string& url) {
+    if (url.find('\0') != std::string::npos)
+        return false;
+    CURLU* parsed = curl_url();
+    if (!parsed)
+        return false;
+    bool ok = false;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        ok = (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0) && *host;
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_url_cleanup(parsed);
+    return ok;
+}
+
+std::string DecodeUtf8Body(std::string_view bytes) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string text;
+    text.reserve(bytes.size());
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        Utf8Run run = SequenceAt(bytes, pos);
+        if (run.valid) {
+            text.append(bytes.substr(pos, run.length));
+        } else {
+            text.append(kReplacement);
+        }
+        pos += run.length;
+    }
+    return text;
+}
+
+}  // namespace zelvane

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace zelvane {
+
+// Per-client settings. The defaults are what the program runs with; tests
+// shorten the time-outs and point the client at their own certificate
+// authority.
+struct HttpClientOptions {
+    // Name resolution, TCP connect and TLS handshake together. Ten seconds is
+    // long enough for a slow mobile link and short enough that a dead portal
+    // host does not hold the heartbeat for minutes.
+    std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
+    // A transfer slower than one byte a second for this long is given up and
+    // reported as a time-out. Waiting for the answer counts, so a server that
+    // accepts and never answers ends here; one that stops in the middle of a
+    // body ends a few seconds later, once the bytes it did send have left
+    // libcurl's averaging window. The portal answers in well under a second;
+    // thirty seconds leaves room for a busy server without letting a stuck
+    // one hold the worker for good.
+    std::chrono::seconds stall_timeout{30};
+    // Redirects are followed as a browser would, up to this many in a row.
+    long max_redirects = 10;
+    // File of certificate authorities to trust; empty means the system's.
+    std::string ca_file;
+};
+
+// Fetches one http or https URL with a GET and hands back the body as UTF-8
+// text. Each client is one session: one connection cache (keep-alive) and one
+// in-memory cookie store shared by all of its calls and by no other client.
+// Proxies come from the usual environment variables (http_proxy, https_proxy,
+// all_proxy, no_proxy). Certificates and host names are always verified.
+//
+// Calls block, so they belong on worker threads. A client is used by one
+// thread at a time.
+class CHttpClient {
+  public:
+    // Result codes of Get.
+    static constexpr int kBodyRead = 0;
+    // Not an http or https URL (nothing is sent), or any failure but a time-out.
+    static constexpr int kFailed = 1;
+    static constexpr int kTimedOut = 2;
+
+    explicit CHttpClient(HttpClientOptions options = {});
+    virtual ~CHttpClient();
+    CHttpClient(const CHttpClient&) = delete;
+    CHttpClient& operator=(const CHttpClient&) = delete;
+
+    // Fetches `url` and stores the whole body of the final response in `text`,
+    // whatever its status code. `text` is empty unless the result is kBodyRead.
+    // A stop requested on `stop` abandons the exchange within about a second
+    // and gives kFailed, so an owner can end a worker that is waiting on a
+    // slow server.
+    int Get(const std::string& url, std::string& text, std::stop_token stop = {});
+
+  private:
+    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static size_t OnBody(char* data, size_t size, size_t count, void* body);
+    void ConfigureSession();
+
+    HttpClientOptions options_;
+    CURL* curl_ = nullptr;
+    curl_slist* headers_ = nullptr;
+    // The stop token of the call under way, read by the progress callback.
+    std::stop_token stop_;
+};
+
+// True for an absolute http or https URL with a host; the scheme's case does
+// not matter.
+bool IsHttpUrl(const std::string& url);
+
+// The body's bytes as UTF-8 text: well-formed sequences are kept as they are
+// (zero bytes included), and each maximal ill-formed part is replaced by one
+// U+FFFD, as browsers and the Unicode standard do.
+std::string DecodeUtf8Body(std::string_view bytes);
+
+}  // namespace zelvane

@@ -1,0 +1,211 @@
+#include "net/TestServers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace zelvane::testing {
+namespace {
+
+// A TCP socket bound to an ephemeral port of 127.0.0.1; stores the port.
+int BindLoopback(int& port, int flags = 0) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+    if (fd < 0)
+        throw std::runtime_error("socket failed");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        throw std::runtime_error("bind failed");
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+// True when `fd` is readable; false when the stop descriptor fired first.
+bool AwaitReadable(int fd, int stop_fd) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    while (::poll(fds, 2, -1) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return (fds[1].revents & POLLIN) == 0;
+}
+
+// Proxy variables of the machine running the tests would send the requests
+// for 127.0.0.1 elsewhere; the tests that need a proxy set their own.
+class NoProxyEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
+                                 "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"}) {
+            ::unsetenv(name);
+        }
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kNoProxy =
+    ::testing::AddGlobalTestEnvironment(new NoProxyEnvironment);
+
+}  // namespace
+
+HttpTestServer::HttpTestServer(std::unique_ptr<httplib::Server> server)
+    : server_(std::move(server)) {
+    if (!server_->is_valid())
+        throw std::runtime_error("test server is not valid");
+    // Keep-alive connections of a client that is already gone must not hold
+    // the server's stop for long.
+    server_->set_keep_alive_timeout(1);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0)
+        throw std::runtime_error("test server could not bind");
+}
+
+HttpTestServer::~HttpTestServer() {
+    if (!thread_.joinable())
+        return;
+    // stop() only works once the listen loop runs; it may not have begun yet.
+    while (!server_->is_running() && !listen_returned_) std::this_thread::yield();
+    server_->stop();
+    thread_.join();
+}
+
+void HttpTestServer::Start() {
+    thread_ = std::thread([this] {
+        server_->listen_after_bind();
+        listen_returned_ = true;
+    });
+}
+
+std::string HttpTestServer::Host() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+std::string HttpTestServer::Url(std::string_view path, std::string_view scheme) const {
+    return std::string(scheme) + "://" + Host() + std::string(path);
+}
+
+RawServer::RawServer(Serve serve) : serve_(std::move(serve)) {
+    listen_fd_ = BindLoopback(port_);
+    stop_fd_ = ::eventfd(0, EFD_CLOEXEC);
+    if (::listen(listen_fd_, 16) != 0 || stop_fd_ < 0)
+        throw std::runtime_error("listen failed");
+    thread_ = std::thread([this] { AcceptLoop(); });
+}
+
+RawServer::~RawServer() {
+    uint64_t one = 1;
+    (void)::write(stop_fd_, &one, sizeof one);
+    thread_.join();
+    ::close(listen_fd_);
+    ::close(stop_fd_);
+}
+
+std::string RawServer::Url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+int RawServer::accepted() const {
+    std::lock_guard lock(mutex_);
+    return accepted_;
+}
+
+bool RawServer::WaitAccepted(int count) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return accepted_ >= count; });
+}
+
+void RawServer::AcceptLoop() {
+    while (AwaitReadable(listen_fd_, stop_fd_)) {
+        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        {
+            std::lock_guard lock(mutex_);
+            ++accepted_;
+        }
+        changed_.notify_all();
+        RawConnection connection(fd, stop_fd_);
+        serve_(connection);
+        ::close(fd);
+    }
+}
+
+size_t RawConnection::Read(char* buffer, size_t size) {
+    if (!AwaitReadable(fd_, stop_fd_))
+        return 0;
+    ssize_t n = ::recv(fd_, buffer, size, 0);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+std::string RawConnection::ReadHead() {
+    std::string head;
+    char buffer[4096];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        size_t n = Read(buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        head.append(buffer, n);
+    }
+    return head;
+}
+
+void RawConnection::Send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void RawConnection::DrainUntilClosed() {
+    char buffer[4096];
+    while (Read(buffer, sizeof buffer) > 0) {
+    }
+}
+
+RefusingPort::RefusingPort() {
+    fd_ = BindLoopback(port_);
+}
+
+RefusingPort::~RefusingPort() {
+    ::close(fd_);
+}
+
+SilentListener::SilentListener() {
+    fd_ = BindLoopback(port_, SOCK_NONBLOCK);
+    if (::listen(fd_, 16) != 0)
+        throw std::runtime_error("listen failed");
+}
+
+SilentListener::~SilentListener() {
+    ::close(fd_);
+}
+
+bool SilentListener::HasPendingConnection() {
+    int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+std::string TestCertFile(std::string_view name) {
+    return std::string(ZELVANE_TEST_CERTS) + "/" + std::string(name);
+}
+
+}  // namespace zelvane::testing
