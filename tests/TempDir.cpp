@@ -35,7 +35,8 @@ void WriteFile(const std::string& path, std::string_view content) {
 
 std::string ListDir(const std::string& path) {
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path)) names.insert(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(path))
+        names.insert(e.path().filename());
     std::string out;
     for (const auto& n : names) out += n + " ";
     return out;

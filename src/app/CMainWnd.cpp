@@ -21,10 +21,13 @@ constexpr int kPortalHeight = 430;
 
 }  // namespace
 
-CMainWnd* CMainWnd::Instance() { return g_pMainWnd; }
+CMainWnd* CMainWnd::Instance() {
+    return g_pMainWnd;
+}
 
 void ConfirmExit(CMainWnd& launcher) {
-    MessageBoxRequest request{"确定要退出吗？", "退出提示", MbButtons::kOkCancel, MbIcon::kQuestion};
+    MessageBoxRequest request{"确定要退出吗？", "退出提示", MbButtons::kOkCancel,
+                              MbIcon::kQuestion};
     if (ShowMessageBox(nullptr, request) == MbResult::kOk) launcher.CloseLauncher();
 }
 
@@ -124,7 +127,8 @@ void CMainWnd::SetHandCursor(bool hand) {
 }
 
 bool CMainWnd::on_motion_notify_event(GdkEventMotion* event) {
-    HoverButtons::Move move = m_buttons.OnMove(static_cast<int>(event->x), static_cast<int>(event->y));
+    HoverButtons::Move move =
+        m_buttons.OnMove(static_cast<int>(event->x), static_cast<int>(event->y));
     if (move.redraw) Compose();
     SetHandCursor(move.hit >= 0);
     return Gtk::Window::on_motion_notify_event(event);
@@ -215,7 +219,8 @@ void CMainWnd::CreatePortalDialog() {
 void CMainWnd::AddTrayIcon() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    m_tray = m_hIcon ? Gtk::StatusIcon::create(m_hIcon) : Gtk::StatusIcon::create("application-x-executable");
+    m_tray = m_hIcon ? Gtk::StatusIcon::create(m_hIcon)
+                     : Gtk::StatusIcon::create("application-x-executable");
     m_tray->set_tooltip_text(kWindowText);
     m_tray->set_title(kWindowText);
     m_tray->signal_button_press_event().connect([this](GdkEventButton* event) {

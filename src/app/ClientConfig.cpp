@@ -43,7 +43,8 @@ ClientConfig ReadClientConfig(const std::string& ini_path) {
     }
     config.suid = file_name;
     if (!ini_path.empty()) {
-        file.WriteAll(kConfigSection, {{"start", "1"}, {"filename", config.suid}, {"uid", config.uid}});
+        file.WriteAll(kConfigSection,
+                      {{"start", "1"}, {"filename", config.suid}, {"uid", config.uid}});
     }
     return config;
 }

@@ -134,7 +134,11 @@ std::string CutUtf8(std::string_view text, size_t max_chars) {
     while (i < text.size()) {
         if (chars == max_chars) return std::string(text.substr(0, i));
         unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        size_t len = c < 0x80           ? 1
+                     : (c >> 5) == 0x6  ? 2
+                     : (c >> 4) == 0xE  ? 3
+                     : (c >> 3) == 0x1E ? 4
+                                        : 1;
         // A broken sequence counts its lead byte as one character.
         size_t j = 1;
         while (j < len && i + j < text.size() &&
@@ -147,7 +151,9 @@ std::string CutUtf8(std::string_view text, size_t max_chars) {
     return std::string(text);
 }
 
-ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) { Reload(); }
+ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
+    Reload();
+}
 
 void ProfileFile::Reload() {
     lines_.clear();
@@ -241,7 +247,8 @@ void ProfileFile::SetInMemory(std::string_view section, std::string_view key,
     if (auto line = FindKeyLine(header + 1, end, key)) {
         // Keep the key as it was spelt in the file; only the value changes.
         std::string_view old = lines_[*line].text;
-        lines_[*line].text = std::string(Trim(old.substr(0, old.find('=')))) + "=" + std::string(value);
+        lines_[*line].text =
+            std::string(Trim(old.substr(0, old.find('=')))) + "=" + std::string(value);
         return;
     }
     // New keys go after the section's last non-blank line, so blank lines that

@@ -129,7 +129,9 @@ bool CBosskey::on_key_press_event(GdkEventKey* event) {
     return Gtk::Window::on_key_press_event(event);
 }
 
-void CBosskey::OnCancel() { EndDialog(kCancel); }
+void CBosskey::OnCancel() {
+    EndDialog(kCancel);
+}
 
 void CBosskey::OnOk() {
     const int value = PackHotkey(m_edit.flags(), m_edit.vk());

@@ -10,16 +10,24 @@ namespace {
 
 bool IsModifierKey(guint keyval) {
     switch (keyval) {
-        case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: case GDK_KEY_Control_L: case GDK_KEY_Control_R:
-        case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: case GDK_KEY_Meta_L: case GDK_KEY_Meta_R:
-        case GDK_KEY_Super_L: case GDK_KEY_Super_R: case GDK_KEY_ISO_Level3_Shift:
-            return true;
-        default:
-            return false;
+        case GDK_KEY_Shift_L:
+        case GDK_KEY_Shift_R:
+        case GDK_KEY_Control_L:
+        case GDK_KEY_Control_R:
+        case GDK_KEY_Alt_L:
+        case GDK_KEY_Alt_R:
+        case GDK_KEY_Meta_L:
+        case GDK_KEY_Meta_R:
+        case GDK_KEY_Super_L:
+        case GDK_KEY_Super_R:
+        case GDK_KEY_ISO_Level3_Shift: return true;
+        default: return false;
     }
 }
 
-int FlagsOf(guint state) { return XMaskToHotkeyFlags(state); }
+int FlagsOf(guint state) {
+    return XMaskToHotkeyFlags(state);
+}
 
 }  // namespace
 
@@ -33,7 +41,8 @@ CHotKeyEdit::CHotKeyEdit() {
     auto css = Gtk::CssProvider::create();
     css->load_from_data(
         "entry { font-family: Arial; font-size: 10pt; background: #ffffff; color: #000000;"
-        " border: 1px solid #7a8499; border-radius: 0; padding: 0 3px; min-height: 0; min-width: 0; }");
+        " border: 1px solid #7a8499; border-radius: 0; padding: 0 3px; min-height: 0; min-width: "
+        "0; }");
     get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     ShowText(0, 0);
 }
@@ -44,9 +53,13 @@ void CHotKeyEdit::SetHotKey(int vk, int flags) {
     ShowText(m_vk, m_flags);
 }
 
-std::string CHotKeyEdit::GetHotKeyName() const { return HotkeyDisplayName(m_flags, m_vk); }
+std::string CHotKeyEdit::GetHotKeyName() const {
+    return HotkeyDisplayName(m_flags, m_vk);
+}
 
-void CHotKeyEdit::ShowText(int vk, int flags) { set_text(HotkeyDisplayName(flags, vk)); }
+void CHotKeyEdit::ShowText(int vk, int flags) {
+    set_text(HotkeyDisplayName(flags, vk));
+}
 
 bool CHotKeyEdit::on_key_press_event(GdkEventKey* event) {
     const int flags = FlagsOf(event->state);
@@ -56,8 +69,10 @@ bool CHotKeyEdit::on_key_press_event(GdkEventKey* event) {
     if (IsModifierKey(event->keyval)) {
         // While only modifiers are held the field shows them, as "Ctrl + ".
         int held = flags;
-        if (event->keyval == GDK_KEY_Shift_L || event->keyval == GDK_KEY_Shift_R) held |= kHotkeyShift;
-        if (event->keyval == GDK_KEY_Control_L || event->keyval == GDK_KEY_Control_R) held |= kHotkeyControl;
+        if (event->keyval == GDK_KEY_Shift_L || event->keyval == GDK_KEY_Shift_R)
+            held |= kHotkeyShift;
+        if (event->keyval == GDK_KEY_Control_L || event->keyval == GDK_KEY_Control_R)
+            held |= kHotkeyControl;
         if (event->keyval == GDK_KEY_Alt_L || event->keyval == GDK_KEY_Alt_R) held |= kHotkeyAlt;
         ShowText(0, held);
         return true;

@@ -72,15 +72,15 @@ constexpr KeyEntry kKeys[] = {
 // Keysyms that a key event can report for a key of the table under another
 // keyboard state (shift, Num Lock off), with the virtual key they stand for.
 constexpr std::pair<uint32_t, int> kAliases[] = {
-    {XK_KP_Insert, 0x2D}, {XK_KP_Delete, 0x2E}, {XK_KP_End, 0x23},   {XK_KP_Down, 0x28},
-    {XK_KP_Next, 0x22},   {XK_KP_Left, 0x25},   {XK_KP_Begin, 0x0C}, {XK_KP_Right, 0x27},
-    {XK_KP_Home, 0x24},   {XK_KP_Up, 0x26},     {XK_KP_Prior, 0x21}, {XK_KP_Enter, 0x0D},
-    {XK_KP_Space, 0x20},  {XK_KP_Tab, 0x09},    {XK_ISO_Left_Tab, 0x09}, {XK_colon, 0xBA},
-    {XK_plus, 0xBB},      {XK_less, 0xBC},      {XK_underscore, 0xBD}, {XK_greater, 0xBE},
-    {XK_question, 0xBF},  {XK_asciitilde, 0xC0}, {XK_braceleft, 0xDB}, {XK_bar, 0xDC},
-    {XK_braceright, 0xDD}, {XK_quotedbl, 0xDE}, {XK_exclam, '1'},     {XK_at, '2'},
-    {XK_numbersign, '3'}, {XK_dollar, '4'},     {XK_percent, '5'},   {XK_asciicircum, '6'},
-    {XK_ampersand, '7'},  {XK_asterisk, '8'},   {XK_parenleft, '9'}, {XK_parenright, '0'},
+    {XK_KP_Insert, 0x2D},  {XK_KP_Delete, 0x2E},  {XK_KP_End, 0x23},       {XK_KP_Down, 0x28},
+    {XK_KP_Next, 0x22},    {XK_KP_Left, 0x25},    {XK_KP_Begin, 0x0C},     {XK_KP_Right, 0x27},
+    {XK_KP_Home, 0x24},    {XK_KP_Up, 0x26},      {XK_KP_Prior, 0x21},     {XK_KP_Enter, 0x0D},
+    {XK_KP_Space, 0x20},   {XK_KP_Tab, 0x09},     {XK_ISO_Left_Tab, 0x09}, {XK_colon, 0xBA},
+    {XK_plus, 0xBB},       {XK_less, 0xBC},       {XK_underscore, 0xBD},   {XK_greater, 0xBE},
+    {XK_question, 0xBF},   {XK_asciitilde, 0xC0}, {XK_braceleft, 0xDB},    {XK_bar, 0xDC},
+    {XK_braceright, 0xDD}, {XK_quotedbl, 0xDE},   {XK_exclam, '1'},        {XK_at, '2'},
+    {XK_numbersign, '3'},  {XK_dollar, '4'},      {XK_percent, '5'},       {XK_asciicircum, '6'},
+    {XK_ampersand, '7'},   {XK_asterisk, '8'},    {XK_parenleft, '9'},     {XK_parenright, '0'},
 };
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace zelvane {
 // modifier flags in bits 16 and up, a Windows virtual-key code in the low 16
 // bits (121 = F10). These helpers translate between that form and X11.
 
-inline constexpr int kHotkeyShift = 1;    // hotkey-control flags
+inline constexpr int kHotkeyShift = 1;  // hotkey-control flags
 inline constexpr int kHotkeyControl = 2;
 inline constexpr int kHotkeyAlt = 4;
 
@@ -26,7 +26,9 @@ struct PackedHotkey {
 inline PackedHotkey UnpackHotkey(int value) {
     return {(value >> 16) & 0xFFFF, value & 0xFFFF};
 }
-inline int PackHotkey(int flags, int vk) { return flags * 65536 + vk; }
+inline int PackHotkey(int flags, int vk) {
+    return flags * 65536 + vk;
+}
 
 // Shift 1 -> MOD_SHIFT 4, Control 2 -> MOD_CONTROL 2, Alt 4 -> MOD_ALT 1; other
 // bits are dropped.

@@ -25,8 +25,7 @@ void HeartbeatWorker::RequestStop() {
 }
 
 void HeartbeatWorker::Join() {
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 std::string HeartbeatWorker::RequestUrl(std::string_view portal_host, const HeartbeatData& data) {
@@ -48,12 +47,9 @@ void HeartbeatWorker::Run(std::stop_token stop) {
     // The stop is tested before the flag: once the owner has asked us to stop,
     // nothing of it is read any more.
     while (!stop.stop_requested() && heartbeat_.load() != 0) {
-        if (client.Get(url_, answer, stop) != CHttpClient::kBodyRead)
-            return;
-        if (answer.find('1') == std::string::npos)
-            return;
-        if (!Pause(stop))
-            return;
+        if (client.Get(url_, answer, stop) != CHttpClient::kBodyRead) return;
+        if (answer.find('1') == std::string::npos) return;
+        if (!Pause(stop)) return;
     }
 }
 

@@ -31,7 +31,7 @@ struct HeartbeatData {
 // and must outlive the worker: declare it before the worker, since the
 // destructor joins the thread.
 class HeartbeatWorker {
-  public:
+public:
     static constexpr std::chrono::milliseconds kDefaultPause{60'000};
 
     // `portal_host` is "host" or "host:port" of the portal's main web host.
@@ -51,7 +51,7 @@ class HeartbeatWorker {
     // percent-encoded, however long the values are.
     static std::string RequestUrl(std::string_view portal_host, const HeartbeatData& data);
 
-  private:
+private:
     // Sends reports until the portal, the flag or a stop ends them.
     void Run(std::stop_token stop);
     // False when the pause was cut short by a stop.

@@ -36,32 +36,26 @@ struct Utf8Run {
 // sequences of the Unicode standard.
 Utf8Run SequenceAt(std::string_view s, size_t pos) {
     auto lead = static_cast<unsigned char>(s[pos]);
-    if (lead < 0x80)
-        return {1, true};
+    if (lead < 0x80) return {1, true};
     size_t need = 0;
     unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
     if (lead >= 0xC2 && lead <= 0xDF) {
         need = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         need = 3;
-        if (lead == 0xE0)
-            lo = 0xA0;  // no overlong forms
-        if (lead == 0xED)
-            hi = 0x9F;  // no surrogates
+        if (lead == 0xE0) lo = 0xA0;  // no overlong forms
+        if (lead == 0xED) hi = 0x9F;  // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         need = 4;
-        if (lead == 0xF0)
-            lo = 0x90;
-        if (lead == 0xF4)
-            hi = 0x8F;  // nothing above U+10FFFF
+        if (lead == 0xF0) lo = 0x90;
+        if (lead == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
     } else {
         return {1, false};
     }
     size_t have = 1;
     while (have < need && pos + have < s.size()) {
         auto c = static_cast<unsigned char>(s[pos + have]);
-        if (c < (have == 1 ? lo : 0x80) || c > (have == 1 ? hi : 0xBF))
-            break;
+        if (c < (have == 1 ? lo : 0x80) || c > (have == 1 ? hi : 0xBF)) break;
         ++have;
     }
     return {have, have == need};
@@ -74,17 +68,14 @@ CHttpClient::CHttpClient(HttpClientOptions options) : options_(std::move(options
     curl_ = curl_easy_init();
     for (const char* header : kRequestHeaders) {
         curl_slist* grown = curl_slist_append(headers_, header);
-        if (!grown)
-            break;
+        if (!grown) break;
         headers_ = grown;
     }
-    if (curl_)
-        ConfigureSession();
+    if (curl_) ConfigureSession();
 }
 
 CHttpClient::~CHttpClient() {
-    if (curl_)
-        curl_easy_cleanup(curl_);
+    if (curl_) curl_easy_cleanup(curl_);
     curl_slist_free_all(headers_);
 }
 
@@ -118,8 +109,7 @@ void CHttpClient::ConfigureSession() {
 
 int CHttpClient::Get(const std::string& url, std::string& text, std::stop_token stop) {
     text.clear();
-    if (!curl_ || !headers_ || !IsHttpUrl(url))
-        return kFailed;
+    if (!curl_ || !headers_ || !IsHttpUrl(url)) return kFailed;
     std::string body;
     curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body);
@@ -127,10 +117,8 @@ int CHttpClient::Get(const std::string& url, std::string& text, std::stop_token 
     CURLcode rc = curl_easy_perform(curl_);
     stop_ = {};
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
-    if (rc == CURLE_OPERATION_TIMEDOUT)
-        return kTimedOut;
-    if (rc != CURLE_OK)
-        return kFailed;
+    if (rc == CURLE_OPERATION_TIMEDOUT) return kTimedOut;
+    if (rc != CURLE_OK) return kFailed;
     text = DecodeUtf8Body(body);
     return kBodyRead;
 }
@@ -149,11 +137,9 @@ size_t CHttpClient::OnBody(char* data, size_t size, size_t count, void* body) {
 }
 
 bool IsHttpUrl(const std::string& url) {
-    if (url.find('\0') != std::string::npos)
-        return false;
+    if (url.find('\0') != std::string::npos) return false;
     CURLU* parsed = curl_url();
-    if (!parsed)
-        return false;
+    if (!parsed) return false;
     bool ok = false;
     char* scheme = nullptr;
     char* host = nullptr;

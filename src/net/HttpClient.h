@@ -40,7 +40,7 @@ struct HttpClientOptions {
 // Calls block, so they belong on worker threads. A client is used by one
 // thread at a time.
 class CHttpClient {
-  public:
+public:
     // Result codes of Get.
     static constexpr int kBodyRead = 0;
     // Not an http or https URL (nothing is sent), or any failure but a time-out.
@@ -59,7 +59,7 @@ class CHttpClient {
     // slow server.
     int Get(const std::string& url, std::string& text, std::stop_token stop = {});
 
-  private:
+private:
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static size_t OnBody(char* data, size_t size, size_t count, void* body);
     void ConfigureSession();

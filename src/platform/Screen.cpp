@@ -9,11 +9,14 @@ GdkMonitor* Primary() {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return nullptr;
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
     return monitor;
 }
 
-ScreenRect ToScreenRect(const GdkRectangle& r) { return {r.x, r.y, r.width, r.height}; }
+ScreenRect ToScreenRect(const GdkRectangle& r) {
+    return {r.x, r.y, r.width, r.height};
+}
 
 }  // namespace
 

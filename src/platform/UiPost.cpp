@@ -16,13 +16,17 @@ gboolean RunPending(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void FreePending(gpointer data) { delete static_cast<Pending*>(data); }
+void FreePending(gpointer data) {
+    delete static_cast<Pending*>(data);
+}
 
 }  // namespace
 
 PostTarget::PostTarget() : alive_(std::make_shared<bool>(true)) {}
 
-PostTarget::~PostTarget() { *alive_ = false; }
+PostTarget::~PostTarget() {
+    *alive_ = false;
+}
 
 void PostTarget::Post(std::function<void()> call) const {
     // One idle source per call at the same priority keeps the calls in order.

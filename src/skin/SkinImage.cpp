@@ -38,8 +38,8 @@ std::unique_ptr<SkinImage> SkinImage::FromPng(std::string_view png) {
 
 bool LoadSkinPng(int id, std::unique_ptr<SkinImage>& out) {
     std::string path = "/org/zelvane/skin/" + std::to_string(id) + ".png";
-    GBytes* bytes = g_resource_lookup_data(SkinResource(), path.c_str(),
-                                           G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    GBytes* bytes =
+        g_resource_lookup_data(SkinResource(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (!bytes) return false;
     gsize size = 0;
     const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
@@ -91,7 +91,8 @@ void DrawSkinImage(const SkinImage* image, const Cairo::RefPtr<Cairo::Context>& 
 SkinRect SkinButtonCell(const SkinButton& button) {
     const int w = button.rect.width();
     const int h = button.rect.height();
-    if (button.layout == StripLayout::kSideBySide) return {w * button.frame, 0, w * button.frame + w, h};
+    if (button.layout == StripLayout::kSideBySide)
+        return {w * button.frame, 0, w * button.frame + w, h};
     return {0, h * button.frame, w, h * button.frame + h};
 }
 
@@ -116,8 +117,8 @@ void DrawLayers(const Cairo::RefPtr<Cairo::Context>& cr, const std::vector<SkinL
 
 Cairo::RefPtr<Cairo::ImageSurface> ComposeLayers(int width, int height,
                                                  const std::vector<SkinLayer>& layers) {
-    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(width, 0),
-                                               std::max(height, 0));
+    auto surface =
+        Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(width, 0), std::max(height, 0));
     DrawLayers(Cairo::Context::create(surface), layers);
     surface->flush();
     return surface;

@@ -13,9 +13,9 @@ namespace zelvane {
 void LoadFontAliases() {
     static std::once_flag once;
     std::call_once(once, [] {
-        GBytes* bytes = g_resource_lookup_data(SkinResource(),
-                                               "/org/zelvane/fonts/zelvane-fonts.conf",
-                                               G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+        GBytes* bytes =
+            g_resource_lookup_data(SkinResource(), "/org/zelvane/fonts/zelvane-fonts.conf",
+                                   G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
         if (!bytes) return;
         std::string conf(static_cast<const char*>(g_bytes_get_data(bytes, nullptr)),
                          g_bytes_get_size(bytes));
@@ -42,8 +42,8 @@ bool FontFamilyResolves(std::string_view family) {
         // family resolves when the chosen font is one of the strong ones.
         FcValue value;
         FcValueBinding binding;
-        for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) ==
-                        FcResultMatch;
+        for (int i = 0;
+             FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch;
              ++i) {
             if (binding == FcValueBindingWeak || value.type != FcTypeString) continue;
             if (FcStrCmpIgnoreCase(value.u.s, chosen) == 0) {

@@ -19,9 +19,15 @@ TEST(ParseInstallerName, SplitsStemAtFirstUnderscore) {
         const char* uid;
         const char* suid;
     } cases[] = {
-        {"123_7.exe", "123", "7"}, {"a_b_c.exe", "a", "b_c"}, {"a_b.c.exe", "a", "b.c"},
-        {"a_b", "a", "b"},         {"abc.exe", "abc", ""},    {"_x.exe", "", "x"},
-        {"a_.exe", "a", ""},       {".exe", "", ""},          {"", "", ""},
+        {"123_7.exe", "123", "7"},
+        {"a_b_c.exe", "a", "b_c"},
+        {"a_b.c.exe", "a", "b.c"},
+        {"a_b", "a", "b"},
+        {"abc.exe", "abc", ""},
+        {"_x.exe", "", "x"},
+        {"a_.exe", "a", ""},
+        {".exe", "", ""},
+        {"", "", ""},
         {"玩家_服.exe", "玩家", "服"},
     };
     for (const auto& c : cases) {
@@ -74,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "[qzta]\nfilename=\nstart=1\nuid=abc\n"},
         StartCase{"start_2_splits_again", "[qzta]\nstart=2\nfilename=a_b.c.exe\nuid=old\n", "a",
                   "b.c", 121, "F10", "[qzta]\nstart=1\nfilename=b.c\nuid=a\n"},
-        StartCase{"later_start", "[qzta]\nstart=1\nfilename=7\nuid=123\nhotkey=131193\nhotName=Ctrl + F10\n",
+        StartCase{"later_start",
+                  "[qzta]\nstart=1\nfilename=7\nuid=123\nhotkey=131193\nhotName=Ctrl + F10\n",
                   "123", "7", 131193, "Ctrl + F10", "<same>"},
         StartCase{"start_1_with_blanks_and_text", "[qzta]\nstart = 1x\nfilename=9\nuid=8\n", "8",
                   "9", 121, "F10", "<same>"},
@@ -82,12 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "无", "<same>"},
         StartCase{"hotkey_not_a_number", "[qzta]\nstart=1\nhotkey=F10\n", "", "", 0, "F10",
                   "<same>"},
-        StartCase{"hotkey_clamped", "[qzta]\nstart=1\nhotkey=99999999999\n", "", "", INT_MAX,
-                  "F10", "<same>"},
-        StartCase{"crlf_and_other_lines_kept",
-                  "; installer\r\n[QZTA]\r\nFileName=5_6.exe\r\n\r\n[other]\r\nk=v\r\n", "5", "6",
-                  121, "F10",
-                  "; installer\r\n[QZTA]\r\nFileName=6\r\nstart=1\r\nuid=5\r\n\r\n[other]\r\nk=v\r\n"}),
+        StartCase{"hotkey_clamped", "[qzta]\nstart=1\nhotkey=99999999999\n", "", "", INT_MAX, "F10",
+                  "<same>"},
+        StartCase{
+            "crlf_and_other_lines_kept",
+            "; installer\r\n[QZTA]\r\nFileName=5_6.exe\r\n\r\n[other]\r\nk=v\r\n", "5", "6", 121,
+            "F10",
+            "; installer\r\n[QZTA]\r\nFileName=6\r\nstart=1\r\nuid=5\r\n\r\n[other]\r\nk=v\r\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ReadClientConfig, UnwritableFolderStillGivesTheValuesAndRetriesNextStart) {

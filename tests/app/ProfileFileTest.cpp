@@ -81,9 +81,16 @@ TEST(ProfileFile, IntegerRule) {
     struct {
         const char* value;
         int expected;
-    } cases[] = {{"1", 1},          {" 12abc", 12},        {"-5", -5},       {"+7", 7},
-                 {"abc", 0},        {"0x10", 0},           {"", -1},         {"2147483648", INT_MAX},
-                 {"-99999999999", INT_MIN}, {"007", 7}};
+    } cases[] = {{"1", 1},
+                 {" 12abc", 12},
+                 {"-5", -5},
+                 {"+7", 7},
+                 {"abc", 0},
+                 {"0x10", 0},
+                 {"", -1},
+                 {"2147483648", INT_MAX},
+                 {"-99999999999", INT_MIN},
+                 {"007", 7}};
     TempDir dir;
     for (const auto& c : cases) {
         WriteFile(dir.File("a.ini"), std::string("[s]\nk=") + c.value + "\n");

@@ -33,7 +33,7 @@ struct Report {
 // The portal's heartbeat endpoint: records each report and answers with the
 // scripted answers in turn, then with `then` for ever.
 class PortalStub {
-  public:
+public:
     PortalStub(std::vector<std::string> answers, std::string then)
         : answers_(answers.begin(), answers.end()), then_(std::move(then)) {
         server_.server().Get("/", [this](const httplib::Request& req, httplib::Response& res) {
@@ -58,14 +58,13 @@ class PortalStub {
         return WaitUntil([count](const auto& r) { return r.size() >= count; });
     }
 
-  private:
+private:
     std::string Record(const httplib::Request& req) {
         std::lock_guard lock(mutex_);
         reports_.push_back({req.target, req.get_param_value("userid"), req.get_param_value("g_id"),
                             req.get_param_value("f_id"), Clock::now()});
         changed_.notify_all();
-        if (answers_.empty())
-            return then_;
+        if (answers_.empty()) return then_;
         std::string answer = answers_.front();
         answers_.pop_front();
         return answer;
@@ -86,8 +85,7 @@ const HeartbeatData kData{"10001", "7", "3"};
 // stopped, so a failing test fails instead of hanging.
 bool EndsByItself(HeartbeatWorker& worker) {
     auto joined = std::async(std::launch::async, [&] { worker.Join(); });
-    if (joined.wait_for(10s) == std::future_status::ready)
-        return true;
+    if (joined.wait_for(10s) == std::future_status::ready) return true;
     worker.RequestStop();
     return false;
 }

@@ -26,8 +26,7 @@ struct CapturingServer {
     RawServer server{[this](RawConnection& c) {
         std::string received = c.ReadHead();
         c.Send(kOkReply);
-        if (!captured)
-            head.set_value(received);
+        if (!captured) head.set_value(received);
         captured = true;
     }};
 };
@@ -92,8 +91,7 @@ TEST_P(HttpClientBody, ComesBackWholeWhateverTheStatus) {
         res.set_chunked_content_provider("text/html", [&c](size_t offset, httplib::DataSink& sink) {
             size_t piece = std::min<size_t>(700, c.body.size() - offset);
             sink.write(c.body.data() + offset, piece);
-            if (offset + piece == c.body.size())
-                sink.done();
+            if (offset + piece == c.body.size()) sink.done();
             return true;
         });
     });
@@ -293,8 +291,7 @@ TEST_P(HttpClientTls, VerifiesCertificateAndHostName) {
                         [](const auto&, auto& res) { res.set_content("secure", "text/plain"); });
     server.Start();
     HttpClientOptions options;
-    if (c.trust_test_ca)
-        options.ca_file = TestCertFile("ca.pem");
+    if (c.trust_test_ca) options.ca_file = TestCertFile("ca.pem");
     CHttpClient client(options);
     std::string text;
     EXPECT_EQ(client.Get(server.Url("/", "https"), text), c.expected);

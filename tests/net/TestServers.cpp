@@ -21,8 +21,7 @@ namespace {
 // A TCP socket bound to an ephemeral port of 127.0.0.1; stores the port.
 int BindLoopback(int& port, int flags = 0) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
-    if (fd < 0)
-        throw std::runtime_error("socket failed");
+    if (fd < 0) throw std::runtime_error("socket failed");
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -40,8 +39,7 @@ int BindLoopback(int& port, int flags = 0) {
 bool AwaitReadable(int fd, int stop_fd) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
     while (::poll(fds, 2, -1) < 0) {
-        if (errno != EINTR)
-            return false;
+        if (errno != EINTR) return false;
     }
     return (fds[1].revents & POLLIN) == 0;
 }
@@ -49,7 +47,7 @@ bool AwaitReadable(int fd, int stop_fd) {
 // Proxy variables of the machine running the tests would send the requests
 // for 127.0.0.1 elsewhere; the tests that need a proxy set their own.
 class NoProxyEnvironment : public ::testing::Environment {
-  public:
+public:
     void SetUp() override {
         for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
                                  "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"}) {
@@ -64,19 +62,16 @@ class NoProxyEnvironment : public ::testing::Environment {
 
 HttpTestServer::HttpTestServer(std::unique_ptr<httplib::Server> server)
     : server_(std::move(server)) {
-    if (!server_->is_valid())
-        throw std::runtime_error("test server is not valid");
+    if (!server_->is_valid()) throw std::runtime_error("test server is not valid");
     // Keep-alive connections of a client that is already gone must not hold
     // the server's stop for long.
     server_->set_keep_alive_timeout(1);
     port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0)
-        throw std::runtime_error("test server could not bind");
+    if (port_ <= 0) throw std::runtime_error("test server could not bind");
 }
 
 HttpTestServer::~HttpTestServer() {
-    if (!thread_.joinable())
-        return;
+    if (!thread_.joinable()) return;
     // stop() only works once the listen loop runs; it may not have begun yet.
     while (!server_->is_running() && !listen_returned_) std::this_thread::yield();
     server_->stop();
@@ -101,8 +96,7 @@ std::string HttpTestServer::Url(std::string_view path, std::string_view scheme) 
 RawServer::RawServer(Serve serve) : serve_(std::move(serve)) {
     listen_fd_ = BindLoopback(port_);
     stop_fd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (::listen(listen_fd_, 16) != 0 || stop_fd_ < 0)
-        throw std::runtime_error("listen failed");
+    if (::listen(listen_fd_, 16) != 0 || stop_fd_ < 0) throw std::runtime_error("listen failed");
     thread_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -131,8 +125,7 @@ bool RawServer::WaitAccepted(int count) const {
 void RawServer::AcceptLoop() {
     while (AwaitReadable(listen_fd_, stop_fd_)) {
         int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
+        if (fd < 0) continue;
         {
             std::lock_guard lock(mutex_);
             ++accepted_;
@@ -145,8 +138,7 @@ void RawServer::AcceptLoop() {
 }
 
 size_t RawConnection::Read(char* buffer, size_t size) {
-    if (!AwaitReadable(fd_, stop_fd_))
-        return 0;
+    if (!AwaitReadable(fd_, stop_fd_)) return 0;
     ssize_t n = ::recv(fd_, buffer, size, 0);
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
@@ -156,8 +148,7 @@ std::string RawConnection::ReadHead() {
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos) {
         size_t n = Read(buffer, sizeof buffer);
-        if (n == 0)
-            break;
+        if (n == 0) break;
         head.append(buffer, n);
     }
     return head;
@@ -166,8 +157,7 @@ std::string RawConnection::ReadHead() {
 void RawConnection::Send(std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
+        if (n <= 0) return;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
 }
@@ -188,8 +178,7 @@ RefusingPort::~RefusingPort() {
 
 SilentListener::SilentListener() {
     fd_ = BindLoopback(port_, SOCK_NONBLOCK);
-    if (::listen(fd_, 16) != 0)
-        throw std::runtime_error("listen failed");
+    if (::listen(fd_, 16) != 0) throw std::runtime_error("listen failed");
 }
 
 SilentListener::~SilentListener() {
@@ -198,8 +187,7 @@ SilentListener::~SilentListener() {
 
 bool SilentListener::HasPendingConnection() {
     int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     ::close(fd);
     return true;
 }

@@ -16,7 +16,7 @@ namespace zelvane::testing {
 // A cpp-httplib server on an ephemeral port of 127.0.0.1. Add routes through
 // server() before Start(); the destructor stops it.
 class HttpTestServer {
-  public:
+public:
     explicit HttpTestServer(
         std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>());
     ~HttpTestServer();
@@ -31,7 +31,7 @@ class HttpTestServer {
     // "<scheme>://127.0.0.1:port<path>"
     std::string Url(std::string_view path, std::string_view scheme = "http") const;
 
-  private:
+private:
     std::unique_ptr<httplib::Server> server_;
     int port_ = -1;
     std::atomic<bool> listen_returned_{false};
@@ -44,7 +44,7 @@ class RawConnection;
 // `serve`, one after the other on one thread, for peers that must misbehave
 // or whose raw request bytes matter.
 class RawServer {
-  public:
+public:
     using Serve = std::function<void(RawConnection&)>;
 
     explicit RawServer(Serve serve);
@@ -58,7 +58,7 @@ class RawServer {
     // Waits (up to ten seconds) until `count` connections have been accepted.
     bool WaitAccepted(int count) const;
 
-  private:
+private:
     void AcceptLoop();
 
     Serve serve_;
@@ -74,7 +74,7 @@ class RawServer {
 // One accepted connection of a RawServer. Every read gives up when the server
 // is being destroyed.
 class RawConnection {
-  public:
+public:
     RawConnection(int fd, int stop_fd) : fd_(fd), stop_fd_(stop_fd) {}
 
     // The request line and headers up to the blank line, or what came before
@@ -85,7 +85,7 @@ class RawConnection {
     // answers.
     void DrainUntilClosed();
 
-  private:
+private:
     // Bytes read, 0 when the peer closed or the server stops.
     size_t Read(char* buffer, size_t size);
 
@@ -96,14 +96,14 @@ class RawConnection {
 // A port of 127.0.0.1 that is bound but not listening: connections to it are
 // refused, and nothing else can take it while the object lives.
 class RefusingPort {
-  public:
+public:
     RefusingPort();
     ~RefusingPort();
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
     int port() const { return port_; }
 
-  private:
+private:
     int fd_ = -1;
     int port_ = -1;
 };
@@ -111,7 +111,7 @@ class RefusingPort {
 // A listening socket nobody accepts on: after a client call has returned,
 // HasPendingConnection() tells whether it connected.
 class SilentListener {
-  public:
+public:
     SilentListener();
     ~SilentListener();
     SilentListener(const SilentListener&) = delete;
@@ -119,7 +119,7 @@ class SilentListener {
     int port() const { return port_; }
     bool HasPendingConnection();
 
-  private:
+private:
     int fd_ = -1;
     int port_ = -1;
 };

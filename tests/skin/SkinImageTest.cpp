@@ -12,10 +12,10 @@ struct ResourceSize {
     int id, width, height;
 };
 constexpr ResourceSize kResources[] = {
-    {132, 355, 169}, {134, 75, 44},  {135, 75, 44},   {136, 75, 25},  {137, 11, 33},
-    {138, 20, 60},   {140, 65, 44},  {142, 136, 198}, {143, 800, 500}, {144, 39, 47},
+    {132, 355, 169}, {134, 75, 44},  {135, 75, 44},   {136, 75, 25},    {137, 11, 33},
+    {138, 20, 60},   {140, 65, 44},  {142, 136, 198}, {143, 800, 500},  {144, 39, 47},
     {145, 818, 47},  {146, 40, 60},  {147, 48, 29},   {149, 1185, 749}, {150, 75, 25},
-    {151, 75, 25},   {152, 26, 45},  {154, 65, 44},   {155, 75, 44},  {156, 60, 42},
+    {151, 75, 25},   {152, 26, 45},  {154, 65, 44},   {155, 75, 44},    {156, 60, 42},
     {157, 75, 25},   {158, 128, 16}, {159, 75, 22},   {160, 75, 22},
 };
 
@@ -83,8 +83,8 @@ TEST(DrawSkinButton, DrawsTheFrameOfItsState) {
         int frame;
         uint32_t expected;
     } cases[] = {
-        {StripLayout::kStacked, 0, kRed},    {StripLayout::kStacked, 1, kGreen},
-        {StripLayout::kStacked, 2, kBlue},   {StripLayout::kSideBySide, 0, kRed},
+        {StripLayout::kStacked, 0, kRed},      {StripLayout::kStacked, 1, kGreen},
+        {StripLayout::kStacked, 2, kBlue},     {StripLayout::kSideBySide, 0, kRed},
         {StripLayout::kSideBySide, 1, kGreen}, {StripLayout::kSideBySide, 2, kBlue},
     };
     for (const auto& c : cases) {
@@ -97,7 +97,8 @@ TEST(DrawSkinButton, DrawsTheFrameOfItsState) {
         for (int y = 0; y < 20; ++y) {
             for (int x = 0; x < 20; ++x) {
                 uint32_t want = button.rect.Contains(x, y) ? c.expected : 0u;
-                ASSERT_EQ(Pixel(target, x, y), want) << "frame " << c.frame << " at " << x << "," << y;
+                ASSERT_EQ(Pixel(target, x, y), want)
+                    << "frame " << c.frame << " at " << x << "," << y;
             }
         }
     }
@@ -155,9 +156,10 @@ TEST(SkinImage, UndecodableDataGivesAnEmptyImageThatDrawsNothing) {
 TEST(ComposeLayers, UncoveredAreasStayFullyTransparent) {
     auto face = MakeStrip(10, 10, {kRed}, StripLayout::kStacked);
     auto strip = MakeStrip(2, 2, {kGreen, kBlue}, StripLayout::kStacked);
-    auto result = ComposeLayers(30, 30, {SkinLayer::Image(face.get(), {5, 5, 15, 15}),
-                                         SkinLayer::Button({{6, 6, 8, 8}, strip.get(), 1}),
-                                         SkinLayer::Image(nullptr, {0, 0, 30, 30})});
+    auto result = ComposeLayers(30, 30,
+                                {SkinLayer::Image(face.get(), {5, 5, 15, 15}),
+                                 SkinLayer::Button({{6, 6, 8, 8}, strip.get(), 1}),
+                                 SkinLayer::Image(nullptr, {0, 0, 30, 30})});
     EXPECT_EQ(Pixel(result, 0, 0), 0u);
     EXPECT_EQ(Pixel(result, 29, 29), 0u);
     EXPECT_EQ(Pixel(result, 4, 10), 0u);
@@ -168,8 +170,9 @@ TEST(ComposeLayers, UncoveredAreasStayFullyTransparent) {
 TEST(ComposeLayers, LauncherFaceHasTransparentMargins) {
     std::unique_ptr<SkinImage> back;
     ASSERT_TRUE(LoadSkinPng(149, back));
-    auto result = ComposeLayers(back->width(), back->height(),
-                                {SkinLayer::Image(back.get(), {0, 0, back->width(), back->height()})});
+    auto result =
+        ComposeLayers(back->width(), back->height(),
+                      {SkinLayer::Image(back.get(), {0, 0, back->width(), back->height()})});
     // The corners let the desktop through; the portal frame is opaque.
     EXPECT_EQ(Pixel(result, 0, 0) >> 24, 0u);
     EXPECT_EQ(Pixel(result, back->width() - 1, back->height() - 1) >> 24, 0u);

@@ -21,7 +21,10 @@ struct PeerLog {
 
 class FakeGame : public IGameWindow {
 public:
-    explicit FakeGame(PeerLog& log) : log_(log) { window_.set_title("fake game"); window_.set_default_size(200, 100); }
+    explicit FakeGame(PeerLog& log) : log_(log) {
+        window_.set_title("fake game");
+        window_.set_default_size(200, 100);
+    }
     ~FakeGame() override { log_.calls.push_back("game deleted"); }
     Gtk::Window& window() override { return window_; }
     void Maximize() override { log_.calls.push_back("game maximize"); }

@@ -226,7 +226,7 @@ TEST_F(Launcher, OpenAndCloseTheGame) {
     EXPECT_TRUE(w->m_pGameWnd);
     PumpUntil([&] { return !w->m_pGameWnd; });
     EXPECT_EQ(log.calls, (std::vector<std::string>{"game maximize", "game close", "game deleted",
-                                                    "portal reload"}));
+                                                   "portal reload"}));
     EXPECT_TRUE(w->get_visible());
 
     // Without maximise flag the game opens as it is.
@@ -260,7 +260,8 @@ TEST_F(Launcher, PassImTextOnlyWithTextAndAGame) {
     w->m_strImText = "changed after posting";
     PumpIdle();
     // The text is read when the message is handled, as the message carries none.
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"game maximize", "service changed after posting"}));
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"game maximize", "service changed after posting"}));
 }
 
 TEST_F(Launcher, BossKeyFromTheKeyboardTogglesTheLauncher) {

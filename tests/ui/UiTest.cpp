@@ -1,8 +1,8 @@
 #include "UiTest.h"
 
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 #include <glib.h>
 
@@ -11,9 +11,13 @@
 namespace zelvane::testing {
 namespace {
 
-Display* Dpy() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+Display* Dpy() {
+    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+}
 
-void Flush() { XSync(Dpy(), False); }
+void Flush() {
+    XSync(Dpy(), False);
+}
 
 }  // namespace
 
@@ -21,7 +25,8 @@ bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     // A short timer wakes the loop so the condition is checked even when no
     // event arrives.
-    guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    guint tick = g_timeout_add(
+        5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     bool ok = true;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -52,7 +57,9 @@ MessageBoxScript::MessageBoxScript(MbResult answer) : answer_(answer) {
     });
 }
 
-MessageBoxScript::~MessageBoxScript() { SetMessageBoxResponder(nullptr); }
+MessageBoxScript::~MessageBoxScript() {
+    SetMessageBoxResponder(nullptr);
+}
 
 void XMoveTo(int x, int y) {
     XTestFakeMotionEvent(Dpy(), -1, x, y, CurrentTime);
@@ -75,7 +82,8 @@ void XClickAt(int x, int y) {
 
 void XKey(unsigned long keysym, const std::vector<unsigned long>& modifiers) {
     Display* dpy = Dpy();
-    for (unsigned long m : modifiers) XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, m), True, CurrentTime);
+    for (unsigned long m : modifiers)
+        XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, m), True, CurrentTime);
     KeyCode code = XKeysymToKeycode(dpy, keysym);
     XTestFakeKeyEvent(dpy, code, True, CurrentTime);
     XTestFakeKeyEvent(dpy, code, False, CurrentTime);
@@ -94,12 +102,14 @@ OtherClientGrab::OtherClientGrab(unsigned long keysym, const std::vector<unsigne
         if (m == XK_Control_L || m == XK_Control_R) mask |= ControlMask;
         if (m == XK_Alt_L || m == XK_Alt_R) mask |= Mod1Mask;
     }
-    XGrabKey(dpy, XKeysymToKeycode(dpy, keysym), mask, DefaultRootWindow(dpy), False,
-             GrabModeAsync, GrabModeAsync);
+    XGrabKey(dpy, XKeysymToKeycode(dpy, keysym), mask, DefaultRootWindow(dpy), False, GrabModeAsync,
+             GrabModeAsync);
     XSync(dpy, False);
 }
 
-OtherClientGrab::~OtherClientGrab() { XCloseDisplay(static_cast<Display*>(display_)); }
+OtherClientGrab::~OtherClientGrab() {
+    XCloseDisplay(static_cast<Display*>(display_));
+}
 
 void WindowOrigin(Gtk::Window& window, int& x, int& y) {
     x = y = 0;
