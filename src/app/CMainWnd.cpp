@@ -45,14 +45,14 @@ CMainWnd::CMainWnd(Options options)
     add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 
     std::unique_ptr<SkinImage> icon;
-    if (LoadSkinPng(148, icon) && icon->decoded()) {
+    if (LoadImage(148, icon) && icon->decoded()) {
         m_hIcon = Gdk::Pixbuf::create(icon->surface(), 0, 0, icon->width(), icon->height());
         set_icon(m_hIcon);
     }
 
-    LoadSkinPng(149, m_pImgBack);
-    LoadSkinPng(138, m_pImgClose);
-    LoadSkinPng(152, m_pImgMin);
+    LoadImage(149, m_pImgBack);
+    LoadImage(138, m_pImgClose);
+    LoadImage(152, m_pImgMin);
     m_nWidth = m_pImgBack ? m_pImgBack->width() : 0;
     m_nHeight = m_pImgBack ? m_pImgBack->height() : 0;
 
@@ -74,7 +74,9 @@ CMainWnd::CMainWnd(Options options)
     m_nHotkey = config.hotkey;
     m_strHotkeyName = std::move(config.hotkey_name);
 
-    AddTrayIcon();
+    // A hidden start has nothing on screen but the icon; a normal start adds it
+    // right after the first frame.
+    if (m_options.mode == StartMode::kHidden) AddTrayIcon();
 
     if (m_nHotkey != -1) {
         PackedHotkey key = UnpackHotkey(m_nHotkey);
@@ -82,6 +84,8 @@ CMainWnd::CMainWnd(Options options)
     }
 
     if (m_bPortalCreated == 1) CreatePortalDialog();
+    // The preload belongs to start-up and does not outlive it.
+    m_options.preload = nullptr;
 }
 
 CMainWnd::~CMainWnd() {
@@ -92,23 +96,38 @@ CMainWnd::~CMainWnd() {
     if (g_pMainWnd == this) g_pMainWnd = nullptr;
 }
 
+bool CMainWnd::LoadImage(int id, std::unique_ptr<SkinImage>& out) {
+    return m_options.preload ? m_options.preload->Load(id, out) : LoadSkinPng(id, out);
+}
+
 void CMainWnd::Compose() {
     m_face = ComposeLayers(m_nWidth, m_nHeight,
                            {SkinLayer::Image(m_pImgBack.get(), {0, 0, m_nWidth, m_nHeight}),
                             SkinLayer::Button({m_rcClose, m_pImgClose.get(), CloseState()}),
                             SkinLayer::Button({m_rcMin, m_pImgMin.get(), MinState()})});
-    if (!m_shapeSet && m_pImgBack && m_pImgBack->decoded()) {
-        // Clicks on the transparent margins reach the desktop below. The buttons
-        // lie on opaque parts of the face, so the shape never changes.
-        cairo_region_t* region = gdk_cairo_region_create_from_surface(m_face->cobj());
-        gtk_widget_input_shape_combine_region(GTK_WIDGET(gobj()), region);
-        cairo_region_destroy(region);
-        m_shapeSet = true;
-    }
     queue_draw();
 }
 
+void CMainWnd::SetInputShape() {
+    if (m_shapeSet || !m_face || !m_pImgBack || !m_pImgBack->decoded()) return;
+    // Clicks on the transparent margins reach the desktop below. The buttons lie
+    // on opaque parts of the face, so the shape never changes.
+    cairo_region_t* region = gdk_cairo_region_create_from_surface(m_face->cobj());
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(gobj()), region);
+    cairo_region_destroy(region);
+    m_shapeSet = true;
+}
+
 bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (!m_firstFrameDrawn) {
+        // What the player does not see at once waits until the face is on
+        // screen: the input shape and the notification icon.
+        m_firstFrameDrawn = true;
+        m_post.Post([this] {
+            SetInputShape();
+            if (!m_tray && !m_closing) AddTrayIcon();
+        });
+    }
     cr->set_operator(Cairo::OPERATOR_SOURCE);
     if (m_face) {
         cr->set_source(m_face, 0, 0);

@@ -13,6 +13,7 @@
 #include "platform/X11Hotkey.h"
 #include "skin/HoverButtons.h"
 #include "skin/SkinImage.h"
+#include "skin/SkinPreload.h"
 
 namespace zelvane {
 
@@ -29,6 +30,8 @@ public:
         LauncherPeers peers;
         // Runs once the launcher has closed: the end of the application.
         std::function<void()> on_closed;
+        // The face's pictures, when start-up decoded them ahead of time.
+        SkinPreload* preload = nullptr;
     };
 
     explicit CMainWnd(Options options);
@@ -102,6 +105,8 @@ private:
     static constexpr int kMinButton = 1;
 
     void Compose();
+    bool LoadImage(int id, std::unique_ptr<SkinImage>& out);
+    void SetInputShape();
     void CreatePortalDialog();
     void AddTrayIcon();
     void RemoveTrayIcon();
@@ -117,6 +122,7 @@ private:
     HoverButtons m_buttons{{m_rcClose, m_rcMin}};
     Cairo::RefPtr<Cairo::ImageSurface> m_face;
     bool m_shapeSet = false;
+    bool m_firstFrameDrawn = false;
     bool m_handCursor = false;
     bool m_closing = false;
     Glib::RefPtr<Gtk::StatusIcon> m_tray;

@@ -5,22 +5,25 @@
 
 #include <cstdio>
 
-#include "skin/SkinText.h"
 
 namespace zelvane {
 
-bool CZelvaneApp::InitInstance(const std::vector<std::string>& args) {
+bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload& preload) {
     m_strCmdLine = CommandLineText(args);
     const StartMode mode = StartModeFromArgs(args);
     CMainWnd::Options options;
     options.mode = mode;
     options.on_closed = [] { gtk_main_quit(); };
+    options.preload = &preload;
     m_pMainWnd = std::make_unique<CMainWnd>(std::move(options));
     if (mode == StartMode::kNormal) m_pMainWnd->show();
     return true;
 }
 
 int CZelvaneApp::Run(int argc, char** argv) {
+    // The launcher's pictures decode while the toolkit connects and loads its
+    // theme.
+    SkinPreload preload({149, 138, 152, 148});
     // GTK gets no say over the arguments: the whole command line is ours, and
     // only an exact "-hh" means anything.
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -28,11 +31,9 @@ int CZelvaneApp::Run(int argc, char** argv) {
         return 1;
     }
     Gtk::Main::init_gtkmm_internals();
-    // Fonts before the first window lays out text.
-    LoadFontAliases();
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (!InitInstance(args)) return 1;
+    if (!InitInstance(args, preload)) return 1;
     gtk_main();
     m_pMainWnd.reset();
     return 0;

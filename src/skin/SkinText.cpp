@@ -27,6 +27,7 @@ void LoadFontAliases() {
 }
 
 bool FontFamilyResolves(std::string_view family) {
+    LoadFontAliases();
     FcPattern* pattern = FcPatternCreate();
     std::string name(family);
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -65,6 +66,7 @@ SkinFont PreferredUiFont(double pixels) {
 void DrawSkinText(const Cairo::RefPtr<Cairo::Context>& cr, const SkinFont& font,
                   std::string_view text, double x, double y, uint32_t argb, double width,
                   double height) {
+    LoadFontAliases();
     cairo_t* c = cr->cobj();
     PangoLayout* layout = pango_cairo_create_layout(c);
     PangoFontDescription* desc = pango_font_description_new();

@@ -12,8 +12,9 @@ inline constexpr std::string_view kFamilyYaHei = "微软雅黑";
 inline constexpr std::string_view kFamilySong = "宋体";
 
 // Loads the client's font aliases (the Windows family names mapped onto the CJK
-// fonts installed here) into the process's fontconfig configuration. Call once,
-// before any text is laid out; later calls do nothing.
+// fonts installed here) into the process's fontconfig configuration. The text
+// functions below call it before their first use, so start-up does not pay for
+// fontconfig until something draws text; later calls do nothing.
 void LoadFontAliases();
 
 // Whether `family` reaches an installed font by name or through an alias, as

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs the benchmarks against a release build, on an Xvfb screen of their own.
+set -euo pipefail
+bin=$(cd "$1" && pwd)
+runs=${RUNS:-15}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The client writes static.ini beside itself; keep the build folder clean.
+cp "$bin/zelvane" "$work/"
+
+echo "== recomposition of the launcher's face"
+"$bin/compose-bench" --benchmark_min_time=1
+
+echo "== process start to first frame (launcher vs. a minimal gtkmm window)"
+export NO_AT_BRIDGE=1
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+HOME=$work "$bin/first-frame-bench" "$runs" "$work/zelvane" -- "$bin/floor-window"
