@@ -1,0 +1,1 @@
+# The game view host channel and launcher.
