@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "net/UrlEncode.h"
+#include "net/PortalEndpoints.h"
 
 namespace zelvane {
 
@@ -29,16 +29,7 @@ void HeartbeatWorker::Join() {
 }
 
 std::string HeartbeatWorker::RequestUrl(std::string_view portal_host, const HeartbeatData& data) {
-    std::string url = "http://";
-    url += portal_host;
-    url += "/?m=game&c=heartbeat&userid=";
-    url += PercentEncode(data.user_id);
-    url += "&g_id=";
-    url += PercentEncode(data.game_id);
-    url += "&f_id=";
-    url += PercentEncode(data.f_id);
-    url += "&type=cs";
-    return url;
+    return HeartbeatUrl(portal_host, data.user_id, data.game_id, data.f_id);
 }
 
 void HeartbeatWorker::Run(std::stop_token stop) {

@@ -4,6 +4,7 @@
 add_library(zelvane_net STATIC
   ${CMAKE_CURRENT_LIST_DIR}/HttpClient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Heartbeat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortalEndpoints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UrlEncode.cpp
 )
 target_include_directories(zelvane_net PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

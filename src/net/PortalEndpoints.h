@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelvane {
+
+// The hosts the client talks to: each a host name with an optional ":port".
+// static.ini may set them in a section "hosts" (keys "portal", "pay",
+// "service"); the defaults are the local portal that `make run` starts.
+struct PortalHosts {
+    std::string portal = "127.0.0.1:18470";  // sign-in and promotion pages, heartbeat
+    std::string pay = "localhost:18470";     // the fixed pay page
+    std::string service = "127.0.0.1:18470";  // the customer-service server
+};
+
+// Reads the "hosts" section; a value that is not a plain host[:port] keeps its
+// default, so a setting can never add a path, a user name or a second host.
+PortalHosts ReadPortalHosts(const std::string& ini_path);
+
+// Whether `value` is a host name, an IPv4 address or a bracketed IPv6 address,
+// with an optional ":port".
+bool IsHostSetting(std::string_view value);
+
+// The addresses the client forms. Values put into a query are percent-encoded.
+std::string SignInUrl(const PortalHosts& hosts, std::string_view uid, std::string_view suid);
+std::string PromotionUrl(const PortalHosts& hosts);
+std::string PayLandingUrl(const PortalHosts& hosts);
+std::string HeartbeatUrl(std::string_view portal_host, std::string_view user_id,
+                         std::string_view game_id, std::string_view f_id);
+
+// "scheme://host[:port]" of an http or https address, lower-cased, the default
+// port left out; empty for anything else. Pages are trusted by this origin.
+std::string OriginOf(std::string_view url);
+// The origin of the pages served by a host setting.
+std::string HttpOrigin(std::string_view host_setting);
+
+}  // namespace zelvane
