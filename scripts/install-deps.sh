@@ -9,7 +9,7 @@ packages=(
   build-essential cmake pkg-config clang-format
   # libraries
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libx11-dev libxtst-dev
-  libcpp-httplib-dev libssl-dev
+  libcpp-httplib-dev libssl-dev libjson-glib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # fonts for the Chinese texts, display and input for the tests, artwork tools
   fonts-wqy-zenhei fonts-arphic-uming fonts-dejavu-core xvfb xauth x11-utils xdotool librsvg2-bin imagemagick

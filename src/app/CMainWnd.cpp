@@ -43,6 +43,8 @@ CMainWnd::CMainWnd(Options options)
         gtk_widget_set_visual(GTK_WIDGET(gobj()), visual->gobj());
     }
     add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+    add(m_fixed);
+    m_fixed.show();
 
     std::unique_ptr<SkinImage> icon;
     if (LoadImage(148, icon) && icon->decoded()) {
@@ -91,6 +93,7 @@ CMainWnd::CMainWnd(Options options)
 CMainWnd::~CMainWnd() {
     // The game window and the portal dialog go before the launcher they read.
     m_pGameWnd.reset();
+    if (m_pPortalDlg) m_fixed.remove(m_pPortalDlg->widget());
     m_pPortalDlg.reset();
     RemoveTrayIcon();
     if (g_pMainWnd == this) g_pMainWnd = nullptr;
@@ -128,6 +131,7 @@ bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             if (!m_tray && !m_closing) AddTrayIcon();
         });
     }
+    cr->save();
     cr->set_operator(Cairo::OPERATOR_SOURCE);
     if (m_face) {
         cr->set_source(m_face, 0, 0);
@@ -135,7 +139,9 @@ bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->set_source_rgba(0, 0, 0, 0);
     }
     cr->paint();
-    return true;
+    cr->restore();
+    // The portal dialog on top.
+    return Gtk::Window::on_draw(cr);
 }
 
 void CMainWnd::SetHandCursor(bool hand) {
@@ -189,19 +195,6 @@ bool CMainWnd::on_delete_event(GdkEventAny*) {
     return true;
 }
 
-bool CMainWnd::on_configure_event(GdkEventConfigure* event) {
-    bool handled = Gtk::Window::on_configure_event(event);
-    if (m_pPortalDlg) PlacePortalDialog();
-    return handled;
-}
-
-void CMainWnd::PlacePortalDialog() {
-    if (!m_pPortalDlg) return;
-    int x = 0, y = 0;
-    get_position(x, y);
-    m_pPortalDlg->Place(x + m_rcPortal.left, y + m_rcPortal.top);
-}
-
 void CMainWnd::on_show() {
     if (!m_closing) {
         if (m_bPortalCreated == 0) {
@@ -211,9 +204,9 @@ void CMainWnd::on_show() {
         }
         if (m_pPortalDlg) {
             if (m_bPageLoading == 0) {
-                m_pPortalDlg->window().show();
+                m_pPortalDlg->widget().show();
             } else {
-                m_pPortalDlg->window().hide();
+                m_pPortalDlg->widget().hide();
             }
         }
     }
@@ -221,7 +214,7 @@ void CMainWnd::on_show() {
 }
 
 void CMainWnd::on_hide() {
-    if (!m_closing && m_pPortalDlg) m_pPortalDlg->window().hide();
+    if (!m_closing && m_pPortalDlg) m_pPortalDlg->widget().hide();
     Gtk::Window::on_hide();
 }
 
@@ -229,10 +222,11 @@ void CMainWnd::CreatePortalDialog() {
     if (!m_options.peers.make_portal) return;
     m_pPortalDlg = m_options.peers.make_portal(*this);
     if (!m_pPortalDlg) return;
-    // Placed at once: the launcher may not move again before it is shown.
-    PlacePortalDialog();
-    m_pPortalDlg->window().set_size_request(kPortalWidth, kPortalHeight);
-    m_pPortalDlg->window().hide();
+    // A child of the launcher, so it follows every move of the face.
+    Gtk::Widget& portal = m_pPortalDlg->widget();
+    portal.set_size_request(kPortalWidth, kPortalHeight);
+    m_fixed.put(portal, m_rcPortal.left, m_rcPortal.top);
+    portal.hide();
 }
 
 void CMainWnd::AddTrayIcon() {
@@ -289,6 +283,7 @@ void CMainWnd::CloseLauncher() {
     RemoveTrayIcon();
     if (m_pPortalDlg) {
         m_pPortalDlg->Close();
+        m_fixed.remove(m_pPortalDlg->widget());
         m_pPortalDlg.reset();
     }
     m_pImgBack.reset();

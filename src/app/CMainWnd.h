@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/fixed.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/statusicon.h>
 #include <gtkmm/window.h>
@@ -60,8 +61,6 @@ public:
     void OnTrayDoubleClick();
     void OnTrayExit();
 
-    // Places the portal dialog over the launcher's portal area.
-    void PlacePortalDialog();
 
     int CloseState() const { return m_buttons.state(kCloseButton); }
     int MinState() const { return m_buttons.state(kMinButton); }
@@ -96,7 +95,6 @@ protected:
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_button_release_event(GdkEventButton* event) override;
     bool on_delete_event(GdkEventAny* event) override;
-    bool on_configure_event(GdkEventConfigure* event) override;
     void on_show() override;
     void on_hide() override;
 
@@ -125,6 +123,8 @@ private:
     bool m_firstFrameDrawn = false;
     bool m_handCursor = false;
     bool m_closing = false;
+    // Holds the portal dialog over the face.
+    Gtk::Fixed m_fixed;
     Glib::RefPtr<Gtk::StatusIcon> m_tray;
     std::unique_ptr<Gtk::Menu> m_trayMenu;
     X11Hotkey m_hotkey;

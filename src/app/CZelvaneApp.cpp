@@ -5,6 +5,9 @@
 
 #include <cstdio>
 
+#include "browser/CWebDlg.h"
+#include "browser/WebEngine.h"
+
 
 namespace zelvane {
 
@@ -15,6 +18,9 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
     options.mode = mode;
     options.on_closed = [] { gtk_main_quit(); };
     options.preload = &preload;
+    options.peers.make_portal = [](CMainWnd& launcher) -> std::unique_ptr<IPortalDialog> {
+        return std::make_unique<CWebDlg>(launcher, ReadPortalHosts(launcher.m_strIniPath));
+    };
     m_pMainWnd = std::make_unique<CMainWnd>(std::move(options));
     if (mode == StartMode::kNormal) m_pMainWnd->show();
     return true;
@@ -31,6 +37,8 @@ int CZelvaneApp::Run(int argc, char** argv) {
         return 1;
     }
     Gtk::Main::init_gtkmm_internals();
+    // The web engine is ready before any window hosts a page.
+    WebEngine::Get();
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (!InitInstance(args, preload)) return 1;

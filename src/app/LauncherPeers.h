@@ -5,6 +5,7 @@
 #include <string>
 
 namespace Gtk {
+class Widget;
 class Window;
 }
 
@@ -28,9 +29,9 @@ public:
 class IPortalDialog {
 public:
     virtual ~IPortalDialog() = default;
-    virtual Gtk::Window& window() = 0;
-    // Moves the dialog to the launcher's portal area at screen point (x, y).
-    virtual void Place(int x, int y) = 0;
+    // The dialog's face, which the launcher places over its portal area and
+    // shows and hides with itself.
+    virtual Gtk::Widget& widget() = 0;
     // The browser's refresh.
     virtual void Reload() = 0;
     // The dialog's cancel operation, run when the launcher closes.

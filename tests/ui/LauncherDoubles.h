@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/window.h>
 
 #include <string>
@@ -15,8 +16,6 @@ struct PeerLog {
     int games_made = 0;
     int portals_made = 0;
     std::vector<std::string> calls;
-    // The launcher's top-left screen corner when each portal was placed.
-    int placed_x = -1, placed_y = -1;
 };
 
 class FakeGame : public IGameWindow {
@@ -43,22 +42,14 @@ private:
 
 class FakePortal : public IPortalDialog {
 public:
-    explicit FakePortal(PeerLog& log) : log_(log) {
-        window_.set_decorated(false);
-        window_.set_title("fake portal");
-    }
-    Gtk::Window& window() override { return window_; }
-    void Place(int x, int y) override {
-        log_.placed_x = x;
-        log_.placed_y = y;
-        window_.move(x, y);
-    }
+    explicit FakePortal(PeerLog& log) : log_(log) {}
+    Gtk::Widget& widget() override { return area_; }
     void Reload() override { log_.calls.push_back("portal reload"); }
     void Close() override { log_.calls.push_back("portal close"); }
 
 private:
     PeerLog& log_;
-    Gtk::Window window_;
+    Gtk::DrawingArea area_;
 };
 
 inline LauncherPeers FakePeers(PeerLog& log) {

@@ -28,6 +28,19 @@ protected:
         return launcher;
     }
 
+    static void ExpectPortalPlaced(CMainWnd& w) {
+        Gtk::Widget& portal = w.m_pPortalDlg->widget();
+        portal.show();
+        PumpUntil([&] { return portal.get_allocated_width() == 700; });
+        int x = -1, y = -1;
+        portal.translate_coordinates(w, 0, 0, x, y);
+        EXPECT_EQ(x, 409);
+        EXPECT_EQ(y, 230);
+        EXPECT_EQ(portal.get_allocated_width(), 700);
+        EXPECT_EQ(portal.get_allocated_height(), 430);
+        portal.hide();
+    }
+
     // Screen point of a window point of the launcher.
     static void At(CMainWnd& w, int x, int y, int& sx, int& sy) {
         WindowOrigin(w, sx, sy);
@@ -89,11 +102,8 @@ TEST_F(Launcher, StartsWithTheFieldsAndConfigurationItShares) {
     // hidden until its page has loaded.
     EXPECT_EQ(log.portals_made, 1);
     ASSERT_TRUE(w->m_pPortalDlg);
-    EXPECT_FALSE(w->m_pPortalDlg->window().get_visible());
-    int x, y;
-    w->get_position(x, y);
-    EXPECT_EQ(log.placed_x, x + 409);
-    EXPECT_EQ(log.placed_y, y + 230);
+    EXPECT_FALSE(w->m_pPortalDlg->widget().get_visible());
+    ExpectPortalPlaced(*w);
 }
 
 TEST_F(Launcher, ButtonsHoverAndTheCloseButtonAsksBeforeClosing) {
@@ -184,19 +194,16 @@ TEST_F(Launcher, HiddenStartMakesNoPortalUntilTheFirstShow) {
     EXPECT_TRUE(w->get_visible());
     EXPECT_EQ(w->m_bPortalCreated, 1);
     EXPECT_EQ(log.portals_made, 1);
-    int x, y;
-    w->get_position(x, y);
-    EXPECT_EQ(log.placed_x, x + 409);
-    EXPECT_EQ(log.placed_y, y + 230);
+    ExpectPortalPlaced(*w);
 
     // Shown with the launcher only once its page has loaded.
-    EXPECT_FALSE(w->m_pPortalDlg->window().get_visible());
+    EXPECT_FALSE(w->m_pPortalDlg->widget().get_visible());
     w->hide();
     w->m_bPageLoading = 0;
     w->show();
-    EXPECT_TRUE(w->m_pPortalDlg->window().get_visible());
+    EXPECT_TRUE(w->m_pPortalDlg->widget().get_visible());
     w->hide();
-    EXPECT_FALSE(w->m_pPortalDlg->window().get_visible());
+    EXPECT_FALSE(w->m_pPortalDlg->widget().get_visible());
     EXPECT_EQ(log.portals_made, 1);
 }
 

@@ -1,0 +1,250 @@
+#include "browser/CWebBrowser.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <json-glib/json-glib.h>
+
+#include "app/CMainWnd.h"
+#include "browser/WebEngine.h"
+
+namespace zelvane {
+namespace {
+
+// Defines window.external in every frame before the page's own scripts run.
+// A call reaches the client synchronously through prompt(), whose reply the
+// client gives at once; the marker carries a secret of this browser, so pages
+// cannot forge calls or the origin they come from. Everything the script needs
+// is captured before any page script can replace it.
+constexpr const char* kBridgeScript = R"JS((function () {
+  'use strict';
+  const marker = %MARKER%;
+  const ask = window.prompt.bind(window);
+  const stringify = JSON.stringify, parse = JSON.parse;
+  const origin = String(window.location.origin);
+  const lower = (s) => String.prototype.toLowerCase.call(s);
+  function call(name, args) {
+    const list = [];
+    for (let i = 0; i < args.length; ++i) list.push(typeof args[i] === 'string' ? args[i] : null);
+    const reply = ask(marker, stringify({o: origin, m: name, a: list}));
+    if (reply === null) return undefined;
+    const r = parse(reply);
+    if (r.e) throw new TypeError(r.e);
+    return r.v === null ? undefined : r.v;
+  }
+  const methods = Object.create(null);
+  const external = new Proxy(methods, {
+    get(target, prop) {
+      if (typeof prop !== 'string') return undefined;
+      const name = lower(prop);
+      if (name !== 'wd_japi' && name !== 'api_close') {
+        throw new TypeError('window.external has no method ' + prop);
+      }
+      return function (...args) { return call(prop, args); };
+    },
+    has(target, prop) {
+      return typeof prop === 'string' && ['wd_japi', 'api_close'].includes(lower(prop));
+    },
+    set() { return false; },
+    defineProperty() { return false; },
+    deleteProperty() { return false; },
+  });
+  Object.defineProperty(window, 'external', {value: external, writable: false, configurable: false});
+})();)JS";
+
+constexpr const char* kNoScrollStyle = "html, body { overflow: hidden !important; }";
+
+std::string JsonString(const std::string& text) {
+    JsonNode* node = json_node_init_string(json_node_alloc(), text.c_str());
+    gchar* out = json_to_string(node, FALSE);
+    std::string result = out;
+    g_free(out);
+    json_node_unref(node);
+    return result;
+}
+
+std::string ReplaceAll(std::string text, std::string_view what, const std::string& with) {
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size())) {
+        text.replace(pos, what.size(), with);
+    }
+    return text;
+}
+
+}  // namespace
+
+CWebBrowser::CWebBrowser(IJSDispatch& owner, BrowserOptions options, BrowserEvents events)
+    : m_external(owner, std::move(options.trusted)), m_events(std::move(events)) {
+    gchar* nonce = g_uuid_string_random();
+    m_marker = std::string("zelvane-bridge:") + nonce;
+    g_free(nonce);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    std::string script = ReplaceAll(kBridgeScript, "%MARKER%", JsonString(m_marker));
+    WebKitUserScript* user_script = webkit_user_script_new(
+        script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+    if (options.no_scroll) {
+        WebKitUserStyleSheet* style = webkit_user_style_sheet_new(
+            kNoScrollStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER,
+            nullptr, nullptr);
+        webkit_user_content_manager_add_style_sheet(content, style);
+        webkit_user_style_sheet_unref(style);
+    }
+
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+        "enable-back-forward-navigation-gestures", FALSE, nullptr);
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                          WebEngine::Get().context(), "user-content-manager",
+                                          content, "settings", settings, nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+    g_object_ref_sink(m_view);
+    m_widget = Glib::wrap(GTK_WIDGET(m_view));
+    ConnectSignals();
+    gtk_widget_show(GTK_WIDGET(m_view));
+}
+
+CWebBrowser::~CWebBrowser() {
+    // No callback may reach this object once it is gone.
+    g_signal_handlers_disconnect_by_data(m_view, this);
+    webkit_web_view_stop_loading(m_view);
+    if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(m_view))) {
+        gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(m_view));
+    }
+    g_object_unref(m_view);
+}
+
+void CWebBrowser::ConnectSignals() {
+    g_signal_connect(m_view, "script-dialog", G_CALLBACK(&CWebBrowser::OnScriptDialog), this);
+    g_signal_connect(m_view, "context-menu", G_CALLBACK(&CWebBrowser::OnContextMenu), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(&CWebBrowser::OnLoadChanged), this);
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(&CWebBrowser::OnDecidePolicy), this);
+    g_signal_connect(m_view, "create", G_CALLBACK(&CWebBrowser::OnCreate), this);
+    g_signal_connect(m_view, "notify::title", G_CALLBACK(&CWebBrowser::OnTitle), this);
+    g_signal_connect(m_view, "close", G_CALLBACK(&CWebBrowser::OnClose), this);
+    g_signal_connect(m_view, "key-press-event", G_CALLBACK(&CWebBrowser::OnKeyPress), this);
+}
+
+void CWebBrowser::Navigate(const std::string& url) { webkit_web_view_load_uri(m_view, url.c_str()); }
+
+void CWebBrowser::Refresh() { webkit_web_view_reload(m_view); }
+
+void CWebBrowser::Stop() { webkit_web_view_stop_loading(m_view); }
+
+std::string CWebBrowser::HandleBridgeCall(const char* payload) {
+    std::string origin, name;
+    std::vector<CJSDispatch::Arg> args;
+    JsonParser* parser = json_parser_new();
+    if (payload && json_parser_load_from_data(parser, payload, -1, nullptr)) {
+        JsonNode* root = json_parser_get_root(parser);
+        if (root && JSON_NODE_HOLDS_OBJECT(root)) {
+            JsonObject* object = json_node_get_object(root);
+            if (const char* o = json_object_get_string_member_with_default(object, "o", nullptr)) {
+                origin = o;
+            }
+            if (const char* m = json_object_get_string_member_with_default(object, "m", nullptr)) {
+                name = m;
+            }
+            JsonNode* list_node = json_object_get_member(object, "a");
+            JsonArray* list = list_node && JSON_NODE_HOLDS_ARRAY(list_node)
+                                  ? json_node_get_array(list_node)
+                                  : nullptr;
+            for (guint i = 0; list && i < json_array_get_length(list); ++i) {
+                JsonNode* arg = json_array_get_element(list, i);
+                if (JSON_NODE_HOLDS_VALUE(arg) && json_node_get_value_type(arg) == G_TYPE_STRING) {
+                    args.emplace_back(json_node_get_string(arg));
+                } else {
+                    args.emplace_back(std::nullopt);
+                }
+            }
+        }
+    }
+    g_object_unref(parser);
+
+    CJSDispatch::Result result = m_external.Call(name, args, origin);
+    if (result.script_error) return R"({"e":"Object doesn't support this property or method"})";
+    if (!result.value) return R"({"v":null})";
+    return "{\"v\":" + JsonString(*result.value) + "}";
+}
+
+gboolean CWebBrowser::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    auto* self = static_cast<CWebBrowser*>(data);
+    if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_PROMPT ||
+        self->m_marker != webkit_script_dialog_get_message(dialog)) {
+        return FALSE;
+    }
+    std::string reply = self->HandleBridgeCall(webkit_script_dialog_prompt_get_default_text(dialog));
+    webkit_script_dialog_prompt_set_text(dialog, reply.c_str());
+    return TRUE;
+}
+
+gboolean CWebBrowser::OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                    WebKitHitTestResult*, gpointer) {
+    return TRUE;
+}
+
+void CWebBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<CWebBrowser*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    std::string address = uri ? uri : "";
+    if (event == WEBKIT_LOAD_COMMITTED && self->m_events.navigate_complete) {
+        self->m_events.navigate_complete(address);
+    } else if (event == WEBKIT_LOAD_FINISHED && self->m_events.document_complete) {
+        self->m_events.document_complete(address);
+    }
+}
+
+gboolean CWebBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<CWebBrowser*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string address = uri ? uri : "";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        if (self->m_events.new_window) self->m_events.new_window(address);
+        return TRUE;
+    }
+    bool cancel = false;
+    if (self->m_events.before_navigate) self->m_events.before_navigate(address, cancel);
+    if (cancel) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+GtkWidget* CWebBrowser::OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    auto* self = static_cast<CWebBrowser*>(data);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (self->m_events.new_window) self->m_events.new_window(uri ? uri : "");
+    return nullptr;
+}
+
+void CWebBrowser::OnTitle(GObject* view, GParamSpec*, gpointer data) {
+    auto* self = static_cast<CWebBrowser*>(data);
+    const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+    if (self->m_events.title_change) self->m_events.title_change(title ? title : "");
+}
+
+void CWebBrowser::OnClose(WebKitWebView*, gpointer data) {
+    auto* self = static_cast<CWebBrowser*>(data);
+    if (self->m_events.window_closing) self->m_events.window_closing();
+}
+
+gboolean CWebBrowser::OnKeyPress(GtkWidget*, GdkEventKey* key, gpointer data) {
+    auto* self = static_cast<CWebBrowser*>(data);
+    if (key->keyval == GDK_KEY_Escape) return TRUE;
+    if (key->keyval == GDK_KEY_F4 && (key->state & GDK_MOD1_MASK)) {
+        if (CMainWnd* launcher = CMainWnd::Instance()) ConfirmExit(*launcher);
+        return TRUE;
+    }
+    if (self->m_events.key_filter && self->m_events.key_filter(*key)) return TRUE;
+    return FALSE;
+}
+
+}  // namespace zelvane

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtkmm/eventbox.h>
+
+#include <memory>
+#include <string>
+
+#include "app/LauncherPeers.h"
+#include "browser/CWebBrowser.h"
+#include "browser/IJSDispatch.h"
+#include "net/PortalEndpoints.h"
+
+namespace zelvane {
+
+class CMainWnd;
+
+// The launcher's web area: the portal's sign-in page, through which the player
+// signs in and the page starts the game. It lies over the launcher's portal
+// area and stays hidden until its first page has loaded.
+class CWebDlg : public IPortalDialog, public IJSDispatch {
+public:
+    CWebDlg(CMainWnd& launcher, PortalHosts hosts);
+    ~CWebDlg() override;
+
+    Gtk::Widget& widget() override { return m_box; }
+    void Reload() override;
+    void Close() override;
+
+    void OnShowBindBtn() override;
+    void OnOpenGame(std::string parameter) override;
+    void OnShowIM(std::string parameter) override;
+    void OnOpenPay(std::string parameter) override;
+
+    CWebBrowser* browser() const { return m_pBrowser.get(); }
+
+private:
+    void OnNewWindow3(const std::string& uri);
+    void OnBeforeNavigate2(const std::string& uri);
+    void OnDocumentComplete();
+    bool OnKey(const GdkEventKey& key);
+
+    CMainWnd& m_launcher;
+    PortalHosts m_hosts;
+    Gtk::EventBox m_box;
+    std::unique_ptr<CWebBrowser> m_pBrowser;
+};
+
+}  // namespace zelvane

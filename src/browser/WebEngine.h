@@ -1,0 +1,31 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace zelvane {
+
+// The one web context of the client, with its own data and cache folders under
+// the user's XDG folders, shared by every page the client shows. The cache
+// cleaner clears what it keeps.
+class WebEngine {
+public:
+    static WebEngine& Get();
+
+    WebKitWebContext* context() const { return context_; }
+    WebKitWebsiteDataManager* data_manager() const { return data_manager_; }
+    const std::string& data_dir() const { return data_dir_; }
+    const std::string& cache_dir() const { return cache_dir_; }
+
+private:
+    WebEngine();
+    ~WebEngine() = delete;
+
+    std::string data_dir_;
+    std::string cache_dir_;
+    WebKitWebsiteDataManager* data_manager_ = nullptr;
+    WebKitWebContext* context_ = nullptr;
+};
+
+}  // namespace zelvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelvane {
+
+// The commands the game window and the game view host exchange over the view
+// channel. The first three keep the numbers of the copy-data messages the
+// game view host has always understood.
+inline constexpr uint32_t VIEW_CMD_HANDLE = 1000;     // host to game window: "<hex id>,<any text>"
+inline constexpr uint32_t VIEW_CMD_REFRESH = 1002;    // game window to host: reload the page (F9)
+inline constexpr uint32_t VIEW_CMD_MAXIMIZED = 1003;  // game window to host: first maximise
+// Game window to host: close the page and end. Stands in for the window
+// close the game window sent to the host's window.
+inline constexpr uint32_t VIEW_CMD_CLOSE = 1010;
+
+// The host's window id from the text of a VIEW_CMD_HANDLE report: the part
+// before the first comma read as hexadecimal, with an optional 0x prefix,
+// up to the first character that is not a hex digit. No comma, no digits, a
+// zero or a number beyond an X id's 32 bits give none.
+std::optional<unsigned long> ParseViewHandle(std::string_view text);
+
+// The game window's id as the host's first argument: "0x" and lowercase hex
+// without leading zeros.
+std::string FormatWindowArg(unsigned long window_xid);
+
+// The host's reading of that argument: exactly "0x" and one to eight hex
+// digits naming a non-zero id; anything else gives none.
+std::optional<unsigned long> ParseWindowArg(std::string_view arg);
+
+}  // namespace zelvane

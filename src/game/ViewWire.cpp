@@ -1,0 +1,58 @@
+#include "game/ViewWire.h"
+
+#include <cstdio>
+
+namespace zelvane {
+namespace {
+
+void PutU32(std::string& out, uint32_t v) {
+    out.push_back(static_cast<char>(v >> 24));
+    out.push_back(static_cast<char>(v >> 16));
+    out.push_back(static_cast<char>(v >> 8));
+    out.push_back(static_cast<char>(v));
+}
+
+uint32_t GetU32(std::string_view in) {
+    auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(in[i])); };
+    return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+}
+
+}  // namespace
+
+std::string EncodeViewMessage(uint32_t code, std::string_view text) {
+    if (text.size() > kMaxViewText) return {};
+    std::string out;
+    out.reserve(kViewHeaderSize + text.size());
+    PutU32(out, code);
+    PutU32(out, static_cast<uint32_t>(text.size()));
+    out.append(text);
+    return out;
+}
+
+bool ViewMessageReader::Feed(std::string_view bytes, std::vector<ViewMessage>& out) {
+    if (broken_) return false;
+    pending_.append(bytes);
+    size_t at = 0;
+    while (pending_.size() - at >= kViewHeaderSize) {
+        std::string_view head(pending_.data() + at, kViewHeaderSize);
+        uint32_t length = GetU32(head.substr(4));
+        if (length > kMaxViewText) {
+            broken_ = true;
+            pending_.clear();
+            return false;
+        }
+        if (pending_.size() - at - kViewHeaderSize < length) break;
+        out.push_back({GetU32(head), pending_.substr(at + kViewHeaderSize, length)});
+        at += kViewHeaderSize + length;
+    }
+    pending_.erase(0, at);
+    return true;
+}
+
+std::string ViewChannelName(uid_t uid, std::string_view display, unsigned long window_xid) {
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "/%lx", window_xid);
+    return "zelvane-view/" + std::to_string(uid) + "/" + std::string(display) + tail;
+}
+
+}  // namespace zelvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvane {
+
+// One message of the view channel: a command code and its UTF-8 text.
+struct ViewMessage {
+    uint32_t code = 0;
+    std::string text;
+};
+
+// Texts are short (an id, an empty string); the cap keeps a broken peer from
+// making the other side buffer without end.
+inline constexpr size_t kMaxViewText = 64 * 1024;
+inline constexpr size_t kViewHeaderSize = 8;
+
+// On the wire a message is the code and the text's length in bytes, both
+// 32-bit big-endian, then the text. Empty when the text is over the cap.
+std::string EncodeViewMessage(uint32_t code, std::string_view text);
+
+// Cuts the byte stream of a connection back into messages.
+class ViewMessageReader {
+public:
+    // Appends the bytes and moves every whole message to `out`. False once a
+    // message announces a text over the cap: the stream cannot be trusted
+    // after that and the connection is dropped.
+    bool Feed(std::string_view bytes, std::vector<ViewMessage>& out);
+
+private:
+    std::string pending_;
+    bool broken_ = false;
+};
+
+// The abstract socket name the game window listens on. The user keeps two
+// players on one machine apart, the display name two X servers whose window
+// ids may repeat, and the window id the game windows of one client.
+std::string ViewChannelName(uid_t uid, std::string_view display, unsigned long window_xid);
+
+}  // namespace zelvane
