@@ -1,0 +1,60 @@
+#include "game/GameViewLauncher.h"
+
+#include <gdk/gdk.h>
+#include <glib.h>
+#include <sys/stat.h>
+
+#include "game/ViewChannel.h"
+#include "game/ViewCommands.h"
+#include "platform/MessageBox.h"
+
+namespace zelvane {
+namespace {
+
+// Anything at the path counts, a folder too: only a missing host is the
+// broken-installation message; a host that will not start is a quiet failure.
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+void ReapHost(GPid pid, gint, gpointer) {
+    g_spawn_close_pid(pid);
+}
+
+// Starts the host with our environment and folder and no descriptor but the
+// standard three. The address is one argument whatever it holds, and no
+// command line is ever built as text.
+bool SpawnHost(const std::string& host, unsigned long window_xid, const std::string& address,
+               GPid& pid) {
+    std::string window_arg = FormatWindowArg(window_xid);
+    gchar* argv[] = {const_cast<gchar*>(host.c_str()), window_arg.data(),
+                     const_cast<gchar*>(address.c_str()), nullptr};
+    return g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                         &pid, nullptr);
+}
+
+}  // namespace
+
+bool LaunchGameView(const std::string& module_dir, unsigned long window_xid,
+                    const std::string& address, ViewChannel& channel, Gtk::Window* owner) {
+    const std::string host = module_dir + kGameViewHostName;
+    if (!PathExists(host)) {
+        ShowMessageBox(owner, {"程序数据破坏", kAppTitle, MbButtons::kOk, MbIcon::kWarning});
+        return false;
+    }
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return false;
+    // Listen first: the host connects as soon as it is up.
+    if (!channel.Listen(gdk_display_get_name(display), window_xid)) return false;
+    GPid pid = 0;
+    if (!SpawnHost(host, window_xid, address, pid)) {
+        channel.Close();
+        return false;
+    }
+    channel.AcceptOnly(pid);
+    g_child_watch_add(pid, &ReapHost, nullptr);
+    return true;
+}
+
+}  // namespace zelvane
