@@ -1,0 +1,194 @@
+// The devportal program as scripts use it: started as a child, its address
+// read from its first line of output, stopped with a signal.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace devportal {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+class Program {
+public:
+    explicit Program(const std::vector<std::string>& args) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        // Expected failures print their reason; keep the test log for real ones.
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> argv;
+        std::string program = DEVPORTAL_PROGRAM;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = args;
+        for (std::string& arg : copies) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        out_fd_ = out[0];
+        if (pid_ > 0) pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    }
+    ~Program() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (pidfd_ >= 0) ::close(pidfd_);
+        if (out_fd_ >= 0) ::close(out_fd_);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return pid_ > 0 && pidfd_ >= 0; }
+
+    // Everything before the first newline; what came when the output closed
+    // or the time ran out otherwise.
+    std::string ReadLine() {
+        std::string line;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (true) {
+            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            deadline - std::chrono::steady_clock::now())
+                                            .count());
+            pollfd fd{out_fd_, POLLIN, 0};
+            if (left <= 0 || ::poll(&fd, 1, left) <= 0) return line;
+            char c;
+            if (::read(out_fd_, &c, 1) != 1 || c == '\n') return line;
+            line += c;
+        }
+    }
+
+    void Signal(int number) { ::kill(pid_, number); }
+
+    // The exit code, or nullopt when the program did not exit normally in time.
+    std::optional<int> WaitExit() {
+        pollfd fd{pidfd_, POLLIN, 0};
+        if (::poll(&fd, 1, kWaitMs) != 1) return std::nullopt;
+        int status = 0;
+        if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
+        status_ = status;
+        if (!WIFEXITED(status)) return std::nullopt;
+        return WEXITSTATUS(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_fd_ = -1;
+    int pidfd_ = -1;
+    std::optional<int> status_;
+};
+
+// A socket listening on a free port of 127.0.0.1, so that port is taken.
+class TakenPort {
+public:
+    TakenPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(fd_, 1) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+            port_ = ntohs(addr.sin_port);
+        }
+    }
+    ~TakenPort() { Release(); }
+    void Release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = -1;
+};
+
+int PortOf(const std::string& line) {
+    std::smatch match;
+    static const std::regex kLine("devportal listening on 127\\.0\\.0\\.1:([0-9]+)");
+    return std::regex_match(line, match, kLine) ? std::stoi(match[1]) : -1;
+}
+
+class ProgramStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(ProgramStop, PrintsItsAddressServesAndEndsCleanlyOnSignal) {
+    Program program({});
+    ASSERT_TRUE(program.started());
+    int port = PortOf(program.ReadLine());
+    ASSERT_GT(port, 0);
+
+    httplib::Client client("127.0.0.1", port);
+    auto res = client.Get("/?m=game&c=heartbeat&userid=1&g_id=2&f_id=3&type=cs");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "1");
+
+    program.Signal(GetParam());
+    EXPECT_EQ(program.WaitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramStop, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return info.param == SIGTERM ? "Term" : "Int"; });
+
+TEST(Program, ListensOnTheGivenPort) {
+    TakenPort free_port;
+    int port = free_port.port();
+    ASSERT_GT(port, 0);
+    // Freed just before the start; nothing else on this machine picks ports
+    // from the ephemeral range by number.
+    free_port.Release();
+    Program program({"--port", std::to_string(port)});
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(PortOf(program.ReadLine()), port);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitExit(), 0);
+}
+
+TEST(Program, FailsWithoutAnAddressWhenThePortIsTaken) {
+    TakenPort taken;
+    ASSERT_GT(taken.port(), 0);
+    Program program({"--port=" + std::to_string(taken.port())});
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.ReadLine(), "");
+    EXPECT_EQ(program.WaitExit(), 1);
+}
+
+TEST(Program, RejectsBadArguments) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--port", "http"}, {"--port", "70000"}, {"--port", "-1"}, {"--port=8x"},
+        {"--port"},         {"--verbose"},       {"8080"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        Program program(args);
+        ASSERT_TRUE(program.started());
+        EXPECT_EQ(program.ReadLine(), "");
+        EXPECT_EQ(program.WaitExit(), 2);
+    }
+}
+
+}  // namespace
+}  // namespace devportal
