@@ -20,3 +20,10 @@ trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
 HOME=$work "$bin/first-frame-bench" "$runs" "$work/zelvane" -- "$bin/floor-window"
+
+echo "== process start to the sign-in page's DOMContentLoaded, and peak memory with child processes"
+web=(floor="$bin/floor-webview {URL}")
+if command -v chromium >/dev/null; then
+  web+=(chromium="chromium --app={URL} --no-sandbox --user-data-dir=$work/chromium --no-first-run --disable-background-networking --disable-component-update --disable-sync --disable-gpu --disable-quic")
+fi
+HOME=$work "$bin/web-start-bench" "${WEB_RUNS:-7}" "$work" "${web[@]}"

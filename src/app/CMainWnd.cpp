@@ -85,7 +85,6 @@ CMainWnd::CMainWnd(Options options)
         m_hotkey.Register(HotkeyFlagsToModifiers(key.flags), key.vk);
     }
 
-    if (m_bPortalCreated == 1) CreatePortalDialog();
     // The preload belongs to start-up and does not outlive it.
     m_options.preload = nullptr;
 }
@@ -128,7 +127,11 @@ bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         m_firstFrameDrawn = true;
         m_post.Post([this] {
             SetInputShape();
-            if (!m_tray && !m_closing) AddTrayIcon();
+            if (m_closing) return;
+            if (!m_tray) AddTrayIcon();
+            // The web view costs the UI thread a while to set up; the face
+            // comes first.
+            if (m_bPortalCreated == 1 && !m_pPortalDlg) CreatePortalDialog();
         });
     }
     cr->save();

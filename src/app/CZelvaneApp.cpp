@@ -7,6 +7,7 @@
 
 #include "browser/CWebDlg.h"
 #include "browser/WebEngine.h"
+#include "game/CVavorGame.h"
 
 
 namespace zelvane {
@@ -18,6 +19,9 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
     options.mode = mode;
     options.on_closed = [] { gtk_main_quit(); };
     options.preload = &preload;
+    options.peers.make_game = [](CMainWnd& launcher) -> std::unique_ptr<IGameWindow> {
+        return std::make_unique<CVavorGame>(launcher);
+    };
     options.peers.make_portal = [](CMainWnd& launcher) -> std::unique_ptr<IPortalDialog> {
         return std::make_unique<CWebDlg>(launcher, ReadPortalHosts(launcher.m_strIniPath));
     };

@@ -138,11 +138,16 @@ std::string HotkeyDisplayName(int flags, int vk) {
     if (flags & kHotkeyControl) name += "Ctrl + ";
     if (flags & kHotkeyShift) name += "Shift + ";
     if (flags & kHotkeyAlt) name += "Alt + ";
-    if (vk >= '0' && vk <= '9') return name + static_cast<char>(vk);
-    if (vk >= 'A' && vk <= 'Z') return name + static_cast<char>(vk);
-    if (vk >= 0x70 && vk <= 0x87) return name + "F" + std::to_string(vk - 0x70 + 1);
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) {
+        name.push_back(static_cast<char>(vk));
+        return name;
+    }
+    if (vk >= 0x70 && vk <= 0x87) {
+        name.append("F").append(std::to_string(vk - 0x70 + 1));
+        return name;
+    }
     for (const KeyEntry& k : kKeys) {
-        if (k.vk == vk) return name + std::string(k.name);
+        if (k.vk == vk) return name.append(k.name);
     }
     return name.empty() ? "无" : name;
 }

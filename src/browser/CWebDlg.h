@@ -1,6 +1,5 @@
 #pragma once
 
-#include <gtkmm/eventbox.h>
 
 #include <memory>
 #include <string>
@@ -9,6 +8,7 @@
 #include "browser/CWebBrowser.h"
 #include "browser/IJSDispatch.h"
 #include "net/PortalEndpoints.h"
+#include "platform/FixedSizeBin.h"
 
 namespace zelvane {
 
@@ -41,7 +41,7 @@ private:
 
     CMainWnd& m_launcher;
     PortalHosts m_hosts;
-    Gtk::EventBox m_box;
+    FixedSizeBin m_box{700, 430};
     std::unique_ptr<CWebBrowser> m_pBrowser;
 };
 

@@ -30,8 +30,8 @@ bool SpawnHost(const std::string& host, unsigned long window_xid, const std::str
     std::string window_arg = FormatWindowArg(window_xid);
     gchar* argv[] = {const_cast<gchar*>(host.c_str()), window_arg.data(),
                      const_cast<gchar*>(address.c_str()), nullptr};
-    return g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                         &pid, nullptr);
+    return g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                         nullptr);
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ namespace zelvane {
 // The game window's end of the view channel. It listens before the host is
 // started, takes exactly one connection, and only from the process the game
 // window started: anyone else who finds the name is hung up on at once.
-// Everything runs on the UI thread's main loop.
+// Everything runs on the UI thread's main loop. When the game window closes
+// it sends VIEW_CMD_CLOSE and then closes the channel; either alone ends the
+// host.
 class ViewChannel {
 public:
     ViewChannel() = default;
@@ -23,7 +25,9 @@ public:
     ViewChannel& operator=(const ViewChannel&) = delete;
 
     // Reports from the host, on the UI thread.
-    void set_on_message(ViewConnection::MessageHandler handler) { on_message_ = std::move(handler); }
+    void set_on_message(ViewConnection::MessageHandler handler) {
+        on_message_ = std::move(handler);
+    }
     // The host hung up or broke the framing.
     void set_on_closed(ViewConnection::ClosedHandler handler) { on_closed_ = std::move(handler); }
 

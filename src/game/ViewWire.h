@@ -13,6 +13,8 @@ namespace zelvane {
 struct ViewMessage {
     uint32_t code = 0;
     std::string text;
+
+    bool operator==(const ViewMessage&) const = default;
 };
 
 // Texts are short (an id, an empty string); the cap keeps a broken peer from

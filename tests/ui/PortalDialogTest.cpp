@@ -54,11 +54,11 @@ protected:
             return std::make_unique<CWebDlg>(w, ReadPortalHosts(w.m_strIniPath));
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));
-        dlg = static_cast<CWebDlg*>(launcher->m_pPortalDlg.get());
-        ASSERT_NE(dlg, nullptr);
-        // Hidden until its page has loaded.
-        EXPECT_FALSE(dlg->widget().get_visible());
         launcher->show();
+        // Made once the face is on screen, hidden until its page has loaded.
+        ASSERT_TRUE(PumpUntil([&] { return launcher->m_pPortalDlg != nullptr; }));
+        dlg = static_cast<CWebDlg*>(launcher->m_pPortalDlg.get());
+        EXPECT_TRUE(launcher->m_bPageLoading == 0 || !dlg->widget().get_visible());
         ASSERT_TRUE(PumpUntil([&] { return launcher->m_bPageLoading == 0; }, 15000));
         EXPECT_TRUE(dlg->widget().get_visible());
     }

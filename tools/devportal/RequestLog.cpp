@@ -31,7 +31,7 @@ void RequestLog::set_heartbeat_answer(std::string answer) {
 void RequestLog::Reset() {
     std::lock_guard lock(mutex_);
     queries_.clear();
-    heartbeat_answer_ = kDefaultHeartbeatAnswer;
+    heartbeat_answer_ = std::string(kDefaultHeartbeatAnswer);
 }
 
 }  // namespace devportal

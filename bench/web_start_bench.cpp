@@ -1,0 +1,176 @@
+// Time from process start to DOMContentLoaded of the sign-in page, and the peak
+// memory of the program with all its child processes, for the client and for
+// other programs showing the same page. The page reports DOMContentLoaded back
+// to this program's own server, so every program is timed the same way.
+//
+//   web-start-bench RUNS CLIENT_DIR [NAME=COMMAND_WITH_{URL} ...]
+// CLIENT_DIR holds zelvane; its static.ini is pointed at the bench's server.
+#include <httplib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int64_t> g_loaded_at{0};
+
+constexpr const char* kPage = R"(<!doctype html><html><head><meta charset="utf-8">
+<title>登录</title><style>body{margin:0;background:#0b1530;color:#f0d58a;font:14px sans-serif}
+.box{margin:40px auto;width:420px;padding:24px;border:1px solid #c9a14a}</style></head>
+<body><div class="box"><h2>账号登录</h2><input placeholder="账号"><input type="password"
+placeholder="密码"><button>登 录</button></div><script>
+document.addEventListener('DOMContentLoaded', () => { new Image().src = '/loaded?' + Date.now(); });
+</script></body></html>)";
+
+// Resident memory of a process and every process below it, in KiB.
+long TreeRssKb(pid_t root) {
+    std::map<pid_t, pid_t> parent;
+    std::map<pid_t, long> rss;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream status(e.path() / "status");
+        std::string line;
+        pid_t pid = std::stoi(name), ppid = 0;
+        long kb = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("PPid:", 0) == 0) ppid = std::stoi(line.substr(5));
+            if (line.rfind("VmRSS:", 0) == 0) kb = std::stol(line.substr(6));
+        }
+        parent[pid] = ppid;
+        rss[pid] = kb;
+    }
+    long total = 0;
+    for (const auto& [pid, kb] : rss) {
+        for (pid_t p = pid; p > 1; p = parent.count(p) ? parent[p] : 0) {
+            if (p == root) {
+                total += kb;
+                break;
+            }
+        }
+    }
+    return total;
+}
+
+struct Sample {
+    double ms = -1;
+    long peak_kb = 0;
+};
+
+Sample RunOnce(const std::vector<std::string>& argv, const std::string& workdir) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    g_loaded_at = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    (void)workdir;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    Sample s;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return s;
+    posix_spawn_file_actions_destroy(&actions);
+    const auto start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    Clock::time_point settle{};
+    while (Clock::now() - start < std::chrono::seconds(30)) {
+        s.peak_kb = std::max(s.peak_kb, TreeRssKb(pid));
+        if (g_loaded_at && s.ms < 0) {
+            s.ms = (g_loaded_at - start_ns) / 1e6;
+            settle = Clock::now() + std::chrono::seconds(2);
+        }
+        if (s.ms >= 0 && Clock::now() > settle) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 300 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return s;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: web-start-bench RUNS CLIENT_DIR [NAME=COMMAND {URL}]...\n");
+        return 2;
+    }
+    const int runs = std::atoi(argv[1]);
+    const std::string client_dir = argv[2];
+    httplib::Server server;
+    server.Get("/game/s/qzta/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(kPage, "text/html; charset=utf-8");
+    });
+    server.Get("/loaded", [](const httplib::Request&, httplib::Response& res) {
+        g_loaded_at = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          Clock::now().time_since_epoch())
+                          .count();
+        res.status = 204;
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    const std::string url = "http://" + host + "/game/s/qzta/?uid=&suid=";
+    {
+        std::ofstream ini(client_dir + "/static.ini");
+        ini << "[qzta]\nstart=1\n[hosts]\nportal=" << host << "\n";
+    }
+
+    std::vector<std::pair<std::string, std::vector<std::string>>> programs;
+    programs.push_back({"zelvane", {client_dir + "/zelvane"}});
+    for (int i = 3; i < argc; ++i) {
+        std::string spec = argv[i];
+        size_t eq = spec.find('=');
+        std::vector<std::string> words;
+        std::istringstream in(spec.substr(eq + 1));
+        for (std::string w; in >> w;) {
+            if (size_t at = w.find("{URL}"); at != std::string::npos) w.replace(at, 5, url);
+            words.push_back(w);
+        }
+        programs.push_back({spec.substr(0, eq), words});
+    }
+    for (auto& [name, command] : programs) {
+        std::vector<double> times, peaks;
+        for (int r = 0; r < runs; ++r) {
+            Sample s = RunOnce(command, client_dir);
+            if (s.ms >= 0) {
+                times.push_back(s.ms);
+                peaks.push_back(s.peak_kb / 1024.0);
+            }
+        }
+        std::printf("%-10s DOMContentLoaded median %7.1f ms   peak memory median %6.1f MiB   (%zu runs)\n",
+                    name.c_str(), Median(times), Median(peaks), times.size());
+        std::fflush(stdout);
+    }
+    server.stop();
+    serving.join();
+    return 0;
+}

@@ -1,0 +1,515 @@
+#include "game/CVavorGame.h"
+
+#include <gdk/gdkx.h>
+#include <gdkmm/seat.h>
+#include <glibmm/main.h>
+
+#include "app/CMainWnd.h"
+#include "bosskey/CBosskey.h"
+#include "game/GameViewLauncher.h"
+#include "game/ViewCommands.h"
+#include "platform/MessageBox.h"
+#include "platform/OpenUri.h"
+#include "platform/Screen.h"
+
+namespace zelvane {
+namespace {
+
+CVavorGame* g_pGameWnd = nullptr;
+
+constexpr const char* kWindowText = "VantoroVelmira";
+constexpr uint32_t kTitleColour = 0xFFE4D10D;
+constexpr int kBindFrames = 10;  // steps of one cycle; the strip has nine frames
+constexpr int kBindStepMs = 150;
+
+const char* CursorName(FrameHit hit) {
+    switch (hit) {
+        case FrameHit::kTop:
+        case FrameHit::kBottom: return "ns-resize";
+        case FrameHit::kLeft:
+        case FrameHit::kRight: return "ew-resize";
+        case FrameHit::kTopLeft:
+        case FrameHit::kBottomRight: return "nwse-resize";
+        case FrameHit::kTopRight:
+        case FrameHit::kBottomLeft: return "nesw-resize";
+        case FrameHit::kNone: break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CVavorGame* CVavorGame::Instance() {
+    return g_pGameWnd;
+}
+
+CVavorGame::CVavorGame(CMainWnd& launcher)
+    : m_launcher(launcher), m_hosts(ReadPortalHosts(launcher.m_strIniPath)) {
+    set_decorated(false);
+    set_app_paintable(true);
+    set_title(kWindowText);
+    add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
+               Gdk::LEAVE_NOTIFY_MASK);
+    if (m_pImgLogo) set_icon(Gdk::Pixbuf::create(m_pImgLogo->surface(), 0, 0, 1, 1));
+
+    LoadImages();
+    const ScreenRect screen = PrimaryMonitor();
+    const GameGeometry g = InitialGameGeometry(screen.width, screen.height);
+    m_nScreenWidth = screen.width;
+    m_nWidth = g.width;
+    m_nHeight = g.height;
+    m_strModuleDir = m_launcher.m_strModuleDir;
+    m_bindShown = m_launcher.m_bPromoFlag == 0 && m_pImgBind;
+    Relayout();
+
+    add(m_fixed);
+    m_fixed.put(m_socket, kFrameWidth, kTitleBarHeight);
+    m_fixed.show();
+    set_default_size(g.width, g.height);
+    MoveResize(screen.x + g.x, screen.y + g.y, g.width, g.height);
+
+    g_pGameWnd = this;
+    m_font = SkinFont{std::string(kFamilySong), 13, false, false};
+    set_has_tooltip(true);
+    signal_query_tooltip().connect(sigc::mem_fun(*this, &CVavorGame::OnQueryTooltip));
+
+    // The host embeds its page into this window, so the window needs its X id.
+    realize();
+    m_channel.set_on_message([this](const ViewMessage& m) { OnViewMessage(m.code, m.text); });
+    m_socket.signal_plug_removed().connect([] { return true; }, false);
+    if (auto* xwindow = get_window() ? get_window()->gobj() : nullptr;
+        xwindow && GDK_IS_X11_WINDOW(xwindow)) {
+        LaunchGameView(m_strModuleDir, gdk_x11_window_get_xid(xwindow), m_launcher.m_strGameUrl,
+                       m_channel, this);
+    }
+
+    if (m_bindShown) {
+        m_bindTimer = Glib::signal_timeout().connect(
+            [this] {
+                StartBindAnimation();
+                return false;
+            },
+            kBindStepMs);
+    }
+}
+
+CVavorGame::~CVavorGame() {
+    Close();
+    if (g_pGameWnd == this) g_pGameWnd = nullptr;
+}
+
+void CVavorGame::LoadImages() {
+    LoadSkinPng(143, m_pImgBack);
+    LoadSkinPng(147, m_pImgLogo);
+    LoadSkinPng(136, m_pImgClose);
+    LoadSkinPng(151, m_pImgMin);
+    LoadSkinPng(150, m_pImgMax);
+    LoadSkinPng(157, m_pImgRestore);
+    LoadSkinPng(154, m_pImgServer);
+    LoadSkinPng(134, m_pImgClean);
+    LoadSkinPng(135, m_pImgCleaning);
+    LoadSkinPng(140, m_pImgBoss);
+    LoadSkinPng(155, m_pImgPay);
+    LoadSkinPng(158, m_pImgSpinner);
+    LoadSkinPng(142, m_pImgBind);
+    LoadSkinPng(160, m_pImgService);
+}
+
+void CVavorGame::Relayout() {
+    // The table's sizes stand in for a picture that failed to load.
+    TitleBarImageSizes sizes;
+    auto take = [](const std::unique_ptr<SkinImage>& image, int& w, int* h = nullptr) {
+        if (!image || !image->decoded()) return;
+        w = image->width();
+        if (h) *h = image->height();
+    };
+    take(m_pImgPay, sizes.pay_w, &sizes.pay_h);
+    take(m_pImgServer, sizes.server_w, &sizes.server_h);
+    take(m_pImgClean, sizes.clean_w);
+    take(m_pImgBoss, sizes.boss_w);
+    take(m_pImgMin, sizes.min_w, &sizes.min_h);
+    take(m_pImgMax, sizes.max_w);
+    take(m_pImgClose, sizes.close_w);
+    m_layout = LayoutTitleBar(m_nWidth, sizes, m_bindShown, m_bServiceShown);
+}
+
+void CVavorGame::MoveResize(int x, int y, int width, int height) {
+    move(x, y);
+    resize(width, height);
+    if (auto w = get_window()) w->move_resize(x, y, width, height);
+}
+
+bool CVavorGame::IsMaximized() const {
+    return m_nWidth == m_nScreenWidth;
+}
+
+void CVavorGame::on_size_allocate(Gtk::Allocation& allocation) {
+    Gtk::Window::on_size_allocate(allocation);
+    if (allocation.get_width() == m_nWidth && allocation.get_height() == m_nHeight) return;
+    m_nWidth = allocation.get_width();
+    m_nHeight = allocation.get_height();
+    if (m_launcher.m_bPromoFlag != 0 && m_nBindFrame < 0) m_bindShown = false;
+    Relayout();
+    PlaceGameView();
+    queue_draw();
+}
+
+void CVavorGame::PlaceGameView() {
+    const SkinRect view = GameViewRect(m_nWidth, m_nHeight);
+    m_socket.set_size_request(std::max(view.width(), 1), std::max(view.height(), 1));
+}
+
+bool CVavorGame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    // The background's body band reaches past the picture and is cut there;
+    // underneath lies the frame's own colour.
+    cr->set_source_rgb(0x8A / 255.0, 0x6A / 255.0, 0x2A / 255.0);
+    cr->paint();
+    if (m_pImgBack) {
+        const int w = m_pImgBack->width();
+        DrawSkinImagePart(m_pImgBack.get(), cr, {0, 0, w, 40}, {0, 0, m_nWidth, 40});
+        DrawSkinImagePart(m_pImgBack.get(), cr, {0, 40, w, 40 + 470}, {0, 40, m_nWidth, m_nHeight});
+    }
+    DrawSkinImage(m_pImgLogo.get(), cr, {10, 5, 10 + 48, 5 + 29});
+    const TitleBarLayout& l = m_layout;
+    auto stacked = [&](const std::unique_ptr<SkinImage>& img, const SkinRect& r, int frame) {
+        DrawSkinButton(cr, {r, img.get(), frame, StripLayout::kStacked});
+    };
+    auto side = [&](const std::unique_ptr<SkinImage>& img, const SkinRect& r, int frame) {
+        DrawSkinButton(cr, {r, img.get(), frame, StripLayout::kSideBySide});
+    };
+    stacked(m_pImgServer, l.server, m_buttons.state(GameButton::kServer));
+    stacked(m_pImgPay, l.pay, m_buttons.state(GameButton::kPay));
+    stacked(m_pImgBoss, l.boss, m_buttons.state(GameButton::kBoss));
+    side(m_pImgClose, l.close, m_buttons.state(GameButton::kClose));
+    side(m_pImgMin, l.min, m_buttons.state(GameButton::kMin));
+    if (m_bServiceShown) DrawSkinImage(m_pImgService.get(), cr, l.service);
+    side(IsMaximized() ? m_pImgRestore : m_pImgMax, l.max, m_buttons.state(GameButton::kMax));
+    stacked(m_bCleaning ? m_pImgCleaning : m_pImgClean, l.clean,
+            m_buttons.state(GameButton::kClean));
+    if (m_bindShown && m_nBindFrame >= 0) {
+        DrawSkinImagePart(m_pImgBind.get(), cr, {0, 22 * m_nBindFrame, 136, 22 * m_nBindFrame + 22},
+                          l.bind);
+    }
+    if (!m_launcher.m_strServerName.empty()) {
+        DrawSkinText(cr, m_font,
+                     std::string(kWindowText) + "--" + m_launcher.m_strServerName + "(F9刷新)", 60,
+                     13, kTitleColour);
+    }
+    // The game view on top.
+    return Gtk::Window::on_draw(cr);
+}
+
+GameButtons::Context CVavorGame::ButtonContext() const {
+    GameButtons::Context c;
+    c.layout = &m_layout;
+    c.bind_active = m_bindShown && m_launcher.m_bPromoFlag == 0;
+    c.service_active = m_bServiceShown;
+    c.cleaning = m_bCleaning;
+    c.caption_drag = m_launcher.m_bMaximizeGame == 0;
+    return c;
+}
+
+void CVavorGame::Invalidate(const std::vector<SkinRect>& rects) {
+    for (const SkinRect& r : rects) {
+        if (!r.empty()) queue_draw_area(r.left, r.top, r.width(), r.height());
+    }
+}
+
+void CVavorGame::SetFrameCursor(FrameHit hit) {
+    if (hit == m_cursorHit || !get_window()) return;
+    m_cursorHit = hit;
+    const char* name = CursorName(hit);
+    get_window()->set_cursor(name ? Gdk::Cursor::create(get_display(), name)
+                                  : Glib::RefPtr<Gdk::Cursor>());
+}
+
+bool CVavorGame::on_motion_notify_event(GdkEventMotion* event) {
+    if (m_resizing != FrameHit::kNone) {
+        ContinueResize(*event);
+        return true;
+    }
+    const int x = static_cast<int>(event->x), y = static_cast<int>(event->y);
+    const FrameHit hit = FrameHitTest(m_nWidth, m_nHeight, x, y);
+    SetFrameCursor(hit);
+    if (hit == FrameHit::kNone) {
+        GameButtons::Result r = m_buttons.OnMove(ButtonContext(), x, y);
+        Invalidate(r.invalidate);
+        if (r.tooltip == TooltipChange::kShow) {
+            m_tooltipShown = true;
+        } else if (r.tooltip == TooltipChange::kHide) {
+            m_tooltipShown = false;
+        }
+        trigger_tooltip_query();
+    }
+    m_bTracking = true;
+    return Gtk::Window::on_motion_notify_event(event);
+}
+
+bool CVavorGame::OnQueryTooltip(int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tip) {
+    if (!m_tooltipShown || !m_layout.boss.Contains(x, y)) return false;
+    tip->set_text(m_launcher.m_strHotkeyName);
+    return true;
+}
+
+bool CVavorGame::on_leave_notify_event(GdkEventCrossing* event) {
+    // Into the game view counts as leaving; the buttons keep their frames.
+    if (m_bTracking) {
+        m_bTracking = false;
+        m_tooltipShown = false;
+    }
+    return Gtk::Window::on_leave_notify_event(event);
+}
+
+bool CVavorGame::on_button_press_event(GdkEventButton* event) {
+    const int x = static_cast<int>(event->x), y = static_cast<int>(event->y);
+    if (event->button != 1) return Gtk::Window::on_button_press_event(event);
+    if (event->type == GDK_2BUTTON_PRESS) {
+        if (m_layout.caption.Contains(x, y)) ToggleMaximize();
+        return true;
+    }
+    if (event->type != GDK_BUTTON_PRESS) return true;
+    const FrameHit hit = FrameHitTest(m_nWidth, m_nHeight, x, y);
+    if (hit != FrameHit::kNone) {
+        // A maximised window is not sized; a click on its frame only raises it.
+        if (IsMaximized()) {
+            present();
+        } else {
+            StartResize(hit, *event);
+        }
+        return true;
+    }
+    GameButtons::Result r = m_buttons.OnDown(ButtonContext(), x, y);
+    Invalidate(r.invalidate);
+    RunAction(r.action, event);
+    return true;
+}
+
+bool CVavorGame::on_button_release_event(GdkEventButton* event) {
+    if (m_resizing != FrameHit::kNone) {
+        m_resizing = FrameHit::kNone;
+        if (auto seat = get_display()->get_default_seat()) seat->ungrab();
+        return true;
+    }
+    if (event->button != 1) return Gtk::Window::on_button_release_event(event);
+    GameButtons::Result r =
+        m_buttons.OnUp(ButtonContext(), static_cast<int>(event->x), static_cast<int>(event->y));
+    Invalidate(r.invalidate);
+    RunAction(r.action, event);
+    return true;
+}
+
+void CVavorGame::RunAction(GameAction action, GdkEventButton* event) {
+    switch (action) {
+        case GameAction::kNone: break;
+        case GameAction::kConfirmExit: ConfirmExitGame(); break;
+        case GameAction::kMinimize: iconify(); break;
+        case GameAction::kToggleMaximize: ToggleMaximize(); break;
+        case GameAction::kBossKey: {
+            CBosskey dialog(*this, m_launcher);
+            dialog.DoModal();
+            break;
+        }
+        case GameAction::kPay:
+            // The pay pop-up for a pay address handed over by the portal page is
+            // not part of this build yet; without one the pay host's page opens
+            // in the default browser.
+            if (m_launcher.m_strPayUrl.empty()) OpenInDefaultBrowser(PayLandingUrl(m_hosts));
+            break;
+        case GameAction::kCaptionDrag:
+            begin_move_drag(static_cast<int>(event->button), static_cast<int>(event->x_root),
+                            static_cast<int>(event->y_root), event->time);
+            break;
+        case GameAction::kCleanCache:
+        case GameAction::kBind:
+        case GameAction::kService:
+            // These windows and the cache cleaner are not part of this build yet.
+            break;
+    }
+}
+
+void CVavorGame::ConfirmExitGame() {
+    MessageBoxRequest request{"确定要退出当前正在玩的游戏吗？", "退出提示", MbButtons::kOkCancel,
+                              MbIcon::kWarning, true};
+    if (ShowMessageBox(nullptr, request) == MbResult::kOk) m_launcher.PostCloseGame();
+}
+
+void CVavorGame::StartResize(FrameHit hit, const GdkEventButton& event) {
+    int x = 0, y = 0;
+    get_position(x, y);
+    m_resizeStart = {x, y, m_nWidth, m_nHeight};
+    m_resizeX = event.x_root;
+    m_resizeY = event.y_root;
+    m_resizing = hit;
+    if (auto seat = get_display()->get_default_seat()) {
+        seat->grab(get_window(), Gdk::SEAT_CAPABILITY_POINTER, false,
+                   Gdk::Cursor::create(get_display(), CursorName(hit)),
+                   reinterpret_cast<const GdkEvent*>(&event));
+    }
+}
+
+void CVavorGame::ContinueResize(const GdkEventMotion& event) {
+    const int dx = static_cast<int>(event.x_root - m_resizeX);
+    const int dy = static_cast<int>(event.y_root - m_resizeY);
+    GameGeometry g = m_resizeStart;
+    const bool left = m_resizing == FrameHit::kLeft || m_resizing == FrameHit::kTopLeft ||
+                      m_resizing == FrameHit::kBottomLeft;
+    const bool right = m_resizing == FrameHit::kRight || m_resizing == FrameHit::kTopRight ||
+                       m_resizing == FrameHit::kBottomRight;
+    const bool top = m_resizing == FrameHit::kTop || m_resizing == FrameHit::kTopLeft ||
+                     m_resizing == FrameHit::kTopRight;
+    const bool bottom = m_resizing == FrameHit::kBottom || m_resizing == FrameHit::kBottomLeft ||
+                        m_resizing == FrameHit::kBottomRight;
+    // The smallest size a drag may give; the first size may be smaller on a
+    // small screen, and a drag then only grows it.
+    const int min_w = std::min(kGameMinWidth, std::max(m_resizeStart.width, kGameMinWidth));
+    const int min_h = std::min(kGameMinHeight, std::max(m_resizeStart.height, kGameMinHeight));
+    if (right) g.width = std::max(m_resizeStart.width + dx, min_w);
+    if (bottom) g.height = std::max(m_resizeStart.height + dy, min_h);
+    if (left) {
+        g.width = std::max(m_resizeStart.width - dx, min_w);
+        g.x = m_resizeStart.x + m_resizeStart.width - g.width;
+    }
+    if (top) {
+        g.height = std::max(m_resizeStart.height - dy, min_h);
+        g.y = m_resizeStart.y + m_resizeStart.height - g.height;
+    }
+    MoveResize(g.x, g.y, g.width, g.height);
+}
+
+void CVavorGame::Maximize() {
+    if (!IsMaximized()) {
+        int x = 0, y = 0;
+        get_position(x, y);
+        m_restore = GameGeometry{x, y, m_nWidth, m_nHeight};
+    }
+    m_launcher.m_bMaximizeGame = 1;
+    const ScreenRect area = PrimaryWorkArea();
+    MoveResize(area.x, area.y, area.width, area.height);
+    // The layout follows at once, so the maximise button's picture is right
+    // before the window manager confirms the size.
+    m_nWidth = area.width;
+    m_nHeight = area.height;
+    Relayout();
+    PlaceGameView();
+    queue_draw();
+    if (!m_bMaxNotified && m_hGameView) {
+        m_bMaxNotified = true;
+        SendViewCommand(VIEW_CMD_MAXIMIZED, "");
+    }
+}
+
+void CVavorGame::Restore() {
+    GameGeometry g =
+        m_restore.value_or(InitialGameGeometry(PrimaryMonitor().width, PrimaryMonitor().height));
+    MoveResize(g.x, g.y, g.width, g.height);
+    m_nWidth = g.width;
+    m_nHeight = g.height;
+    Relayout();
+    PlaceGameView();
+    queue_draw();
+}
+
+void CVavorGame::ToggleMaximize() {
+    if (IsMaximized()) {
+        m_launcher.m_bMaximizeGame = 0;
+        Restore();
+    } else {
+        Maximize();
+    }
+}
+
+bool CVavorGame::on_key_press_event(GdkEventKey* event) {
+    if (event->keyval == GDK_KEY_Escape) return true;
+    if (event->keyval == GDK_KEY_F9) SendViewCommand(VIEW_CMD_REFRESH, "");
+    return Gtk::Window::on_key_press_event(event);
+}
+
+bool CVavorGame::on_delete_event(GdkEventAny*) {
+    // A close from the window manager returns to the launcher as the close
+    // button does, instead of leaving the player with no window at all.
+    m_launcher.PostCloseGame();
+    return true;
+}
+
+void CVavorGame::SendViewCommand(uint32_t code, const std::string& text) {
+    if (!m_hGameView) return;
+    m_channel.Send(code, text);
+}
+
+void CVavorGame::OnViewMessage(uint32_t code, const std::string& text) {
+    if (code != VIEW_CMD_HANDLE) return;
+    m_hGameView = ParseViewHandle(text);
+    if (!m_hGameView) return;
+    PlaceGameView();
+    m_socket.show();
+    m_socket.add_id(*m_hGameView);
+}
+
+void CVavorGame::StartBindAnimation() {
+    if (!m_bindShown || m_closed) return;
+    if (!get_visible()) {
+        // Waits for the window to be shown without holding anything up.
+        m_bindTimer = Glib::signal_timeout().connect(
+            [this] {
+                StartBindAnimation();
+                return false;
+            },
+            50);
+        return;
+    }
+    m_nBindStep = 0;
+    BindAnimationStep();
+    m_bindTimer =
+        Glib::signal_timeout().connect([this] { return BindAnimationStep(); }, kBindStepMs);
+}
+
+bool CVavorGame::BindAnimationStep() {
+    if (!m_pImgBind || m_closed) return false;
+    if (m_nBindStep == kBindFrames) {
+        // A cycle is over: it stops once the account is bound.
+        if (m_launcher.m_bPromoFlag == 1) {
+            m_bindShown = false;
+            m_nBindFrame = -1;
+            Relayout();
+            queue_draw_area(0, 0, m_nWidth, kTitleBarHeight);
+            return false;
+        }
+        m_nBindStep = 0;
+    }
+    // The tenth step finds no frame below the strip, so the ninth stays on.
+    if (m_nBindStep < 9) m_nBindFrame = m_nBindStep;
+    ++m_nBindStep;
+    Invalidate({m_layout.bind});
+    return true;
+}
+
+void CVavorGame::StartCustomerService(const std::string&) {
+    // Customer service is not part of this build yet.
+}
+
+void CVavorGame::Close() {
+    if (m_closed) return;
+    m_closed = true;
+    m_bindTimer.disconnect();
+    if (m_hGameView) m_channel.Send(VIEW_CMD_CLOSE, "");
+    m_channel.Close();
+    m_hGameView.reset();
+    m_pImgBack.reset();
+    m_pImgLogo.reset();
+    m_pImgClose.reset();
+    m_pImgMin.reset();
+    m_pImgMax.reset();
+    m_pImgRestore.reset();
+    m_pImgServer.reset();
+    m_pImgClean.reset();
+    m_pImgCleaning.reset();
+    m_pImgBoss.reset();
+    m_pImgPay.reset();
+    m_pImgSpinner.reset();
+    m_pImgBind.reset();
+    m_pImgService.reset();
+    hide();
+    if (g_pGameWnd == this) g_pGameWnd = nullptr;
+}
+
+}  // namespace zelvane

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <gtkmm/fixed.h>
+#include <gtkmm/socket.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/LauncherPeers.h"
+#include "game/GameButtons.h"
+#include "game/GameFrame.h"
+#include "game/ViewChannel.h"
+#include "net/PortalEndpoints.h"
+#include "platform/UiPost.h"
+#include "skin/SkinImage.h"
+#include "skin/SkinText.h"
+
+namespace zelvane {
+
+class CMainWnd;
+
+// The window the player plays in: a borderless frame with a self-drawn 40-pixel
+// title bar, and below it the game page, which the game view host shows in a
+// window of its own that this frame embeds and keeps sized.
+class CVavorGame : public Gtk::Window, public IGameWindow {
+public:
+    explicit CVavorGame(CMainWnd& launcher);
+    ~CVavorGame() override;
+
+    // The process-wide game window, or null.
+    static CVavorGame* Instance();
+
+    // IGameWindow
+    Gtk::Window& window() override { return *this; }
+    void Maximize() override;
+    void Close() override;
+    void StartCustomerService(const std::string& text) override;
+
+    void ToggleMaximize();
+    bool IsMaximized() const;
+    // Sends a command to the game view host once it has reported its window.
+    void SendViewCommand(uint32_t code, const std::string& text);
+
+    // What tests and the other windows look at.
+    const TitleBarLayout& layout() const { return m_layout; }
+    const GameButtons& buttons() const { return m_buttons; }
+    std::optional<unsigned long> GameViewId() const { return m_hGameView; }
+    int BindFrame() const { return m_nBindFrame; }
+    const SkinRect& BindRect() const { return m_layout.bind; }
+
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_nScreenWidth = 0;
+    bool m_bMaxNotified = false;
+    std::string m_strModuleDir;
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    bool on_motion_notify_event(GdkEventMotion* event) override;
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_button_release_event(GdkEventButton* event) override;
+    bool on_leave_notify_event(GdkEventCrossing* event) override;
+    bool on_key_press_event(GdkEventKey* event) override;
+    bool on_delete_event(GdkEventAny* event) override;
+
+private:
+    bool OnQueryTooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tip);
+    void LoadImages();
+    void Relayout();
+    GameButtons::Context ButtonContext() const;
+    void Invalidate(const std::vector<SkinRect>& rects);
+    void RunAction(GameAction action, GdkEventButton* event);
+    void ConfirmExitGame();
+    void OnViewMessage(uint32_t code, const std::string& text);
+    void PlaceGameView();
+    void SetFrameCursor(FrameHit hit);
+    void StartResize(FrameHit hit, const GdkEventButton& event);
+    void ContinueResize(const GdkEventMotion& event);
+    void StartBindAnimation();
+    bool BindAnimationStep();
+    void Restore();
+    void MoveResize(int x, int y, int width, int height);
+
+    CMainWnd& m_launcher;
+    PortalHosts m_hosts;
+
+    std::unique_ptr<SkinImage> m_pImgBack, m_pImgLogo, m_pImgClose, m_pImgMin, m_pImgMax,
+        m_pImgRestore, m_pImgServer, m_pImgClean, m_pImgCleaning, m_pImgBoss, m_pImgPay,
+        m_pImgSpinner, m_pImgBind, m_pImgService;
+    SkinFont m_font;
+
+    TitleBarLayout m_layout;
+    GameButtons m_buttons;
+    bool m_bindShown = false;
+    bool m_bServiceShown = false;
+    bool m_bCleaning = false;
+    bool m_bTracking = false;
+    bool m_tooltipShown = false;
+    int m_nBindFrame = -1;  // the bind frame on screen; -1 before the animation
+    int m_nBindStep = 0;
+    sigc::connection m_bindTimer;
+
+    // Where the window was before it was maximised.
+    std::optional<GameGeometry> m_restore;
+    // An edge drag in progress.
+    FrameHit m_resizing = FrameHit::kNone;
+    GameGeometry m_resizeStart{};
+    double m_resizeX = 0, m_resizeY = 0;
+    FrameHit m_cursorHit = FrameHit::kNone;
+
+    Gtk::Fixed m_fixed;
+    Gtk::Socket m_socket;
+    ViewChannel m_channel;
+    std::optional<unsigned long> m_hGameView;
+    bool m_closed = false;
+    PostTarget m_post;
+};
+
+}  // namespace zelvane

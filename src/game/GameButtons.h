@@ -1,0 +1,71 @@
+#pragma once
+
+#include <vector>
+
+#include "game/GameFrame.h"
+
+namespace zelvane {
+
+// The title-bar buttons' numbers, as the hot-button number holds them.
+enum class GameButton {
+    kNone = 0,
+    kClose = 1,
+    kMin = 2,
+    kMax = 3,
+    kServer = 4,
+    kClean = 5,
+    kBoss = 6,
+    kPay = 8,
+};
+
+// What a mouse event on the title bar asks the window to do.
+enum class GameAction {
+    kNone,
+    kConfirmExit,  // close or server select: ask, then back to the launcher
+    kMinimize,
+    kToggleMaximize,
+    kCleanCache,
+    kBossKey,
+    kPay,
+    kBind,     // the promotion pop-up
+    kService,  // the customer-service button
+    kCaptionDrag,
+};
+
+enum class TooltipChange { kKeep, kShow, kHide };
+
+// The hover, press and release rules of the game window's title bar. Close,
+// minimise and maximise go normal (0), hot (1), pressed (2) and act on release
+// while pressed; the other buttons go normal and hot and act on release while
+// hot. Leaving a button resets it unless the mouse moves onto the bind button.
+class GameButtons {
+public:
+    struct Context {
+        const TitleBarLayout* layout = nullptr;
+        bool bind_active = false;     // the bind button is offered (promotion flag 0)
+        bool service_active = false;  // customer-service data is present
+        bool cleaning = false;        // the clear-cache spinner is running
+        bool caption_drag = false;    // the window may be dragged by its caption
+    };
+    struct Result {
+        GameAction action = GameAction::kNone;
+        TooltipChange tooltip = TooltipChange::kKeep;
+        std::vector<SkinRect> invalidate;
+    };
+
+    Result OnMove(const Context& c, int x, int y);
+    Result OnDown(const Context& c, int x, int y);
+    Result OnUp(const Context& c, int x, int y);
+
+    int state(GameButton b) const;
+    GameButton hot() const { return hot_; }
+
+private:
+    int& StateOf(GameButton b);
+    void ResetAll(const Context& c, Result& r);
+
+    int close_ = 0, min_ = 0, max_ = 0, server_ = 0, clean_ = 0, boss_ = 0, pay_ = 0;
+    GameButton hot_ = GameButton::kNone;
+};
+
+}  // namespace zelvane

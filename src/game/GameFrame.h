@@ -1,0 +1,58 @@
+#pragma once
+
+#include "skin/SkinRect.h"
+
+namespace zelvane {
+
+// The game window's first place and size on a screen: at most 1300 x 820,
+// centred horizontally and in the screen less 37 pixels of taskbar vertically.
+struct GameGeometry {
+    int x, y, width, height;
+};
+GameGeometry InitialGameGeometry(int screen_width, int screen_height);
+
+inline constexpr int kGameMinWidth = 1050;
+inline constexpr int kGameMinHeight = 700;
+inline constexpr int kTitleBarHeight = 40;
+inline constexpr int kFrameWidth = 3;
+
+// Where the game view lies in a client area of width x height.
+SkinRect GameViewRect(int width, int height);
+
+// The sizes of the title-bar pictures the layout reads.
+struct TitleBarImageSizes {
+    int pay_w = 75, pay_h = 44;
+    int server_w = 65, server_h = 44;
+    int clean_w = 75;
+    int boss_w = 65;
+    int min_w = 75, min_h = 25;
+    int max_w = 75;
+    int close_w = 75;
+};
+
+// Every rectangle of the title bar for a window W pixels wide.
+struct TitleBarLayout {
+    SkinRect close, min, max, server, clean, boss, pay, bind, service, caption;
+};
+
+// Lays the buttons out from the right edge. The bind and service buttons come
+// from `bind_shown` / `service_shown`; the caption's right edge sits five pixels
+// left of the leftmost element.
+TitleBarLayout LayoutTitleBar(int width, const TitleBarImageSizes& sizes, bool bind_shown,
+                              bool service_shown);
+
+// The resize regions of the frame: the outer 3 pixels (4 at the top).
+enum class FrameHit {
+    kNone,
+    kLeft,
+    kRight,
+    kTop,
+    kTopLeft,
+    kTopRight,
+    kBottom,
+    kBottomLeft,
+    kBottomRight,
+};
+FrameHit FrameHitTest(int width, int height, int x, int y);
+
+}  // namespace zelvane

@@ -1,0 +1,162 @@
+#include <fcntl.h>
+#include <gdk/gdk.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "PageServer.h"
+#include "Processes.h"
+#include "TempDir.h"
+#include "game/GameViewLauncher.h"
+#include "game/ViewChannel.h"
+#include "game/ViewSocket.h"
+#include "game/ViewWire.h"
+#include "ui/UiTest.h"
+
+namespace zelvane {
+namespace {
+
+using namespace zelvane::testing;
+
+constexpr int kHostMs = 30000;
+constexpr unsigned long kWindow = 0x6c00001;
+
+// What lies where the host should be.
+struct HostFileCase {
+    const char* what;
+    void (*make)(const std::string& path);
+    bool broken_installation;  // "程序数据破坏" is shown
+};
+
+class LaunchFailure : public ::testing::TestWithParam<HostFileCase> {};
+
+TEST_P(LaunchFailure, OnlyAMissingHostIsReported) {
+    TempDir dir;
+    if (GetParam().make) GetParam().make(dir.File(kGameViewHostName));
+    MessageBoxScript boxes(MbResult::kOk);
+    ViewChannel channel;
+
+    EXPECT_FALSE(LaunchGameView(dir.path() + "/", kWindow, "http://127.0.0.1/", channel, nullptr));
+
+    if (GetParam().broken_installation) {
+        ASSERT_EQ(boxes.asked().size(), 1u);
+        EXPECT_EQ(boxes.asked()[0].text, "程序数据破坏");
+        EXPECT_EQ(boxes.asked()[0].caption, kAppTitle);
+        EXPECT_EQ(boxes.asked()[0].buttons, MbButtons::kOk);
+    } else {
+        EXPECT_TRUE(boxes.asked().empty());
+    }
+    // Nothing is left listening for a host that never came.
+    EXPECT_EQ(channel.accepted_pid(), 0);
+    std::string name =
+        ViewChannelName(::getuid(), gdk_display_get_name(gdk_display_get_default()), kWindow);
+    EXPECT_LT(ConnectViewSocket(name), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostFiles, LaunchFailure,
+    ::testing::Values(HostFileCase{"missing", nullptr, true},
+                      HostFileCase{"a folder",
+                                   [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, false},
+                      HostFileCase{"not a program",
+                                   [](const std::string& p) {
+                                       WriteFile(p, "#!/bin/sh\n");
+                                       ::chmod(p.c_str(), 0644);
+                                   },
+                                   false}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& c : name) c = c == ' ' ? '_' : c;
+        return name;
+    });
+
+// The host's argument tails that must end it at once, quietly, with a
+// non-zero status. The last one is well formed, but no game window listens.
+class HostRefuses : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(HostRefuses, EndsQuietly) {
+    std::vector<std::string> argv{BuiltHost()};
+    argv.insert(argv.end(), GetParam().begin(), GetParam().end());
+    RunResult run = RunProgram(argv);
+    EXPECT_GT(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, HostRefuses,
+    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"0x6c00001"},
+                      std::vector<std::string>{"6c00001", "http://127.0.0.1/"},
+                      std::vector<std::string>{"0x", "http://127.0.0.1/"},
+                      std::vector<std::string>{"0xzz", "http://127.0.0.1/"},
+                      std::vector<std::string>{"0x0", "http://127.0.0.1/"},
+                      std::vector<std::string>{"0x6c00001", "http://127.0.0.1/a", "b"},
+                      std::vector<std::string>{"0x6c00001", "http://127.0.0.1/"}));
+
+TEST(GameViewHost, ServesOnlyTheClientThatStartedIt) {
+    // A listener under the right name that is not the host's parent: the
+    // shell in between is. The host must leave rather than report to it.
+    std::string name =
+        ViewChannelName(::getuid(), gdk_display_get_name(gdk_display_get_default()), kWindow);
+    int listener = ListenViewSocket(name);
+    ASSERT_GE(listener, 0);
+    pid_t shell = StartProgram(
+        {"/bin/sh", "-c", "\"$0\" \"$@\"; exit $?", BuiltHost(), "0x6c00001", "http://127.0.0.1/"});
+    ASSERT_GT(shell, 0);
+    int status = AwaitExit(shell, kHostMs);
+    if (status == -1) {
+        ::kill(shell, SIGKILL);
+        AwaitExit(shell);
+    }
+    EXPECT_GT(ExitCode(status), 0);
+    ::close(listener);
+}
+
+// Reads a line the child writes on `fd` while the main loop runs.
+std::string AwaitLine(int fd) {
+    std::string line;
+    PumpUntil(
+        [&] {
+            char c;
+            while (::read(fd, &c, 1) == 1) {
+                if (c == '\n') return true;
+                line += c;
+            }
+            return false;
+        },
+        kHostMs);
+    return line;
+}
+
+TEST(GameViewHost, OutlivesNoClientEvenAKilledOne) {
+    PageServer pages;
+    std::vector<std::string> argv{ZELVANE_VIEW_CLIENT, BuiltHostDir(), pages.GameUrl()};
+    std::vector<gchar*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    GPid client = 0;
+    int out = -1;
+    ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, raw.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+                                         nullptr, nullptr, &client, nullptr, &out, nullptr,
+                                         nullptr));
+    g_unix_set_fd_nonblocking(out, TRUE, nullptr);
+    // The client prints the host's id once the host's plug is embedded.
+    std::string line = AwaitLine(out);
+    pid_t host = line.empty() ? 0 : std::stoi(line);
+    ASSERT_GT(host, 0);
+    EXPECT_FALSE(ProcessEnded(host));
+
+    ::kill(client, SIGKILL);
+    AwaitExit(client);
+    ::close(out);
+    // Nobody reaps the orphan for the test, so a zombie counts as ended.
+    EXPECT_TRUE(PumpUntil([&] { return ProcessEnded(host); }, kHostMs));
+}
+
+}  // namespace
+}  // namespace zelvane

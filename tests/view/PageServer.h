@@ -1,0 +1,38 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace zelvane::testing {
+
+// The game page on 127.0.0.1: a page of one colour at "/game" that counts its
+// requests and keeps the last "server" query value.
+class PageServer {
+public:
+    static constexpr uint32_t kColour = 0x1e90ff;
+
+    PageServer();
+    ~PageServer();
+    PageServer(const PageServer&) = delete;
+    PageServer& operator=(const PageServer&) = delete;
+
+    // "http://127.0.0.1:<port>/game" and the query, as given.
+    std::string GameUrl(const std::string& query = "") const;
+    int hits() const { return hits_; }
+    std::string last_server() const;
+
+private:
+    httplib::Server server_;
+    int port_ = -1;
+    std::thread thread_;
+    std::atomic<bool> listen_returned_{false};
+    std::atomic<int> hits_{0};
+    mutable std::mutex mutex_;
+    std::string last_server_;
+};
+
+}  // namespace zelvane::testing

@@ -1,0 +1,30 @@
+// view_client <module dir> <address>: the client side of the game view alone,
+// in a process of its own that a test can kill. It embeds the host's plug
+// and then prints the host's process id on a line of its own.
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
+
+#include <cstdio>
+
+#include "TestGameFrame.h"
+#include "game/GameViewLauncher.h"
+#include "game/ViewChannel.h"
+#include "game/ViewCommands.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3 || !gtk_init_check(nullptr, nullptr)) return 2;
+    Gtk::Main::init_gtkmm_internals();
+    zelvane::testing::TestGameFrame frame;
+    zelvane::ViewChannel channel;
+    channel.set_on_message([&](const zelvane::ViewMessage& message) {
+        auto plug = zelvane::ParseViewHandle(message.text);
+        if (message.code != zelvane::VIEW_CMD_HANDLE || !plug) return;
+        frame.Embed(*plug);
+        std::printf("%d\n", static_cast<int>(channel.accepted_pid()));
+        std::fflush(stdout);
+    });
+    if (!zelvane::LaunchGameView(argv[1], frame.Xid(), argv[2], channel, &frame)) return 1;
+    Glib::MainLoop::create()->run();
+    return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <glibmm/main.h>
+#include <gtkmm/plug.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "game/ViewConnection.h"
+
+namespace zelvane {
+
+// The game view host: shows the game page in an XEmbed plug for the game
+// window that started it, and lives exactly as long as that game window
+// wants it. It ends on the game window's close request, when the channel
+// ends (the client closed it or died), and when its plug loses the game
+// window's socket.
+class GameViewHost {
+public:
+    GameViewHost(unsigned long game_window, std::string address);
+    ~GameViewHost();
+    GameViewHost(const GameViewHost&) = delete;
+    GameViewHost& operator=(const GameViewHost&) = delete;
+
+    // Serves the game window until it is done with the page. Non-zero when
+    // there was no game window of our parent's to serve.
+    int Run();
+
+private:
+    bool ConnectToGameWindow();
+    void ShowPage();
+    bool ReportPlug();
+    void OnMessage(const ViewMessage& message);
+    static void OnPlugDestroyed(GtkWidget* plug, gpointer self);
+    void Quit();
+
+    unsigned long game_window_;
+    std::string address_;
+    Glib::RefPtr<Glib::MainLoop> loop_ = Glib::MainLoop::create();
+    std::unique_ptr<ViewConnection> connection_;
+    std::unique_ptr<Gtk::Plug> plug_;
+    gulong plug_destroy_handler_ = 0;
+    WebKitWebView* view_ = nullptr;  // held by the plug
+    // The game window has been maximised for the first time; the page does
+    // not need to know, the host only keeps it.
+    bool maximized_ = false;
+};
+
+}  // namespace zelvane

@@ -1,0 +1,27 @@
+// trobelix: the game view host. Started by the game window as
+//   trobelix 0x<game window id> <game address>
+// it shows the game page in a plug the game window embeds, and ends with the
+// game window. Bad arguments or no game window to serve end it quietly with a
+// non-zero status.
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
+#include <sys/prctl.h>
+
+#include <csignal>
+
+#include "GameViewHost.h"
+#include "game/ViewCommands.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) return 2;
+    std::optional<unsigned long> game_window = zelvane::ParseWindowArg(argv[1]);
+    if (!game_window) return 2;
+    // If the client dies, so do we, even before the channel is up to tell us.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // GTK gets no arguments: the address is the game window's, not options.
+    g_set_prgname("trobelix");
+    if (!gtk_init_check(nullptr, nullptr)) return 1;
+    Gtk::Main::init_gtkmm_internals();
+    zelvane::GameViewHost host(*game_window, argv[2]);
+    return host.Run();
+}
