@@ -39,7 +39,11 @@ CMainWnd::CMainWnd(Options options)
     set_decorated(false);
     set_app_paintable(true);
     set_resizable(false);
-    if (auto visual = get_screen()->get_rgba_visual()) {
+    // With a compositing manager the face keeps its soft per-pixel edges.
+    // Without one, transparent pixels would show black, so the window is cut to
+    // the face's outline instead (below).
+    const bool composited = get_screen()->is_composited();
+    if (auto visual = get_screen()->get_rgba_visual(); visual && composited) {
         gtk_widget_set_visual(GTK_WIDGET(gobj()), visual->gobj());
     }
     add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
@@ -57,6 +61,16 @@ CMainWnd::CMainWnd(Options options)
     LoadImage(152, m_pImgMin);
     m_nWidth = m_pImgBack ? m_pImgBack->width() : 0;
     m_nHeight = m_pImgBack ? m_pImgBack->height() : 0;
+
+    // Clicks on the transparent margins reach the desktop below. The buttons
+    // lie on opaque parts of the face, so the outline never changes.
+    cairo_region_t* shape = m_options.preload ? m_options.preload->TakeShape() : nullptr;
+    if (!shape && m_pImgBack) shape = OpaqueRegion(*m_pImgBack);
+    if (shape) {
+        if (!composited) gtk_widget_shape_combine_region(GTK_WIDGET(gobj()), shape);
+        gtk_widget_input_shape_combine_region(GTK_WIDGET(gobj()), shape);
+        cairo_region_destroy(shape);
+    }
 
     const ScreenRect screen = PrimaryMonitor();
     set_size_request(m_nWidth, m_nHeight);
@@ -110,23 +124,13 @@ void CMainWnd::Compose() {
     queue_draw();
 }
 
-void CMainWnd::SetInputShape() {
-    if (m_shapeSet || !m_face || !m_pImgBack || !m_pImgBack->decoded()) return;
-    // Clicks on the transparent margins reach the desktop below. The buttons lie
-    // on opaque parts of the face, so the shape never changes.
-    cairo_region_t* region = gdk_cairo_region_create_from_surface(m_face->cobj());
-    gtk_widget_input_shape_combine_region(GTK_WIDGET(gobj()), region);
-    cairo_region_destroy(region);
-    m_shapeSet = true;
-}
 
 bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!m_firstFrameDrawn) {
         // What the player does not see at once waits until the face is on
-        // screen: the input shape and the notification icon.
+        // screen: the notification icon and the web view.
         m_firstFrameDrawn = true;
         m_post.Post([this] {
-            SetInputShape();
             if (m_closing) return;
             if (!m_tray) AddTrayIcon();
             // The web view costs the UI thread a while to set up; the face

@@ -104,7 +104,6 @@ private:
 
     void Compose();
     bool LoadImage(int id, std::unique_ptr<SkinImage>& out);
-    void SetInputShape();
     void CreatePortalDialog();
     void AddTrayIcon();
     void RemoveTrayIcon();
@@ -119,7 +118,6 @@ private:
     Glib::RefPtr<Gdk::Pixbuf> m_hIcon;
     HoverButtons m_buttons{{m_rcClose, m_rcMin}};
     Cairo::RefPtr<Cairo::ImageSurface> m_face;
-    bool m_shapeSet = false;
     bool m_firstFrameDrawn = false;
     bool m_handCursor = false;
     bool m_closing = false;

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "browser/CWebDlg.h"
-#include "browser/WebEngine.h"
 #include "game/CVavorGame.h"
 
 
@@ -33,7 +32,7 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
 int CZelvaneApp::Run(int argc, char** argv) {
     // The launcher's pictures decode while the toolkit connects and loads its
     // theme.
-    SkinPreload preload({149, 138, 152, 148});
+    SkinPreload preload({149, 138, 152, 148}, 149);
     // GTK gets no say over the arguments: the whole command line is ours, and
     // only an exact "-hh" means anything.
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -41,8 +40,6 @@ int CZelvaneApp::Run(int argc, char** argv) {
         return 1;
     }
     Gtk::Main::init_gtkmm_internals();
-    // The web engine is ready before any window hosts a page.
-    WebEngine::Get();
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (!InitInstance(args, preload)) return 1;

@@ -101,6 +101,29 @@ void DrawSkinButton(const Cairo::RefPtr<Cairo::Context>& cr, const SkinButton& b
     DrawSkinImagePart(button.strip, cr, SkinButtonCell(button), button.rect);
 }
 
+cairo_region_t* OpaqueRegion(const SkinImage& image) {
+    if (!image.decoded()) return cairo_region_create();
+    const auto& surface = image.surface();
+    surface->flush();
+    const int w = surface->get_width(), h = surface->get_height();
+    const int stride = surface->get_stride();
+    const unsigned char* data = surface->get_data();
+    // One rectangle per run of opaque pixels, handed over in one go: building
+    // the region a rectangle at a time costs far more on a face this size.
+    std::vector<cairo_rectangle_int_t> runs;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        int x = 0;
+        while (x < w) {
+            while (x < w && (row[x] >> 24) < 128) ++x;
+            const int start = x;
+            while (x < w && (row[x] >> 24) >= 128) ++x;
+            if (x > start) runs.push_back({start, y, x - start, 1});
+        }
+    }
+    return cairo_region_create_rectangles(runs.data(), static_cast<int>(runs.size()));
+}
+
 void DrawLayers(const Cairo::RefPtr<Cairo::Context>& cr, const std::vector<SkinLayer>& layers) {
     cr->save();
     cr->set_operator(Cairo::OPERATOR_CLEAR);

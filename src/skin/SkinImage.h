@@ -74,6 +74,11 @@ struct SkinLayer {
     bool is_button = false;
 };
 
+// The part of the image that is more than half opaque, as a region in the
+// image's pixels; an empty region for an empty image. The caller owns it
+// (cairo_region_destroy).
+cairo_region_t* OpaqueRegion(const SkinImage& image);
+
 // Renders the layers in order onto a fully transparent ARGB surface of
 // width x height. The result carries per-pixel alpha for a layered window.
 Cairo::RefPtr<Cairo::ImageSurface> ComposeLayers(int width, int height,

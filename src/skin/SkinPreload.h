@@ -13,7 +13,9 @@ namespace zelvane {
 // decoding with the toolkit's own set-up. The pictures are handed over once.
 class SkinPreload {
 public:
-    explicit SkinPreload(std::vector<int> ids);
+    // `shape_id`, when set, also has the opaque region of that picture worked
+    // out on the worker.
+    explicit SkinPreload(std::vector<int> ids, int shape_id = 0);
     ~SkinPreload();
     SkinPreload(const SkinPreload&) = delete;
     SkinPreload& operator=(const SkinPreload&) = delete;
@@ -21,12 +23,17 @@ public:
     // As LoadSkinPng: the preloaded picture when there is one (waiting for the
     // worker if need be), else loaded now.
     bool Load(int id, std::unique_ptr<SkinImage>& out);
+    // The opaque region of the shape picture, handed over once; null when there
+    // is none. The caller owns it.
+    cairo_region_t* TakeShape();
 
 private:
     void Wait();
 
     std::vector<int> ids_;
+    int shape_id_;
     std::map<int, std::unique_ptr<SkinImage>> images_;
+    cairo_region_t* shape_ = nullptr;
     std::thread worker_;
 };
 
