@@ -6,7 +6,7 @@ runs=${RUNS:-15}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The client writes static.ini beside itself; keep the build folder clean.
-cp "$bin/zelvane" "$work/"
+cp "$bin/zelvane" "$bin/libzelvane-web.so" "$work/"
 
 echo "== recomposition of the launcher's face"
 "$bin/compose-bench" --benchmark_min_time=1

@@ -116,14 +116,15 @@ bool CMainWnd::LoadImage(int id, std::unique_ptr<SkinImage>& out) {
     return m_options.preload ? m_options.preload->Load(id, out) : LoadSkinPng(id, out);
 }
 
-void CMainWnd::Compose() {
-    m_face = ComposeLayers(m_nWidth, m_nHeight,
-                           {SkinLayer::Image(m_pImgBack.get(), {0, 0, m_nWidth, m_nHeight}),
-                            SkinLayer::Button({m_rcClose, m_pImgClose.get(), CloseState()}),
-                            SkinLayer::Button({m_rcMin, m_pImgMin.get(), MinState()})});
-    queue_draw();
+std::vector<SkinLayer> CMainWnd::FaceLayers() const {
+    return {SkinLayer::Image(m_pImgBack.get(), {0, 0, m_nWidth, m_nHeight}),
+            SkinLayer::Button({m_rcClose, m_pImgClose.get(), CloseState()}),
+            SkinLayer::Button({m_rcMin, m_pImgMin.get(), MinState()})};
 }
 
+// The whole face is drawn anew, off screen, at the next frame: GTK buffers
+// every frame of a window, so no picture of our own is kept in between.
+void CMainWnd::Compose() { queue_draw(); }
 
 bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!m_firstFrameDrawn) {
@@ -138,15 +139,7 @@ bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             if (m_bPortalCreated == 1 && !m_pPortalDlg) CreatePortalDialog();
         });
     }
-    cr->save();
-    cr->set_operator(Cairo::OPERATOR_SOURCE);
-    if (m_face) {
-        cr->set_source(m_face, 0, 0);
-    } else {
-        cr->set_source_rgba(0, 0, 0, 0);
-    }
-    cr->paint();
-    cr->restore();
+    DrawLayers(cr, FaceLayers());
     // The portal dialog on top.
     return Gtk::Window::on_draw(cr);
 }

@@ -103,6 +103,7 @@ private:
     static constexpr int kMinButton = 1;
 
     void Compose();
+    std::vector<SkinLayer> FaceLayers() const;
     bool LoadImage(int id, std::unique_ptr<SkinImage>& out);
     void CreatePortalDialog();
     void AddTrayIcon();
@@ -117,7 +118,6 @@ private:
     std::unique_ptr<SkinImage> m_pImgMin;
     Glib::RefPtr<Gdk::Pixbuf> m_hIcon;
     HoverButtons m_buttons{{m_rcClose, m_rcMin}};
-    Cairo::RefPtr<Cairo::ImageSurface> m_face;
     bool m_firstFrameDrawn = false;
     bool m_handCursor = false;
     bool m_closing = false;

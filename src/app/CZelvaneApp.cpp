@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "browser/CWebDlg.h"
 #include "game/CVavorGame.h"
+#include "platform/WebModuleLoader.h"
 
 
 namespace zelvane {
@@ -22,7 +22,7 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
         return std::make_unique<CVavorGame>(launcher);
     };
     options.peers.make_portal = [](CMainWnd& launcher) -> std::unique_ptr<IPortalDialog> {
-        return std::make_unique<CWebDlg>(launcher, ReadPortalHosts(launcher.m_strIniPath));
+        return CreatePortalFromModule(launcher.m_strModuleDir, launcher);
     };
     m_pMainWnd = std::make_unique<CMainWnd>(std::move(options));
     if (mode == StartMode::kNormal) m_pMainWnd->show();

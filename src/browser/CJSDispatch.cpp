@@ -90,7 +90,7 @@ void CJSDispatch::RunCommand(std::string_view command, std::string parameter, Re
     for (const auto& [name, which] : kCommands) {
         if (command.find(name) == std::string_view::npos) continue;
         if (which == Command::kGetApiVersion) {
-            result.value = "1";
+            result.value.emplace(1, '1');
             return;
         }
         if (!trusted) return;
