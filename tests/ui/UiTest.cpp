@@ -111,6 +111,47 @@ OtherClientGrab::~OtherClientGrab() {
     XCloseDisplay(static_cast<Display*>(display_));
 }
 
+bool VisibleWindowNamed(const std::string& title) {
+    // Windows of other programs may go away while they are looked at.
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    Display* dpy = Dpy();
+    Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    bool found = false;
+    if (!XQueryTree(dpy, root, &root, &parent, &children, &count)) {
+        gdk_x11_display_error_trap_pop_ignored(display);
+        return false;
+    }
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(dpy, children[i], &attrs) || attrs.map_state != IsViewable) continue;
+        char* name = nullptr;
+        if (XFetchName(dpy, children[i], &name) && name) {
+            found = title == name;
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return found;
+}
+
+bool KeyHeldByAnotherClient(unsigned long keysym) {
+    GdkDisplay* display = gdk_display_get_default();
+    Display* dpy = Dpy();
+    KeyCode code = XKeysymToKeycode(dpy, keysym);
+    gdk_x11_display_error_trap_push(display);
+    XGrabKey(dpy, code, 0, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync);
+    XSync(dpy, False);
+    const bool refused = gdk_x11_display_error_trap_pop(display) != 0;
+    if (!refused) {
+        XUngrabKey(dpy, code, 0, DefaultRootWindow(dpy));
+        XSync(dpy, False);
+    }
+    return refused;
+}
+
 void WindowOrigin(Gtk::Window& window, int& x, int& y) {
     x = y = 0;
     if (window.get_window()) window.get_window()->get_origin(x, y);

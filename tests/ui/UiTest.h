@@ -48,6 +48,11 @@ private:
     void* display_;
 };
 
+// Whether a mapped top-level window of that exact title is on the screen.
+bool VisibleWindowNamed(const std::string& title);
+// Whether another X client holds a grab of the key (tried and let go at once).
+bool KeyHeldByAnotherClient(unsigned long keysym);
+
 // Where the window's top-left corner is on the screen.
 void WindowOrigin(Gtk::Window& window, int& x, int& y);
 // Reads one screen pixel as 0xRRGGBB.
