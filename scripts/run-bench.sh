@@ -6,7 +6,7 @@ runs=${RUNS:-15}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The client writes static.ini beside itself; keep the build folder clean.
-cp "$bin/zelvane" "$bin/libzelvane-web.so" "$work/"
+cp "$bin/zelvane" "$bin/libzelvane-web.so" "$bin/trobelix" "$work/"
 
 echo "== recomposition of the launcher's face"
 "$bin/compose-bench" --benchmark_min_time=1
@@ -27,3 +27,6 @@ if command -v chromium >/dev/null; then
   web+=(chromium="chromium --app={URL} --no-sandbox --user-data-dir=$work/chromium --no-first-run --disable-background-networking --disable-component-update --disable-sync --disable-gpu --disable-quic")
 fi
 HOME=$work "$bin/web-start-bench" "${WEB_RUNS:-7}" "$work" "${web[@]}"
+
+echo "== from OpenGame to the game page's first paint in the game window, and the host's memory"
+HOME=$work "$bin/game-open-bench" "${GAME_RUNS:-5}" "$work" "$bin/floor-webview"
