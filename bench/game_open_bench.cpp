@@ -22,7 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "BenchUtil.h"
+
 extern char** environ;
+
+using zelvane::bench::Median;
+using zelvane::bench::SpawnQuiet;
+using zelvane::bench::TreeRssKb;
 
 namespace {
 
@@ -46,34 +52,6 @@ constexpr const char* kGame = R"(<!doctype html><html><body style="margin:0;back
 requestAnimationFrame(() => requestAnimationFrame(() => { new Image().src = '/painted?' + Date.now(); }));
 </script></body></html>)";
 
-long TreeRssKb(pid_t root) {
-    std::map<pid_t, pid_t> parent;
-    std::map<pid_t, long> rss;
-    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = e.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream status(e.path() / "status");
-        std::string line;
-        pid_t pid = std::stoi(name), ppid = 0;
-        long kb = 0;
-        while (std::getline(status, line)) {
-            if (line.rfind("PPid:", 0) == 0) ppid = std::stoi(line.substr(5));
-            if (line.rfind("VmRSS:", 0) == 0) kb = std::stol(line.substr(6));
-        }
-        parent[pid] = ppid;
-        rss[pid] = kb;
-    }
-    long total = 0;
-    for (const auto& [pid, kb] : rss) {
-        for (pid_t p = pid; p > 1; p = parent.count(p) ? parent[p] : 0) {
-            if (p == root) {
-                total += kb;
-                break;
-            }
-        }
-    }
-    return total;
-}
 
 // The game view host's pid among the client's children.
 pid_t HostOf(pid_t client) {
@@ -94,20 +72,12 @@ struct Sample {
 };
 
 Sample Run(const std::vector<std::string>& argv, bool client) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
     g_open_at = 0;
     g_painted_at = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const int64_t spawned = Now();
-    pid_t pid = 0;
     Sample s;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return s;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = SpawnQuiet(argv, environ);
+    if (!pid) return s;
     long peak = 0;
     int64_t settle = 0;
     while (Now() - spawned < 30'000'000'000LL) {
@@ -126,11 +96,6 @@ Sample Run(const std::vector<std::string>& argv, bool client) {
     waitpid(pid, nullptr, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     return s;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
 }
 
 }  // namespace

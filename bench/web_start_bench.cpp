@@ -24,7 +24,13 @@
 #include <thread>
 #include <vector>
 
+#include "BenchUtil.h"
+
 extern char** environ;
+
+using zelvane::bench::Median;
+using zelvane::bench::SpawnQuiet;
+using zelvane::bench::TreeRssKb;
 
 namespace {
 
@@ -40,56 +46,18 @@ placeholder="密码"><button>登 录</button></div><script>
 document.addEventListener('DOMContentLoaded', () => { new Image().src = '/loaded?' + Date.now(); });
 </script></body></html>)";
 
-// Resident memory of a process and every process below it, in KiB.
-long TreeRssKb(pid_t root) {
-    std::map<pid_t, pid_t> parent;
-    std::map<pid_t, long> rss;
-    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = e.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream status(e.path() / "status");
-        std::string line;
-        pid_t pid = std::stoi(name), ppid = 0;
-        long kb = 0;
-        while (std::getline(status, line)) {
-            if (line.rfind("PPid:", 0) == 0) ppid = std::stoi(line.substr(5));
-            if (line.rfind("VmRSS:", 0) == 0) kb = std::stol(line.substr(6));
-        }
-        parent[pid] = ppid;
-        rss[pid] = kb;
-    }
-    long total = 0;
-    for (const auto& [pid, kb] : rss) {
-        for (pid_t p = pid; p > 1; p = parent.count(p) ? parent[p] : 0) {
-            if (p == root) {
-                total += kb;
-                break;
-            }
-        }
-    }
-    return total;
-}
 
 struct Sample {
     double ms = -1;
     long peak_kb = 0;
 };
 
-Sample RunOnce(const std::vector<std::string>& argv, const std::string& workdir) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+Sample RunOnce(const std::vector<std::string>& argv) {
     g_loaded_at = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    (void)workdir;
     const auto start = Clock::now();
-    pid_t pid = 0;
     Sample s;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) return s;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = SpawnQuiet(argv, environ);
+    if (!pid) return s;
     const auto start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
     Clock::time_point settle{};
     while (Clock::now() - start < std::chrono::seconds(30)) {
@@ -109,11 +77,6 @@ Sample RunOnce(const std::vector<std::string>& argv, const std::string& workdir)
     waitpid(pid, nullptr, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return s;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
 }
 
 }  // namespace
@@ -160,7 +123,7 @@ int main(int argc, char** argv) {
     for (auto& [name, command] : programs) {
         std::vector<double> times, peaks;
         for (int r = 0; r < runs; ++r) {
-            Sample s = RunOnce(command, client_dir);
+            Sample s = RunOnce(command);
             if (s.ms >= 0) {
                 times.push_back(s.ms);
                 peaks.push_back(s.peak_kb / 1024.0);

@@ -7,6 +7,7 @@
 
 #include "app/ClientConfig.h"
 #include "bosskey/HotkeyKeys.h"
+#include "platform/FaceDrag.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
 
@@ -160,12 +161,7 @@ bool CMainWnd::on_motion_notify_event(GdkEventMotion* event) {
 }
 
 bool CMainWnd::on_button_press_event(GdkEventButton* event) {
-    if (event->type == GDK_BUTTON_PRESS && event->button == 1 &&
-        m_buttons.HitTest(static_cast<int>(event->x), static_cast<int>(event->y)) < 0) {
-        begin_move_drag(static_cast<int>(event->button), static_cast<int>(event->x_root),
-                        static_cast<int>(event->y_root), event->time);
-        return true;
-    }
+    if (DragFromFace(*this, *event, m_buttons)) return true;
     return Gtk::Window::on_button_press_event(event);
 }
 

@@ -8,6 +8,7 @@
 #include "bosskey/CBosskey.h"
 #include "game/GameViewLauncher.h"
 #include "game/ViewCommands.h"
+#include "platform/FaceDrag.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenUri.h"
 #include "platform/Screen.h"
@@ -315,10 +316,7 @@ void CVavorGame::RunAction(GameAction action, GdkEventButton* event) {
             // in the default browser.
             if (m_launcher.m_strPayUrl.empty()) OpenInDefaultBrowser(PayLandingUrl(m_hosts));
             break;
-        case GameAction::kCaptionDrag:
-            begin_move_drag(static_cast<int>(event->button), static_cast<int>(event->x_root),
-                            static_cast<int>(event->y_root), event->time);
-            break;
+        case GameAction::kCaptionDrag: BeginFaceDrag(*this, *event); break;
         case GameAction::kCleanCache:
         case GameAction::kBind:
         case GameAction::kService:
