@@ -228,6 +228,42 @@ TEST_F(GameWindow, BindButtonAnimatesUntilTheAccountIsBound) {
     EXPECT_EQ(game.layout().caption.right, W - 396);
 }
 
+TEST_F(GameWindow, EdgesResizeDownToTheMinimumAndTheCaptionDrags) {
+    CVavorGame& game = Open();
+    int x, y;
+    WindowOrigin(game, x, y);
+    const int w = game.m_nWidth, h = game.m_nHeight;
+    auto drag = [](int fx, int fy, int tx, int ty) {
+        XMoveTo(fx, fy);
+        PumpIdle();
+        XButton(1, true);
+        PumpIdle();
+        XMoveTo(tx, ty);
+        PumpIdle();
+        XButton(1, false);
+        PumpIdle();
+    };
+    // The right edge grows the window.
+    drag(x + w - 2, y + h / 2, x + w + 60, y + h / 2);
+    EXPECT_TRUE(PumpUntil([&] { return game.m_nWidth == w + 62; })) << game.m_nWidth;
+    // The bottom-left corner shrinks it, but not below 1050 x 700.
+    drag(x + 1, y + h - 1, x + 600, y + h - 400);
+    EXPECT_TRUE(PumpUntil([&] { return game.m_nWidth == 1050 && game.m_nHeight == 700; }))
+        << game.m_nWidth << " x " << game.m_nHeight;
+    int nx, ny;
+    WindowOrigin(game, nx, ny);
+    EXPECT_EQ(nx + 1050, x + w + 62);  // the right edge stays put
+    EXPECT_EQ(ny, y);
+    // The caption moves the window while it is not maximised.
+    drag(nx + 200, ny + 20, nx + 150, ny + 60);
+    EXPECT_TRUE(PumpUntil([&] {
+        int mx, my;
+        WindowOrigin(game, mx, my);
+        return mx == nx - 50 && my == ny + 40;
+    }));
+    EXPECT_EQ(game.layout().close.left, game.m_nWidth - 32);
+}
+
 TEST_F(GameWindow, MissingHostIsReportedAndTheFrameStillShows) {
     std::filesystem::remove(folder + "/trobelix");
     MessageBoxScript boxes;
