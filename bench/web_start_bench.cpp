@@ -110,15 +110,15 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::vector<std::string>>> programs;
     programs.push_back({"zelvane", {client_dir + "/zelvane"}});
     for (int i = 3; i < argc; ++i) {
-        std::string spec = argv[i];
-        size_t eq = spec.find('=');
+        std::string program = argv[i];
+        size_t eq = program.find('=');
         std::vector<std::string> words;
-        std::istringstream in(spec.substr(eq + 1));
+        std::istringstream in(program.substr(eq + 1));
         for (std::string w; in >> w;) {
             if (size_t at = w.find("{URL}"); at != std::string::npos) w.replace(at, 5, url);
             words.push_back(w);
         }
-        programs.push_back({spec.substr(0, eq), words});
+        programs.push_back({program.substr(0, eq), words});
     }
     for (auto& [name, command] : programs) {
         std::vector<double> times, peaks;
