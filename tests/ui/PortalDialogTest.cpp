@@ -58,7 +58,9 @@ protected:
         // Made once the face is on screen, hidden until its page has loaded.
         ASSERT_TRUE(PumpUntil([&] { return launcher->m_pPortalDlg != nullptr; }));
         dlg = static_cast<CWebDlg*>(launcher->m_pPortalDlg.get());
-        if (launcher->m_bPageLoading == 1) EXPECT_FALSE(dlg->widget().get_visible());
+        if (launcher->m_bPageLoading == 1) {
+            EXPECT_FALSE(dlg->widget().get_visible());
+        }
         ASSERT_TRUE(PumpUntil([&] { return launcher->m_bPageLoading == 0; }, 15000));
         EXPECT_TRUE(dlg->widget().get_visible());
     }
