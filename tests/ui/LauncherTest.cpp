@@ -23,7 +23,8 @@ protected:
         options.on_closed = [this] { ++closed; };
         auto launcher = std::make_unique<CMainWnd>(std::move(options));
         if (mode == StartMode::kNormal) launcher->show();
-        PumpUntil([&] { return mode == StartMode::kHidden || launcher->get_mapped(); });
+        // A normal start makes its portal once the face is on screen.
+        PumpUntil([&] { return mode == StartMode::kHidden || launcher->m_pPortalDlg != nullptr; });
         PumpIdle();
         return launcher;
     }

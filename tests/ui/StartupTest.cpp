@@ -78,13 +78,12 @@ TEST_F(Startup, OnlyAnExactSwitchStartsHidden) {
         sign_ins = 0;
         Start(c.args);
         if (c.hidden) {
-            // Up once it holds the boss key; nothing on screen, nothing loaded.
-            ASSERT_TRUE(PumpUntil([&] { return KeyHeldByAnotherClient(XK_F10); }, 15000)) << name;
-            PumpIdle();
-            EXPECT_FALSE(LauncherVisible()) << name;
-            EXPECT_EQ(SignIns(), 0) << name;
-            // The boss key brings the launcher up and the portal with it.
-            XKey(XK_F10);
+            // Nothing on screen and nothing loaded until the boss key, once the
+            // client holds it, brings the launcher up and the portal with it.
+            ASSERT_TRUE(PressUntilTakenByAnotherClient(XK_F10, [&] {
+                EXPECT_FALSE(LauncherVisible()) << name;
+                EXPECT_EQ(SignIns(), 0) << name;
+            })) << name;
             EXPECT_TRUE(PumpUntil([&] { return LauncherVisible(); }, 10000)) << name;
         } else {
             EXPECT_TRUE(PumpUntil([&] { return LauncherVisible(); }, 15000)) << name;

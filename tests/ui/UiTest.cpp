@@ -137,19 +137,31 @@ bool VisibleWindowNamed(const std::string& title) {
     return found;
 }
 
-bool KeyHeldByAnotherClient(unsigned long keysym) {
-    GdkDisplay* display = gdk_display_get_default();
-    Display* dpy = Dpy();
-    KeyCode code = XKeysymToKeycode(dpy, keysym);
-    gdk_x11_display_error_trap_push(display);
-    XGrabKey(dpy, code, 0, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync);
-    XSync(dpy, False);
-    const bool refused = gdk_x11_display_error_trap_pop(display) != 0;
-    if (!refused) {
-        XUngrabKey(dpy, code, 0, DefaultRootWindow(dpy));
-        XSync(dpy, False);
+bool PressUntilTakenByAnotherClient(unsigned long keysym, const std::function<void()>& before_each,
+                                    int timeout_ms) {
+    // Without a window manager the keyboard follows the pointer: a press that
+    // no grab takes lands in this window under it.
+    Gtk::Window probe;
+    probe.set_decorated(false);
+    probe.set_default_size(200, 200);
+    probe.move(0, 0);
+    int reached = 0;
+    probe.signal_key_press_event().connect([&](GdkEventKey*) {
+        ++reached;
+        return true;
+    });
+    probe.show();
+    PumpUntil([&] { return probe.get_mapped(); });
+    XMoveTo(100, 100);
+    PumpIdle();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        before_each();
+        const int before = reached;
+        XKey(keysym);
+        if (!PumpUntil([&] { return reached > before; }, 300)) return true;
     }
-    return refused;
+    return false;
 }
 
 void WindowOrigin(Gtk::Window& window, int& x, int& y) {

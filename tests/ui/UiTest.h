@@ -50,8 +50,11 @@ private:
 
 // Whether a mapped top-level window of that exact title is on the screen.
 bool VisibleWindowNamed(const std::string& title);
-// Whether another X client holds a grab of the key (tried and let go at once).
-bool KeyHeldByAnotherClient(unsigned long keysym);
+// Presses the key through XTEST, again and again, until a press no longer
+// reaches a window of this test because another client's grab took it. Runs
+// `before_each` before every press. False on time-out.
+bool PressUntilTakenByAnotherClient(unsigned long keysym, const std::function<void()>& before_each,
+                                    int timeout_ms = 15000);
 
 // Where the window's top-left corner is on the screen.
 void WindowOrigin(Gtk::Window& window, int& x, int& y);
