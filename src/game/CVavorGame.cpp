@@ -51,9 +51,11 @@ CVavorGame::CVavorGame(CMainWnd& launcher)
     set_title(kWindowText);
     add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
                Gdk::LEAVE_NOTIFY_MASK);
-    if (m_pImgLogo) set_icon(Gdk::Pixbuf::create(m_pImgLogo->surface(), 0, 0, 1, 1));
-
     LoadImages();
+    std::unique_ptr<SkinImage> icon;
+    if (LoadSkinPng(148, icon) && icon->decoded()) {
+        set_icon(Gdk::Pixbuf::create(icon->surface(), 0, 0, icon->width(), icon->height()));
+    }
     const ScreenRect screen = PrimaryMonitor();
     const GameGeometry g = InitialGameGeometry(screen.width, screen.height);
     m_nScreenWidth = screen.width;
@@ -77,6 +79,8 @@ CVavorGame::CVavorGame(CMainWnd& launcher)
     // The host embeds its page into this window, so the window needs its X id.
     realize();
     m_channel.set_on_message([this](const ViewMessage& m) { OnViewMessage(m.code, m.text); });
+    // The game area stays when the host goes; by default a socket destroys
+    // itself with its plug.
     m_socket.signal_plug_removed().connect([] { return true; }, false);
     if (auto* xwindow = get_window() ? get_window()->gobj() : nullptr;
         xwindow && GDK_IS_X11_WINDOW(xwindow)) {

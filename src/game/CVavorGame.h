@@ -13,7 +13,6 @@
 #include "game/GameFrame.h"
 #include "game/ViewChannel.h"
 #include "net/PortalEndpoints.h"
-#include "platform/UiPost.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinText.h"
 
@@ -116,7 +115,6 @@ private:
     ViewChannel m_channel;
     std::optional<unsigned long> m_hGameView;
     bool m_closed = false;
-    PostTarget m_post;
 };
 
 }  // namespace zelvane
