@@ -29,9 +29,9 @@ int& GameButtons::StateOf(GameButton b) {
         case GameButton::kPay: return pay_;
         case GameButton::kNone: break;
     }
-    static int none = 0;
-    none = 0;
-    return none;
+    // No button: a slot that nothing reads.
+    no_button_ = 0;
+    return no_button_;
 }
 
 int GameButtons::state(GameButton b) const {

@@ -65,6 +65,7 @@ private:
     void ResetAll(const Context& c, Result& r);
 
     int close_ = 0, min_ = 0, max_ = 0, server_ = 0, clean_ = 0, boss_ = 0, pay_ = 0;
+    int no_button_ = 0;
     GameButton hot_ = GameButton::kNone;
 };
 
