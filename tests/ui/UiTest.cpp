@@ -1,5 +1,6 @@
 #include "UiTest.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -40,14 +41,44 @@ bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
 }
 
 void PumpIdle() {
-    // Input and drawing are handled on the frame clock, so let a few frames go
-    // by with the server's queue flushed.
     Flush();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
-    PumpUntil([&] {
-        Flush();
-        return std::chrono::steady_clock::now() > until;
-    });
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+}
+
+bool XMarker(Gtk::Window& window, int timeout_ms) {
+    if (!window.get_realized()) gtk_widget_realize(GTK_WIDGET(window.gobj()));
+    GdkWindow* gdk_window = window.get_window()->gobj();
+    gdk_window_set_events(gdk_window, static_cast<GdkEventMask>(gdk_window_get_events(gdk_window) |
+                                                                GDK_PROPERTY_CHANGE_MASK));
+    static long serial = 0;
+    const long mine = ++serial;
+    Display* dpy = Dpy();
+    Atom atom = XInternAtom(dpy, "_ZELVANE_TEST_MARKER", False);
+    bool seen = false;
+    sigc::connection c = window.signal_property_notify_event().connect(
+        [&](GdkEventProperty* event) {
+            if (event->atom != gdk_x11_xatom_to_atom(atom)) return false;
+            long value = 0;
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(dpy, gdk_x11_window_get_xid(gdk_window), atom, 0, 1, False,
+                                   XA_INTEGER, &type, &format, &count, &after, &data) == Success &&
+                data) {
+                if (count == 1) value = *reinterpret_cast<long*>(data);
+                XFree(data);
+            }
+            if (value >= mine) seen = true;
+            return false;
+        },
+        false);
+    XChangeProperty(dpy, gdk_x11_window_get_xid(gdk_window), atom, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&mine), 1);
+    Flush();
+    const bool ok = PumpUntil([&] { return seen; }, timeout_ms);
+    c.disconnect();
+    return ok;
 }
 
 MessageBoxScript::MessageBoxScript(MbResult answer) : answer_(answer) {
@@ -72,12 +103,10 @@ void XButton(int button, bool press) {
 }
 
 void XClickAt(int x, int y) {
+    // X delivers the motion before the press, so nothing needs to run between.
     XMoveTo(x, y);
-    PumpIdle();
     XButton(1, true);
-    PumpIdle();
     XButton(1, false);
-    PumpIdle();
 }
 
 void XKey(unsigned long keysym, const std::vector<unsigned long>& modifiers) {
@@ -125,7 +154,8 @@ bool VisibleWindowNamed(const std::string& title) {
     }
     for (unsigned i = 0; i < count && !found; ++i) {
         XWindowAttributes attrs;
-        if (!XGetWindowAttributes(dpy, children[i], &attrs) || attrs.map_state != IsViewable) continue;
+        if (!XGetWindowAttributes(dpy, children[i], &attrs) || attrs.map_state != IsViewable)
+            continue;
         char* name = nullptr;
         if (XFetchName(dpy, children[i], &name) && name) {
             found = title == name;
