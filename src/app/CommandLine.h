@@ -11,7 +11,8 @@ enum class StartMode {
 };
 
 // The command-line text: the arguments (without the program name) joined by
-// single blanks, white space trimmed at both ends.
+// single blanks, an empty argument or one holding white space in double quotes,
+// white space trimmed at both ends. A lone argument is the text itself, trimmed.
 std::string CommandLineText(const std::vector<std::string>& args);
 
 // Hidden only when the whole trimmed text is exactly "-hh".
