@@ -4,6 +4,7 @@
 #include <gtkmm/main.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "game/CVavorGame.h"
 #include "platform/WebModuleLoader.h"
@@ -33,6 +34,11 @@ int CZelvaneApp::Run(int argc, char** argv) {
     // The launcher's pictures decode while the toolkit connects and loads its
     // theme.
     SkinPreload preload({149, 138, 152, 148}, 149);
+    // The game view is another process's window embedded through XEmbed, which
+    // only X11 has: on a Wayland desktop the client runs through XWayland. Set
+    // in the environment, not only for this process, so the game view host and
+    // the web engine's processes take the same road.
+    setenv("GDK_BACKEND", "x11", 1);
     // GTK gets no say over the arguments: the whole command line is ours, and
     // only an exact "-hh" means anything.
     if (!gtk_init_check(nullptr, nullptr)) {

@@ -96,6 +96,19 @@ TEST_F(Startup, OnlyAnExactSwitchStartsHidden) {
     }
 }
 
+TEST_F(Startup, OnAWaylandDesktopItRunsThroughX11) {
+    // A Wayland session names its compositor and may ask for its backend; the
+    // client still needs X11 for the game view and must not end up without a
+    // window.
+    setenv("WAYLAND_DISPLAY", "wayland-zelvane-test", 1);
+    setenv("GDK_BACKEND", "wayland", 1);
+    Start({});
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("GDK_BACKEND");
+    EXPECT_TRUE(PumpUntil([&] { return LauncherVisible(); }, 15000));
+    EXPECT_TRUE(PumpUntil([&] { return SignIns() == 1; }, 15000));
+}
+
 TEST_F(Startup, WithoutADisplayItEndsWithAnError) {
     std::string display = getenv("DISPLAY");
     unsetenv("DISPLAY");
