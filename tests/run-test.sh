@@ -5,10 +5,15 @@
 # Everything it started or made is gone when it returns.
 set -u
 screen=""
-if [ "${1:-}" = "--display" ]; then
-  screen=$2
-  shift 2
-fi
+lang=""
+while :; do
+  case "${1:-}" in
+    --display) screen=$2; shift 2 ;;
+    # --lang zh: the locale and font language of our players.
+    --lang) lang=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zelvane-test.XXXXXX")
 xvfb_pid=""
@@ -28,6 +33,12 @@ export XDG_STATE_HOME=$scratch/state XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export LC_ALL=C.UTF-8 TZ=UTC LANG=C.UTF-8
+unset FC_LANG
+if [ "$lang" = zh ]; then
+  # fontconfig takes the language from these names even where the C library
+  # has no such locale installed.
+  export LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 FC_LANG=zh-cn
+fi
 export ZELVANE_TEST_SCRATCH=$scratch
 # No accessibility bus or session bus in the test machine; keep GTK from looking.
 export NO_AT_BRIDGE=1 GTK_A11Y=none

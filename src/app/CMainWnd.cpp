@@ -125,7 +125,9 @@ std::vector<SkinLayer> CMainWnd::FaceLayers() const {
 
 // The whole face is drawn anew, off screen, at the next frame: GTK buffers
 // every frame of a window, so no picture of our own is kept in between.
-void CMainWnd::Compose() { queue_draw(); }
+void CMainWnd::Compose() {
+    queue_draw();
+}
 
 bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!m_firstFrameDrawn) {
@@ -232,18 +234,7 @@ void CMainWnd::AddTrayIcon() {
                      : Gtk::StatusIcon::create("application-x-executable");
     m_tray->set_tooltip_text(kWindowText);
     m_tray->set_title(kWindowText);
-    m_tray->signal_button_press_event().connect([this](GdkEventButton* event) {
-        if (event->type == GDK_2BUTTON_PRESS && event->button == 1) {
-            OnTrayDoubleClick();
-            return true;
-        }
-        if (event->type == GDK_BUTTON_PRESS && event->button == 3) {
-            present();
-            m_trayMenu->popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
-            return true;
-        }
-        return false;
-    });
+    m_tray->signal_button_press_event().connect(sigc::mem_fun(*this, &CMainWnd::OnTrayButton));
 #pragma GCC diagnostic pop
     m_trayMenu = std::make_unique<Gtk::Menu>();
     auto* exit_item = Gtk::make_managed<Gtk::MenuItem>("退出");
@@ -259,6 +250,21 @@ void CMainWnd::RemoveTrayIcon() {
 #pragma GCC diagnostic pop
     m_tray.reset();
     m_trayMenu.reset();
+}
+
+bool CMainWnd::OnTrayButton(GdkEventButton* event) {
+    if (event->type == GDK_2BUTTON_PRESS && event->button == 1) {
+        OnTrayDoubleClick();
+        return true;
+    }
+    if (event->type == GDK_BUTTON_PRESS && event->button == 3 && m_trayMenu) {
+        // The menu comes up on its own: a launcher hidden during a game or
+        // after a hidden start stays hidden. Only one on screen is raised.
+        if (get_visible()) present();
+        m_trayMenu->popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
+        return true;
+    }
+    return false;
 }
 
 void CMainWnd::OnTrayDoubleClick() {

@@ -57,14 +57,16 @@ public:
     // when the new key cannot be grabbed; no boss key is active then.
     bool ReplaceBossKey(int packed);
 
-    // The notification icon's events.
+    // The notification icon's events: a button press on it (the double click
+    // and the right-click menu), and what they lead to.
+    bool OnTrayButton(GdkEventButton* event);
     void OnTrayDoubleClick();
     void OnTrayExit();
-
 
     int CloseState() const { return m_buttons.state(kCloseButton); }
     int MinState() const { return m_buttons.state(kMinButton); }
     bool BossKeyRegistered() const { return m_hotkey.registered(); }
+    bool TrayMenuShown() const { return m_trayMenu && m_trayMenu->get_visible(); }
 
     // The sign-in state that the other windows share.
     std::string m_strModuleDir;

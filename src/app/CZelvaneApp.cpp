@@ -9,7 +9,6 @@
 #include "game/CVavorGame.h"
 #include "platform/WebModuleLoader.h"
 
-
 namespace zelvane {
 
 bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload& preload) {

@@ -115,14 +115,15 @@ bool CBosskey::on_delete_event(GdkEventAny*) {
 }
 
 bool CBosskey::on_key_press_event(GdkEventKey* event) {
-    // The key field takes every key first; Escape reaching the dialog cancels
-    // it as a dialog's Escape does.
-    if (m_edit.has_focus()) return Gtk::Window::on_key_press_event(event);
-    if (event->keyval == GDK_KEY_Escape) {
-        OnCancel();
-        return true;
+    // Escape and Enter belong to the dialog, as in any dialog, before the key
+    // field sees them: they can never become the boss key.
+    switch (event->keyval) {
+        case GDK_KEY_Escape: OnCancel(); return true;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter: OnOk(); return true;
+        default: return Gtk::Window::on_key_press_event(event);
     }
-    return Gtk::Window::on_key_press_event(event);
 }
 
 void CBosskey::OnCancel() {

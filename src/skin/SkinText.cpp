@@ -36,11 +36,16 @@ bool FontFamilyResolves(std::string_view family) {
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     bool resolves = false;
+    // The wanted family and its aliases are bound strongly; the generic
+    // families that any unknown name falls back to are bound weakly. The
+    // family resolves when the chosen font is one of the strong ones. A font
+    // has a name in each language it was made for, and fontconfig lists first
+    // the one for the user's language (Chinese for most of our players), so
+    // every name of the chosen font is compared.
     FcChar8* chosen = nullptr;
-    if (match && FcPatternGetString(match, FC_FAMILY, 0, &chosen) == FcResultMatch) {
-        // The wanted family and its aliases are bound strongly; the generic
-        // families that any unknown name falls back to are bound weakly. The
-        // family resolves when the chosen font is one of the strong ones.
+    for (int n = 0;
+         match && !resolves && FcPatternGetString(match, FC_FAMILY, n, &chosen) == FcResultMatch;
+         ++n) {
         FcValue value;
         FcValueBinding binding;
         for (int i = 0;

@@ -33,27 +33,22 @@ protected:
         auto dialog = std::make_unique<CBosskey>(opener, *launcher);
         dialog->show();
         PumpUntil([&] { return dialog->get_mapped(); });
-        PumpIdle();
         return dialog;
     }
 
     void ClickIn(CBosskey& dialog, int x, int y) {
         int ox, oy;
         WindowOrigin(dialog, ox, oy);
-        XMoveTo(ox + x, oy + y);
-        PumpIdle();
-        XButton(1, true);
-        PumpIdle();
-        XButton(1, false);
-        PumpIdle();
+        XClickAt(ox + x, oy + y);
+        XMarker(dialog);
     }
 
     void TypeCombination(CBosskey& dialog, unsigned long key, std::vector<unsigned long> mods) {
         dialog.present();
         dialog.hotkey_edit().grab_focus();
-        PumpUntil([&] { return dialog.has_toplevel_focus() || dialog.is_active(); }, 1000);
+        PumpUntil([&] { return dialog.has_toplevel_focus() || dialog.is_active(); });
         XKey(key, mods);
-        PumpIdle();
+        XMarker(dialog);
     }
 
     static constexpr const char* kIni = "[qzta]\nstart=1\nuid=1\nfilename=2\n";
@@ -76,14 +71,17 @@ TEST_F(Bosskey, OpensAtTheOpenersCornerShowingTheCurrentKey) {
     EXPECT_FALSE(dialog->UsesFallbackFont());
 
     // The white prompt is drawn on the dark face left of the key field.
-    int white = 0;
-    for (int y = 73; y < 93; ++y) {
-        for (int x = 50; x < 134; ++x) {
-            uint32_t p = ScreenPixel(dx + x, dy + y);
-            white += ((p >> 16) & 255) > 220 && ((p >> 8) & 255) > 220 && (p & 255) > 220;
+    auto white = [&] {
+        int n = 0;
+        for (int y = 73; y < 93; ++y) {
+            for (int x = 50; x < 134; ++x) {
+                uint32_t p = ScreenPixel(dx + x, dy + y);
+                n += ((p >> 16) & 255) > 220 && ((p >> 8) & 255) > 220 && (p & 255) > 220;
+            }
         }
-    }
-    EXPECT_GT(white, 20);
+        return n;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return white() > 20; }));
 
     launcher->m_nHotkey = -1;
     auto empty = Open();
@@ -91,30 +89,63 @@ TEST_F(Bosskey, OpensAtTheOpenersCornerShowingTheCurrentKey) {
 }
 
 TEST_F(Bosskey, ButtonsHoverAndCloseNeedsItsHotFrame) {
-    auto dialog = Open();
-    dialog->OnCancel();  // nothing opened modally: just the state
-    dialog = Open();
     int ox, oy;
-    WindowOrigin(*dialog, ox, oy);
+    WindowOrigin(opener, ox, oy);
+    // The dialog comes up under a pointer that does not move: its close button
+    // was never hovered, and a click on it does nothing.
     XMoveTo(ox + 349, oy + 5);
-    PumpIdle();
-    EXPECT_EQ(dialog->CloseState(), 1);
-    XMoveTo(ox + 250, oy + 80);
-    PumpIdle();
+    auto dialog = Open();
+    XButton(1, true);
+    XButton(1, false);
+    ASSERT_TRUE(XMarker(*dialog));
+    EXPECT_TRUE(dialog->get_visible());
     EXPECT_EQ(dialog->CloseState(), 0);
-    EXPECT_EQ(dialog->OkState(), 1);
-    XMoveTo(ox + 20, oy + 150);
-    PumpIdle();
-    EXPECT_EQ(dialog->OkState(), 0);
 
-    // A release on the close button that was never hovered does nothing.
+    XMoveTo(ox + 348, oy + 5);
+    EXPECT_TRUE(PumpUntil([&] { return dialog->CloseState() == 1; }));
+    XMoveTo(ox + 250, oy + 80);
+    EXPECT_TRUE(PumpUntil([&] { return dialog->OkState() == 1; }));
+    EXPECT_EQ(dialog->CloseState(), 0);
+    XMoveTo(ox + 20, oy + 150);
+    EXPECT_TRUE(PumpUntil([&] { return dialog->OkState() == 0; }));
+
+    // Hot, the close button cancels.
     XMoveTo(ox + 349, oy + 5);
     XButton(1, true);
     XButton(1, false);
-    PumpIdle();
-    // The move above made it hot first, so this release cancels.
-    EXPECT_FALSE(dialog->get_visible());
+    EXPECT_TRUE(PumpUntil([&] { return !dialog->get_visible(); }));
     EXPECT_EQ(dialog->result(), CBosskey::kCancel);
+}
+
+TEST_F(Bosskey, EscapeAndEnterInTheKeyFieldEndTheDialog) {
+    struct {
+        unsigned long key;
+        std::vector<unsigned long> mods;
+        CBosskey::Result result;
+    } cases[] = {
+        {XK_Escape, {}, CBosskey::kCancel},       {XK_Escape, {XK_Control_L}, CBosskey::kCancel},
+        {XK_Return, {}, CBosskey::kOk},           {XK_KP_Enter, {}, CBosskey::kOk},
+        {XK_Return, {XK_Shift_L}, CBosskey::kOk},
+    };
+    for (const auto& c : cases) {
+        auto dialog = Open();
+        // A combination typed first: OK keeps it, cancel drops it.
+        TypeCombination(*dialog, XK_F11, {XK_Control_L});
+        ASSERT_EQ(dialog->hotkey_edit().get_text(), "Ctrl + F11") << c.key;
+        TypeCombination(*dialog, c.key, c.mods);
+        EXPECT_FALSE(dialog->get_visible()) << c.key;
+        EXPECT_EQ(dialog->result(), c.result) << c.key;
+        EXPECT_EQ(dialog->hotkey_edit().get_text(), "Ctrl + F11") << c.key;
+        if (c.result == CBosskey::kOk) {
+            EXPECT_EQ(launcher->m_nHotkey, 2 * 65536 + 122) << c.key;
+            EXPECT_EQ(launcher->m_strHotkeyName, "Ctrl + F11") << c.key;
+            ASSERT_TRUE(launcher->ReplaceBossKey(121));
+            launcher->m_nHotkey = 121;
+            launcher->m_strHotkeyName = "F10";
+        } else {
+            EXPECT_EQ(launcher->m_nHotkey, 121) << c.key;
+        }
+    }
 }
 
 TEST_F(Bosskey, NewCombinationIsRegisteredAtOnceAndOnlyInMemory) {
@@ -131,24 +162,26 @@ TEST_F(Bosskey, NewCombinationIsRegisteredAtOnceAndOnlyInMemory) {
     launcher->show();
     PumpUntil([&] { return launcher->get_mapped(); });
     XKey(XK_F10);
-    PumpIdle();
+    ASSERT_TRUE(XMarker(*launcher));
     EXPECT_TRUE(launcher->get_visible());
     XKey(XK_F11, {XK_Control_L});
     EXPECT_TRUE(PumpUntil([&] { return !launcher->get_visible(); }));
 }
 
 TEST_F(Bosskey, UnchangedKeyClosesWithoutTouchingTheRegistration) {
-    {
-        // While another client holds F10, re-registering it would fail; OK with
-        // the same key must not try.
-        auto dialog = Open();
-        OtherClientGrab other(XK_F10, {XK_Shift_L});
-        MessageBoxScript boxes;
-        dialog->OnOk();
-        EXPECT_TRUE(boxes.asked().empty());
-        EXPECT_FALSE(dialog->get_visible());
-        EXPECT_TRUE(launcher->BossKeyRegistered());
-    }
+    // F10 is held by another program, so the launcher could not take it: OK
+    // with the same key must not try again (a try would fail and say so).
+    launcher->ReplaceBossKey(-1);
+    OtherClientGrab other(XK_F10, {});
+    ASSERT_FALSE(launcher->ReplaceBossKey(121));
+    auto dialog = Open();
+    MessageBoxScript boxes;
+    dialog->OnOk();
+    EXPECT_TRUE(boxes.asked().empty());
+    EXPECT_FALSE(dialog->get_visible());
+    EXPECT_EQ(dialog->result(), CBosskey::kOk);
+    EXPECT_FALSE(launcher->BossKeyRegistered());
+    EXPECT_EQ(launcher->m_nHotkey, 121);
 }
 
 TEST_F(Bosskey, KeyHeldByAnotherClientReportsAndStaysOpen) {
@@ -171,7 +204,7 @@ TEST_F(Bosskey, KeyHeldByAnotherClientReportsAndStaysOpen) {
 
 TEST_F(Bosskey, DoModalReturnsWhenTheDialogCloses) {
     CBosskey dialog(opener, *launcher);
-    Glib::signal_timeout().connect_once([&] { dialog.OnOk(); }, 50);
+    Glib::signal_idle().connect_once([&] { dialog.OnOk(); });
     EXPECT_EQ(dialog.DoModal(), CBosskey::kOk);
     EXPECT_FALSE(dialog.get_visible());
 }

@@ -1,16 +1,76 @@
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "LauncherDoubles.h"
 #include "TempDir.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
 #include "platform/Screen.h"
+// After the toolkit's headers, whose names X11's macros would clash with.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
 
 namespace zelvane {
 namespace {
 
 using namespace zelvane::testing;
+
+// Asks to be minimised arrive at the root window as a window manager would
+// see them; the test reads them on a connection of its own.
+class IconifyRequests {
+public:
+    IconifyRequests() : dpy_(XOpenDisplay(nullptr)) {
+        XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+        change_state_ = XInternAtom(dpy_, "WM_CHANGE_STATE", False);
+        XSync(dpy_, False);
+    }
+    ~IconifyRequests() { XCloseDisplay(dpy_); }
+    IconifyRequests(const IconifyRequests&) = delete;
+    IconifyRequests& operator=(const IconifyRequests&) = delete;
+
+    // The asks seen so far for that window.
+    int count(Gtk::Window& window) {
+        XSync(dpy_, False);
+        XEvent event;
+        while (XCheckTypedEvent(dpy_, ClientMessage, &event)) {
+            if (event.xclient.message_type == change_state_ &&
+                event.xclient.data.l[0] == IconicState) {
+                seen_.push_back(event.xclient.window);
+            }
+        }
+        const Window id = gdk_x11_window_get_xid(window.get_window()->gobj());
+        return static_cast<int>(std::count(seen_.begin(), seen_.end(), id));
+    }
+
+private:
+    Display* dpy_;
+    Atom change_state_;
+    std::vector<Window> seen_;
+};
+
+// A press of `button` on the notification icon, as the toolkit hands it over.
+bool TrayButton(CMainWnd& w, unsigned button) {
+    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+    GdkDisplay* display = gdk_display_get_default();
+    event->button.window = GDK_WINDOW(g_object_ref(gdk_get_default_root_window()));
+    event->button.button = button;
+    event->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+    const bool handled = w.OnTrayButton(&event->button);
+    gdk_event_free(event);
+    return handled;
+}
+
+// Runs every call posted so far: posted calls run in order on the main loop.
+void WaitForPosted() {
+    bool done = false;
+    PostTarget marker;
+    marker.Post([&] { done = true; });
+    PumpUntil([&] { return done; });
+}
 
 class Launcher : public ::testing::Test {
 protected:
@@ -25,7 +85,6 @@ protected:
         if (mode == StartMode::kNormal) launcher->show();
         // A normal start makes its portal once the face is on screen.
         PumpUntil([&] { return mode == StartMode::kHidden || launcher->m_pPortalDlg != nullptr; });
-        PumpIdle();
         return launcher;
     }
 
@@ -49,17 +108,19 @@ protected:
         sy += y;
     }
 
+    // Moves the pointer there and waits until the launcher has seen it.
     void MoveOver(CMainWnd& w, int x, int y) {
         int sx, sy;
         At(w, x, y, sx, sy);
         XMoveTo(sx, sy);
-        PumpIdle();
+        XMarker(w);
     }
 
     void ClickOn(CMainWnd& w, int x, int y) {
         int sx, sy;
         At(w, x, y, sx, sy);
         XClickAt(sx, sy);
+        XMarker(w);
     }
 
     TempDir dir;
@@ -147,21 +208,30 @@ TEST_F(Launcher, ReleaseOverCloseAsksEvenWhenThePressBeganElsewhere) {
     int sx, sy;
     At(*w, 1090, 210, sx, sy);
     XMoveTo(sx, sy);
-    PumpIdle();
     XButton(1, true);
-    PumpIdle();
     At(*w, 1130, 210, sx, sy);
     XMoveTo(sx, sy);
-    PumpIdle();
     XButton(1, false);
-    PumpIdle();
-    EXPECT_EQ(boxes.asked().size(), 1u);
+    EXPECT_TRUE(PumpUntil([&] { return boxes.asked().size() == 1; }));
+}
 
-    // The minimise button acts only when it was hot under the release.
+TEST_F(Launcher, MinimiseButtonActsOnlyWhenHot) {
+    auto w = Make(StartMode::kNormal);
+    IconifyRequests requests;
+    // Hovered, then clicked: the launcher asks to be minimised.
+    ClickOn(*w, 1090, 210);
+    EXPECT_TRUE(PumpUntil([&] { return requests.count(*w) == 1; }));
+    EXPECT_EQ(w->MinState(), 0);
+
+    // Shown again under a pointer that has not moved since: the button is not
+    // hot, and a click on it does nothing.
     w->hide();
     w->show();
-    PumpIdle();
-    EXPECT_EQ(w->MinState(), 0);
+    PumpUntil([&] { return w->get_mapped(); });
+    XButton(1, true);
+    XButton(1, false);
+    ASSERT_TRUE(XMarker(*w));
+    EXPECT_EQ(requests.count(*w), 1);
 }
 
 TEST_F(Launcher, TrayMenuExitClosesWithoutAsking) {
@@ -178,9 +248,27 @@ TEST_F(Launcher, TrayDoubleClickShowsTheLauncherEvenBesideTheGame) {
     w->OnOpenGame();
     EXPECT_FALSE(w->get_visible());
     w->OnTrayDoubleClick();
-    PumpIdle();
+    EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
     EXPECT_TRUE(w->get_visible());
     EXPECT_TRUE(w->m_pGameWnd->window().get_visible());
+}
+
+TEST_F(Launcher, TrayRightClickOnlyShowsTheMenu) {
+    // After a hidden start, and while the game is open, the launcher is hidden;
+    // the icon's menu comes up without it.
+    for (bool hidden_start : {true, false}) {
+        auto w = Make(hidden_start ? StartMode::kHidden : StartMode::kNormal);
+        if (!hidden_start) w->OnOpenGame();
+        ASSERT_FALSE(w->get_visible());
+        ASSERT_TRUE(TrayButton(*w, 3));
+        EXPECT_TRUE(PumpUntil([&] { return w->TrayMenuShown(); })) << hidden_start;
+        ASSERT_TRUE(XMarker(*w));
+        EXPECT_FALSE(w->get_visible()) << hidden_start;
+        EXPECT_EQ(w->m_bPortalCreated, hidden_start ? 0 : 1);
+        // The menu holds the keyboard; Escape closes it.
+        XKey(XK_Escape);
+        EXPECT_TRUE(PumpUntil([&] { return !w->TrayMenuShown(); })) << hidden_start;
+    }
 }
 
 TEST_F(Launcher, HiddenStartMakesNoPortalUntilTheFirstShow) {
@@ -257,16 +345,16 @@ TEST_F(Launcher, PassImTextOnlyWithTextAndAGame) {
     w->PostPassImText();  // no game, no text
     w->m_strImText = "a|b|c|d|e|f|g|";
     w->PostPassImText();  // no game
-    PumpIdle();
+    WaitForPosted();
     EXPECT_TRUE(log.calls.empty());
     w->OnOpenGame();
     w->m_strImText.clear();
     w->PostPassImText();  // no text
-    PumpIdle();
+    WaitForPosted();
     w->m_strImText = "a|b|c|d|e|f|g|";
     w->PostPassImText();
     w->m_strImText = "changed after posting";
-    PumpIdle();
+    WaitForPosted();
     // The text is read when the message is handled, as the message carries none.
     EXPECT_EQ(log.calls,
               (std::vector<std::string>{"game maximize", "service changed after posting"}));
@@ -286,7 +374,7 @@ TEST_F(Launcher, BossKeyFromTheKeyboardTogglesTheLauncher) {
     XKey(XK_Num_Lock);
     // Another key does nothing.
     XKey(XK_F11);
-    PumpIdle();
+    ASSERT_TRUE(XMarker(*w));
     EXPECT_FALSE(w->get_visible());
 }
 
@@ -295,7 +383,7 @@ TEST_F(Launcher, ConfiguredComboAndNoKey) {
         auto w = Make(StartMode::kNormal, "[qzta]\nstart=1\nhotkey=131194\nhotName=Ctrl + F11\n");
         EXPECT_EQ(w->m_strHotkeyName, "Ctrl + F11");
         XKey(XK_F11);
-        PumpIdle();
+        ASSERT_TRUE(XMarker(*w));
         EXPECT_TRUE(w->get_visible());
         XKey(XK_F11, {XK_Control_L});
         EXPECT_TRUE(PumpUntil([&] { return !w->get_visible(); }));

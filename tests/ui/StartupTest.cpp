@@ -23,16 +23,19 @@ using namespace zelvane::testing;
 class Startup : public ::testing::Test {
 protected:
     void SetUp() override {
-        server.server().Get("/game/s/qzta/", [this](const httplib::Request&, httplib::Response& res) {
-            std::lock_guard lock(mutex);
-            ++sign_ins;
-            res.set_content("<html><body style='background:#123456'>portal</body></html>", "text/html");
-        });
+        server.server().Get(
+            "/game/s/qzta/", [this](const httplib::Request&, httplib::Response& res) {
+                std::lock_guard lock(mutex);
+                ++sign_ins;
+                res.set_content("<html><body style='background:#123456'>portal</body></html>",
+                                "text/html");
+            });
         server.Start();
         for (const char* file : {"zelvane", "libzelvane-web.so", "trobelix"}) {
             std::filesystem::copy_file(std::string(ZELVANE_BIN_DIR) + "/" + file, dir.File(file));
         }
-        WriteFile(dir.File("static.ini"), "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\n");
+        WriteFile(dir.File("static.ini"),
+                  "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\n");
     }
 
     void TearDown() override {
@@ -70,8 +73,8 @@ TEST_F(Startup, OnlyAnExactSwitchStartsHidden) {
         std::vector<std::string> args;
         bool hidden;
     } cases[] = {
-        {{"-hh"}, true},  {{" \t-hh  "}, true}, {{"-HH"}, false}, {{"/hh"}, false},
-        {{"-h"}, false},  {{"-hh", "x"}, false}, {{}, false},
+        {{"-hh"}, true}, {{" \t-hh  "}, true},  {{"-HH"}, false}, {{"/hh"}, false},
+        {{"-h"}, false}, {{"-hh", "x"}, false}, {{}, false},
     };
     for (const auto& c : cases) {
         const std::string name = c.args.empty() ? "<none>" : c.args[0];

@@ -25,9 +25,12 @@ void Flush() {
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     // A short timer wakes the loop so the condition is checked even when no
-    // event arrives.
-    guint tick = g_timeout_add(
-        5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    // event arrives. Below every other priority: a loop iteration runs only the
+    // most urgent sources that are ready, and a tick that is always ready
+    // would starve the toolkit's redraws when the condition is slow to check.
+    guint tick = g_timeout_add_full(
+        G_PRIORITY_LOW, 5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr,
+        nullptr);
     bool ok = true;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -183,13 +186,15 @@ bool PressUntilTakenByAnotherClient(unsigned long keysym, const std::function<vo
     probe.show();
     PumpUntil([&] { return probe.get_mapped(); });
     XMoveTo(100, 100);
-    PumpIdle();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < deadline) {
         before_each();
         const int before = reached;
         XKey(keysym);
-        if (!PumpUntil([&] { return reached > before; }, 300)) return true;
+        // Once the marker is back, the press either reached the probe or
+        // another client's grab took it.
+        if (!XMarker(probe)) return false;
+        if (reached == before) return true;
     }
     return false;
 }
