@@ -74,7 +74,8 @@ bool IsHostName(std::string_view host) {
         }
         if (!(IsDigit(c) || (c >= 'a' && c <= 'z') || c == '-') || ++label > 63) return false;
     }
-    // An empty last label is a trailing dot, which the browser keeps in the origin.
+    // An empty last label is a trailing dot: the same host, but pages reached
+    // through the portal's own links and redirects report it without the dot.
     return label != 0;
 }
 
