@@ -29,7 +29,9 @@ struct ClientConfig {
 // Reads static.ini at `ini_path` and, on a first start (any "start" value but 1),
 // splits the installer name and writes start, filename and uid back in one
 // atomic replacement. A failed write is ignored: the values are still used for
-// this run and the next start takes the first-start path again.
+// this run and the next start takes the first-start path again. A static.ini
+// that is there but cannot be read gives the defaults and is never written,
+// since it may hold the player's identity, boss key and hosts.
 ClientConfig ReadClientConfig(const std::string& ini_path);
 
 // The folder of the running executable, ending in '/'. Empty if it cannot be

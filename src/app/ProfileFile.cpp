@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -66,10 +67,18 @@ std::optional<KeyValue> SplitKeyValue(std::string_view line) {
     return KeyValue{key, value};
 }
 
+// Reads the whole file. A missing file reads as empty and succeeds. Anything
+// that is there but cannot be read in full fails with `exists` set: a folder,
+// a FIFO or device (opened without waiting for a writer), a link that leads
+// nowhere or in a loop, no permission, an I/O error.
 bool ReadWholeFile(const std::string& path, std::string& out, bool& exists) {
     exists = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;  // a missing file is simply empty
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        struct stat st {};
+        exists = ::lstat(path.c_str(), &st) == 0;
+        return !exists;
+    }
     exists = true;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -95,6 +104,102 @@ bool ReadWholeFile(const std::string& path, std::string& out, bool& exists) {
     }
     ::close(fd);
     return true;
+}
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | cp >> 6));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | cp >> 12));
+        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | cp >> 18));
+        out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// UTF-16LE code units to UTF-8. Windows keeps a surrogate without its partner,
+// so it becomes the three-byte form of its own code point and goes back to
+// the same unit when the file is written; an odd last byte is no unit.
+std::string Utf16LeToUtf8(std::string_view bytes) {
+    auto unit = [&](size_t i) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    };
+    const size_t units = bytes.size() / 2;
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t cp = unit(i);
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units) {
+            uint32_t low = unit(i + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+void AppendUtf16Le(std::string& out, uint32_t cp) {
+    auto put = [&](uint32_t unit) {
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>(unit >> 8));
+    };
+    if (cp < 0x10000) {
+        put(cp);
+        return;
+    }
+    cp -= 0x10000;
+    put(0xD800 + (cp >> 10));
+    put(0xDC00 + (cp & 0x3FF));
+}
+
+// The reverse of Utf16LeToUtf8, surrogate code points included. Bytes that
+// form no character become U+FFFD.
+std::string Utf8ToUtf16Le(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t len = 0;
+        uint32_t cp = 0, min = 0;
+        if (lead < 0x80) {
+            len = 1, cp = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            len = 2, cp = lead & 0x1F, min = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            len = 3, cp = lead & 0x0F, min = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            len = 4, cp = lead & 0x07, min = 0x10000;
+        }
+        bool ok = len != 0 && i + len <= text.size();
+        for (size_t k = 1; ok && k < len; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            ok = (c & 0xC0) == 0x80;
+            cp = cp << 6 | (c & 0x3F);
+        }
+        if (!ok || cp < min || cp > 0x10FFFF) {
+            AppendUtf16Le(out, 0xFFFD);
+            ++i;
+            continue;
+        }
+        AppendUtf16Le(out, cp);
+        i += len;
+    }
+    return out;
 }
 
 bool WriteAllBytes(int fd, std::string_view data) {
@@ -157,7 +262,7 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
 
 void ProfileFile::Reload() {
     lines_.clear();
-    bom_ = false;
+    encoding_ = Encoding::kUtf8;
     crlf_ = false;
     final_newline_ = true;
     untouchable_ = false;
@@ -171,10 +276,16 @@ void ProfileFile::Reload() {
     Parse(content);
 }
 
-void ProfileFile::Parse(std::string_view content) {
-    if (content.substr(0, 3) == "\xEF\xBB\xBF") {
-        bom_ = true;
-        content.remove_prefix(3);
+void ProfileFile::Parse(std::string_view bytes) {
+    std::string decoded;
+    std::string_view content = bytes;
+    if (bytes.substr(0, kUtf16LeBom.size()) == kUtf16LeBom) {
+        encoding_ = Encoding::kUtf16Le;
+        decoded = Utf16LeToUtf8(bytes.substr(kUtf16LeBom.size()));
+        content = decoded;
+    } else if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        encoding_ = Encoding::kUtf8Bom;
+        content.remove_prefix(kUtf8Bom.size());
     }
     size_t first_nl = content.find('\n');
     crlf_ = first_nl != std::string_view::npos && first_nl > 0 && content[first_nl - 1] == '\r';
@@ -266,12 +377,17 @@ bool ProfileFile::Save() const {
         target = real;
         std::free(real);
     }
-    std::string content;
-    if (bom_) content += "\xEF\xBB\xBF";
+    std::string text;
     const char* eol = crlf_ ? "\r\n" : "\n";
     for (size_t i = 0; i < lines_.size(); ++i) {
-        content += lines_[i].text;
-        if (i + 1 < lines_.size() || final_newline_) content += eol;
+        text += lines_[i].text;
+        if (i + 1 < lines_.size() || final_newline_) text += eol;
+    }
+    std::string content;
+    switch (encoding_) {
+        case Encoding::kUtf8: content = std::move(text); break;
+        case Encoding::kUtf8Bom: content = std::string(kUtf8Bom) + text; break;
+        case Encoding::kUtf16Le: content = std::string(kUtf16LeBom) + Utf8ToUtf16Le(text); break;
     }
 
     std::string tmp = target + ".XXXXXX";

@@ -12,8 +12,10 @@ namespace zelvane {
 // section and key names compare without regard to ASCII case, blanks around
 // names and values are trimmed, one pair of surrounding quotes is dropped from
 // a value, the first of duplicate sections or keys wins, and lines without "="
-// are not keys. Text is UTF-8; a leading byte-order mark and CRLF line ends are
-// accepted and kept when the file is written back.
+// are not keys. Text is UTF-8 inside the program. The file may be UTF-8, with
+// or without a byte-order mark, or UTF-16LE with one (what Windows editors and
+// the Windows profile functions write); CRLF line ends are accepted too, and a
+// write keeps the file's encoding and line ends.
 //
 // Writes change only the line of the key they set (or add one line, and the
 // section header when needed) and replace the file atomically, so a crash or a
@@ -30,7 +32,8 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // Reads the file again from disk. A missing or unreadable file reads as empty.
+    // Reads the file again from disk. A missing or unreadable file reads as
+    // empty; one that exists but cannot be read is never written.
     void Reload();
 
     // The value as stored (trimmed, quotes dropped, not cut), if the key exists.
@@ -56,7 +59,9 @@ private:
         std::string text;  // without the line end
     };
 
-    void Parse(std::string_view content);
+    enum class Encoding { kUtf8, kUtf8Bom, kUtf16Le };
+
+    void Parse(std::string_view bytes);
     void SetInMemory(std::string_view section, std::string_view key, std::string_view value);
     bool Save() const;
     // Index range of the first section called `section`: header line and one past
@@ -66,11 +71,12 @@ private:
 
     std::string path_;
     std::vector<Line> lines_;
-    bool bom_ = false;
+    Encoding encoding_ = Encoding::kUtf8;
     bool crlf_ = false;
     bool final_newline_ = true;
-    // Set when the file exists but could not be taken in (too large, unreadable):
-    // such a file is never overwritten.
+    // Set when the file exists but could not be taken in (too large, a folder,
+    // a FIFO, a broken link, no permission, an I/O error): writing would
+    // replace what the player has there, so such a file is never written.
     bool untouchable_ = false;
 };
 

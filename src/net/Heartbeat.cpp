@@ -1,5 +1,7 @@
 #include "net/Heartbeat.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 #include "net/PortalEndpoints.h"
@@ -9,9 +11,15 @@ namespace zelvane {
 HeartbeatWorker::HeartbeatWorker(std::string_view portal_host, HeartbeatData data,
                                  const std::atomic<int>& heartbeat, std::chrono::milliseconds pause,
                                  HttpClientOptions http)
+    : HeartbeatWorker(portal_host, std::move(data), heartbeat, TimedPause(pause), std::move(http)) {
+}
+
+HeartbeatWorker::HeartbeatWorker(std::string_view portal_host, HeartbeatData data,
+                                 const std::atomic<int>& heartbeat, Pause pause,
+                                 HttpClientOptions http)
     : url_(RequestUrl(portal_host, data)),
       heartbeat_(heartbeat),
-      pause_(pause),
+      pause_(std::move(pause)),
       http_(std::move(http)),
       thread_([this](std::stop_token stop) { Run(std::move(stop)); }) {}
 
@@ -40,14 +48,18 @@ void HeartbeatWorker::Run(std::stop_token stop) {
     while (!stop.stop_requested() && heartbeat_.load() != 0) {
         if (client.Get(url_, answer, stop) != CHttpClient::kBodyRead) return;
         if (answer.find('1') == std::string::npos) return;
-        if (!Pause(stop)) return;
+        if (!pause_(stop)) return;
     }
 }
 
-bool HeartbeatWorker::Pause(const std::stop_token& stop) {
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, stop, pause_, [] { return false; });
-    return !stop.stop_requested();
+HeartbeatWorker::Pause HeartbeatWorker::TimedPause(std::chrono::milliseconds length) {
+    return [length](const std::stop_token& stop) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, stop, length, [] { return false; });
+        return !stop.stop_requested();
+    };
 }
 
 }  // namespace zelvane

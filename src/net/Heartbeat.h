@@ -2,8 +2,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -34,10 +33,21 @@ class HeartbeatWorker {
 public:
     static constexpr std::chrono::milliseconds kDefaultPause{60'000};
 
+    // The wait between an answer and the next report, run on the worker's
+    // thread. It returns false when a stop cut it short; it must end soon
+    // after `stop` is requested.
+    using Pause = std::function<bool(const std::stop_token& stop)>;
+    // A pause of `length` that a stop cuts short.
+    static Pause TimedPause(std::chrono::milliseconds length);
+
     // `portal_host` is "host" or "host:port" of the portal's main web host.
     HeartbeatWorker(std::string_view portal_host, HeartbeatData data,
                     const std::atomic<int>& heartbeat,
                     std::chrono::milliseconds pause = kDefaultPause, HttpClientOptions http = {});
+    // The same with a pause of the caller's making, for instance one whose end
+    // a test decides.
+    HeartbeatWorker(std::string_view portal_host, HeartbeatData data,
+                    const std::atomic<int>& heartbeat, Pause pause, HttpClientOptions http = {});
     ~HeartbeatWorker();
     HeartbeatWorker(const HeartbeatWorker&) = delete;
     HeartbeatWorker& operator=(const HeartbeatWorker&) = delete;
@@ -54,15 +64,11 @@ public:
 private:
     // Sends reports until the portal, the flag or a stop ends them.
     void Run(std::stop_token stop);
-    // False when the pause was cut short by a stop.
-    bool Pause(const std::stop_token& stop);
 
     const std::string url_;
     const std::atomic<int>& heartbeat_;
-    const std::chrono::milliseconds pause_;
+    const Pause pause_;
     const HttpClientOptions http_;
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
     // Last, so that everything above exists before the thread starts.
     std::jthread thread_;
 };

@@ -84,9 +84,8 @@ void CHttpClient::ConfigureSession() {
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
     curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, options_.max_redirects);
+    // Redirects are taken one hop at a time in Follow.
+    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
     // An empty name turns the cookie engine on without reading any file, so
     // cookies live exactly as long as this client.
     curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, "");
@@ -111,16 +110,39 @@ int CHttpClient::Get(const std::string& url, std::string& text, std::stop_token 
     text.clear();
     if (!curl_ || !headers_ || !IsHttpUrl(url)) return kFailed;
     std::string body;
-    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body);
     stop_ = std::move(stop);
-    CURLcode rc = curl_easy_perform(curl_);
+    int result = Follow(url, body);
     stop_ = {};
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
-    if (rc == CURLE_OPERATION_TIMEDOUT) return kTimedOut;
-    if (rc != CURLE_OK) return kFailed;
-    text = DecodeUtf8Body(body);
-    return kBodyRead;
+    if (result == kBodyRead) text = DecodeUtf8Body(body);
+    return result;
+}
+
+// Redirects are followed here rather than by libcurl, which can only allow or
+// forbid a scheme for the whole chain: a chain that reached https must not
+// fall back to http at a later hop either.
+int CHttpClient::Follow(std::string url, std::string& body) {
+    bool secure = IsHttpsUrl(url);
+    for (long hops = 0;; ++hops) {
+        body.clear();
+        curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+        CURLcode rc = curl_easy_perform(curl_);
+        if (rc == CURLE_OPERATION_TIMEDOUT) return kTimedOut;
+        if (rc != CURLE_OK) return kFailed;
+        long status = 0;
+        char* location = nullptr;
+        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(curl_, CURLINFO_REDIRECT_URL, &location);
+        if (status < 300 || status > 399 || !location) return kBodyRead;
+        if (hops >= options_.max_redirects || stop_.stop_requested()) return kFailed;
+        std::string next = location;
+        if (!IsHttpUrl(next)) return kFailed;
+        const bool next_secure = IsHttpsUrl(next);
+        if (secure && !next_secure) return kFailed;
+        secure = next_secure;
+        url = std::move(next);
+    }
 }
 
 int CHttpClient::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -136,22 +158,37 @@ size_t CHttpClient::OnBody(char* data, size_t size, size_t count, void* body) {
     }
 }
 
-bool IsHttpUrl(const std::string& url) {
-    if (url.find('\0') != std::string::npos) return false;
+namespace {
+
+// The scheme of an absolute http or https URL with a host, lower-cased; empty
+// for anything else.
+std::string HttpScheme(const std::string& url) {
+    if (url.find('\0') != std::string::npos) return {};
     CURLU* parsed = curl_url();
-    if (!parsed) return false;
-    bool ok = false;
+    if (!parsed) return {};
+    std::string result;
     char* scheme = nullptr;
     char* host = nullptr;
     if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
         curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-        ok = (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0) && *host;
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && *host) {
+        if (strcasecmp(scheme, "http") == 0) result = "http";
+        if (strcasecmp(scheme, "https") == 0) result = "https";
     }
     curl_free(scheme);
     curl_free(host);
     curl_url_cleanup(parsed);
-    return ok;
+    return result;
+}
+
+}  // namespace
+
+bool IsHttpUrl(const std::string& url) {
+    return !HttpScheme(url).empty();
+}
+
+bool IsHttpsUrl(const std::string& url) {
+    return HttpScheme(url) == "https";
 }
 
 std::string DecodeUtf8Body(std::string_view bytes) {

@@ -25,7 +25,8 @@ struct HttpClientOptions {
     // thirty seconds leaves room for a busy server without letting a stuck
     // one hold the worker for good.
     std::chrono::seconds stall_timeout{30};
-    // Redirects are followed as a browser would, up to this many in a row.
+    // Redirects are followed as a browser would, up to this many in a row,
+    // except one from https to http, which ends the request as a failure.
     long max_redirects = 10;
     // File of certificate authorities to trust; empty means the system's.
     std::string ca_file;
@@ -63,6 +64,8 @@ private:
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static size_t OnBody(char* data, size_t size, size_t count, void* body);
     void ConfigureSession();
+    // Sends the request and follows its redirects; the final body in `body`.
+    int Follow(std::string url, std::string& body);
 
     HttpClientOptions options_;
     CURL* curl_ = nullptr;
@@ -74,6 +77,8 @@ private:
 // True for an absolute http or https URL with a host; the scheme's case does
 // not matter.
 bool IsHttpUrl(const std::string& url);
+// True for an absolute https URL with a host.
+bool IsHttpsUrl(const std::string& url);
 
 // The body's bytes as UTF-8 text: well-formed sequences are kept as they are
 // (zero bytes included), and each maximal ill-formed part is replaced by one

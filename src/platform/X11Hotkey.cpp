@@ -1,9 +1,10 @@
 #include "platform/X11Hotkey.h"
 
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
+
+#include <algorithm>
 
 #include "bosskey/HotkeyKeys.h"
 
@@ -16,12 +17,83 @@ Display* XDisplay() {
     return GDK_DISPLAY_XDISPLAY(display);
 }
 
-unsigned ModifierOf(Display* dpy, KeySym sym, unsigned fallback) {
-    unsigned mask = XkbKeysymToModifiers(dpy, sym);
-    return mask ? mask : fallback;
+struct LockMasks {
+    unsigned num = 0;
+    unsigned scroll = 0;
+};
+
+// Where Num Lock and Scroll Lock sit in the server's modifier map right now.
+// Keyboard layouts differ: Scroll Lock is often on no modifier at all, and the
+// modifier that looks free for it (Mod5, Mod3) is where AltGr
+// (ISO_Level3_Shift, Mode_switch) usually lives. A modifier counts as a lock's
+// only when every key on it is a lock key; a grab with a modifier that also
+// means a held key would take that combination (AltGr+F10, Super+F10) from
+// every other program. Mod1 is Alt, which the grab itself may use.
+LockMasks FindLockMasks(Display* dpy) {
+    LockMasks masks;
+    int min_code = 0, max_code = 0, per_code = 0;
+    XDisplayKeycodes(dpy, &min_code, &max_code);
+    KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(min_code), max_code - min_code + 1,
+                                       &per_code);
+    XModifierKeymap* map = XGetModifierMapping(dpy);
+    // The keysym a key is known by: the first it carries.
+    auto key_of = [&](KeyCode code) -> KeySym {
+        if (code < min_code || code > max_code) return NoSymbol;
+        for (int level = 0; level < per_code; ++level) {
+            KeySym sym = syms[(code - min_code) * per_code + level];
+            if (sym != NoSymbol) return sym;
+        }
+        return NoSymbol;
+    };
+    if (syms && map) {
+        for (int mod = Mod2MapIndex; mod <= Mod5MapIndex; ++mod) {
+            bool num = false, scroll = false, other = false;
+            for (int k = 0; k < map->max_keypermod; ++k) {
+                KeyCode code = map->modifiermap[mod * map->max_keypermod + k];
+                if (code == 0) continue;
+                KeySym sym = key_of(code);
+                if (sym == XK_Num_Lock) {
+                    num = true;
+                } else if (sym == XK_Scroll_Lock) {
+                    scroll = true;
+                } else if (sym != NoSymbol) {
+                    other = true;
+                }
+            }
+            if (other) continue;
+            if (num) masks.num |= 1u << mod;
+            if (scroll) masks.scroll |= 1u << mod;
+        }
+    }
+    if (syms) XFree(syms);
+    if (map) XFreeModifiermap(map);
+    return masks;
 }
 
-constexpr int kLockVariants = 8;
+// `mask` with every combination of the lock modifiers, each once.
+std::vector<unsigned> LockVariants(Display* dpy, unsigned mask) {
+    const LockMasks locks = FindLockMasks(dpy);
+    const unsigned parts[] = {LockMask, locks.num, locks.scroll};
+    std::vector<unsigned> variants;
+    for (unsigned i = 0; i < 8; ++i) {
+        unsigned variant = mask;
+        for (unsigned bit = 0; bit < 3; ++bit) {
+            if (i & (1u << bit)) variant |= parts[bit];
+        }
+        if (std::find(variants.begin(), variants.end(), variant) == variants.end()) {
+            variants.push_back(variant);
+        }
+    }
+    return variants;
+}
+
+void UngrabAll(Display* dpy, int keycode, const std::vector<unsigned>& variants) {
+    GdkDisplay* gdk_display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(gdk_display);
+    for (unsigned variant : variants) XUngrabKey(dpy, keycode, variant, DefaultRootWindow(dpy));
+    XSync(dpy, False);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display);
+}
 
 }  // namespace
 
@@ -30,20 +102,8 @@ X11Hotkey::X11Hotkey(std::function<void()> on_press) : on_press_(std::move(on_pr
 X11Hotkey::~X11Hotkey() {
     Unregister();
     if (filter_installed_) {
-        gdk_window_remove_filter(gdk_get_default_root_window(),
-                                 reinterpret_cast<GdkFilterFunc>(&X11Hotkey::FilterEvent), this);
+        gdk_window_remove_filter(gdk_get_default_root_window(), &X11Hotkey::FilterEvent, this);
     }
-}
-
-unsigned X11Hotkey::LockVariant(int i) const {
-    Display* dpy = XDisplay();
-    const unsigned locks[] = {LockMask, ModifierOf(dpy, XK_Num_Lock, Mod2Mask),
-                              ModifierOf(dpy, XK_Scroll_Lock, Mod5Mask)};
-    unsigned variant = 0;
-    for (int bit = 0; bit < 3; ++bit) {
-        if (i & (1 << bit)) variant |= locks[bit];
-    }
-    return variant;
 }
 
 bool X11Hotkey::Register(int modifiers, int vk) {
@@ -53,27 +113,25 @@ bool X11Hotkey::Register(int modifiers, int vk) {
     KeyCode code = XKeysymToKeycode(dpy, *keysym);
     if (code == 0) return false;
     const unsigned mask = ModifiersToXMask(modifiers);
+    const std::vector<unsigned> variants = LockVariants(dpy, mask);
     Window root = DefaultRootWindow(dpy);
 
     GdkDisplay* gdk_display = gdk_display_get_default();
     gdk_x11_display_error_trap_push(gdk_display);
-    for (int i = 0; i < kLockVariants; ++i) {
-        XGrabKey(dpy, code, mask | LockVariant(i), root, False, GrabModeAsync, GrabModeAsync);
+    for (unsigned variant : variants) {
+        XGrabKey(dpy, code, variant, root, False, GrabModeAsync, GrabModeAsync);
     }
     XSync(dpy, False);
     if (gdk_x11_display_error_trap_pop(gdk_display) != 0) {
         // Another client holds at least one variant; release the ones we got.
-        gdk_x11_display_error_trap_push(gdk_display);
-        for (int i = 0; i < kLockVariants; ++i) XUngrabKey(dpy, code, mask | LockVariant(i), root);
-        XSync(dpy, False);
-        gdk_x11_display_error_trap_pop_ignored(gdk_display);
+        UngrabAll(dpy, code, variants);
         return false;
     }
     keycode_ = code;
     mask_ = mask;
+    grabbed_ = variants;
     if (!filter_installed_) {
-        gdk_window_add_filter(gdk_get_default_root_window(),
-                              reinterpret_cast<GdkFilterFunc>(&X11Hotkey::FilterEvent), this);
+        gdk_window_add_filter(gdk_get_default_root_window(), &X11Hotkey::FilterEvent, this);
         filter_installed_ = true;
     }
     return true;
@@ -82,21 +140,18 @@ bool X11Hotkey::Register(int modifiers, int vk) {
 void X11Hotkey::Unregister() {
     Display* dpy = XDisplay();
     if (!dpy || keycode_ == 0) return;
-    GdkDisplay* gdk_display = gdk_display_get_default();
-    gdk_x11_display_error_trap_push(gdk_display);
-    for (int i = 0; i < kLockVariants; ++i) {
-        XUngrabKey(dpy, keycode_, mask_ | LockVariant(i), DefaultRootWindow(dpy));
-    }
-    XSync(dpy, False);
-    gdk_x11_display_error_trap_pop_ignored(gdk_display);
+    UngrabAll(dpy, keycode_, grabbed_);
     keycode_ = 0;
     mask_ = 0;
+    grabbed_.clear();
 }
 
-int X11Hotkey::FilterEvent(void* xevent, void*, void* data) {
+GdkFilterReturn X11Hotkey::FilterEvent(GdkXEvent* xevent, GdkEvent*, gpointer data) {
     auto* self = static_cast<X11Hotkey*>(data);
     auto* ev = static_cast<XEvent*>(xevent);
     if (ev->type != KeyPress || self->keycode_ == 0) return GDK_FILTER_CONTINUE;
+    // Only the grabbed variants reach us; the lock bits in the state are not
+    // part of the combination.
     const unsigned relevant = ShiftMask | ControlMask | Mod1Mask;
     if (ev->xkey.keycode != static_cast<unsigned>(self->keycode_) ||
         (ev->xkey.state & relevant) != self->mask_) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <gdk/gdk.h>
+
 #include <functional>
+#include <vector>
 
 namespace zelvane {
 
 // A system-wide hotkey: a passive grab of one key combination on the X root
-// window, in every Num Lock / Caps Lock / Scroll Lock variant so the key works
+// window, in every Caps Lock / Num Lock / Scroll Lock variant so the key works
 // whatever lock is on. A grab that the X server refuses (another client holds
 // the combination) is a failed registration.
 class X11Hotkey {
@@ -24,12 +27,14 @@ public:
     bool registered() const { return keycode_ != 0; }
 
 private:
-    static int FilterEvent(void* xevent, void* event, void* self);
-    unsigned LockVariant(int i) const;
+    static GdkFilterReturn FilterEvent(GdkXEvent* xevent, GdkEvent* event, gpointer self);
 
     std::function<void()> on_press_;
     int keycode_ = 0;
     unsigned mask_ = 0;
+    // Every modifier set grabbed, so that exactly those are released even when
+    // the server's modifier map has changed since.
+    std::vector<unsigned> grabbed_;
     bool filter_installed_ = false;
 };
 

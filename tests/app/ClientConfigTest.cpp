@@ -1,16 +1,26 @@
 #include "app/ClientConfig.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <functional>
+#include <future>
+#include <ostream>
+#include <string_view>
 
 #include "TempDir.h"
+#include "app/Utf16File.h"
 
 namespace zelvane {
 namespace {
 
 using testing::ReadFile;
 using testing::TempDir;
+using testing::Utf16LeFile;
 using testing::WriteFile;
 
 TEST(ParseInstallerName, SplitsStemAtFirstUnderscore) {
@@ -45,6 +55,7 @@ struct StartCase {
     int hotkey;
     const char* hotkey_name;
     std::string after;  // "<same>": the file must not change
+    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ReadAtStart : public ::testing::TestWithParam<StartCase> {};
@@ -95,8 +106,90 @@ INSTANTIATE_TEST_SUITE_P(
             "crlf_and_other_lines_kept",
             "; installer\r\n[QZTA]\r\nFileName=5_6.exe\r\n\r\n[other]\r\nk=v\r\n", "5", "6", 121,
             "F10",
-            "; installer\r\n[QZTA]\r\nFileName=6\r\nstart=1\r\nuid=5\r\n\r\n[other]\r\nk=v\r\n"}),
+            "; installer\r\n[QZTA]\r\nFileName=6\r\nstart=1\r\nuid=5\r\n\r\n[other]\r\nk=v\r\n"},
+        StartCase{"utf16le_installer_name", Utf16LeFile(u"[qzta]\r\nfilename=123_7.exe\r\n"), "123",
+                  "7", 121, "F10", Utf16LeFile(u"[qzta]\r\nfilename=7\r\nstart=1\r\nuid=123\r\n")},
+        StartCase{"utf16le_chinese_identity",
+                  Utf16LeFile(u"[qzta]\r\nhotName=老板键\r\nfilename=玩家_服\U0001F600.exe\r\n"),
+                  "玩家", "服\U0001F600", 121, "老板键",
+                  Utf16LeFile(u"[qzta]\r\nhotName=老板键\r\nfilename=服\U0001F600\r\nstart=1\r\n"
+                              u"uid=玩家\r\n")},
+        StartCase{"utf8_bom_installer_name", "\xEF\xBB\xBF[qzta]\nfilename=123_7.exe\n", "123", "7",
+                  121, "F10", "\xEF\xBB\xBF[qzta]\nfilename=7\nstart=1\nuid=123\n"}),
     [](const auto& info) { return info.param.name; });
+
+// What a path is, without following it: its type, and where a link points.
+std::string Describe(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "missing";
+    std::string what = std::to_string(st.st_mode & S_IFMT) + " ino " + std::to_string(st.st_ino);
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+        if (n > 0) what += " -> " + std::string(target, static_cast<size_t>(n));
+    }
+    if (S_ISREG(st.st_mode)) what += " " + ReadFile(path);
+    return what;
+}
+
+struct UnreadableCase {
+    const char* name;
+    std::function<void(const std::string& ini)> make;
+    bool needs_non_root = false;
+};
+
+// A static.ini that is there but cannot be read still holds the player's
+// identity, boss key and hosts: the client runs on the defaults and never
+// writes it, although every such start takes the first-start path.
+TEST(ReadClientConfig, AnUnreadableFileIsNeverReplaced) {
+    const UnreadableCase cases[] = {
+        {"folder",
+         [](const std::string& ini) {
+             ASSERT_EQ(::mkdir(ini.c_str(), 0755), 0);
+             WriteFile(ini + "/uid", "123");
+         }},
+        {"symbolic_link_loop",
+         [](const std::string& ini) { ASSERT_EQ(::symlink("static.ini", ini.c_str()), 0); }},
+        {"dangling_symbolic_link",
+         [](const std::string& ini) {
+             ASSERT_EQ(::symlink("/nonexistent/zelvane/static.ini", ini.c_str()), 0);
+         }},
+        {"fifo", [](const std::string& ini) { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); }},
+        // Reading there fails with an I/O error.
+        {"input_output_error",
+         [](const std::string& ini) { ASSERT_EQ(::symlink("/proc/self/mem", ini.c_str()), 0); }},
+        {"no_permission",
+         [](const std::string& ini) {
+             WriteFile(ini, "[qzta]\nstart=1\nuid=123\nfilename=7\n");
+             ASSERT_EQ(::chmod(ini.c_str(), 0), 0);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root reads a file whatever its permissions.
+        if (c.needs_non_root && ::geteuid() == 0) continue;
+        TempDir dir;
+        const std::string ini = dir.File("static.ini");
+        c.make(ini);
+        const std::string before = Describe(ini);
+
+        // A read that blocks (a FIFO without a writer) must fail the test, not hang it.
+        auto read = std::async(std::launch::async, [&] { return ReadClientConfig(ini); });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "reading blocks";
+            // Releases the blocked open so that the test can end.
+            ::close(::open(ini.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        ClientConfig config = read.get();
+        EXPECT_EQ(config.hotkey, 121);
+        EXPECT_EQ(config.hotkey_name, "F10");
+        EXPECT_EQ(config.uid, "");
+        EXPECT_EQ(config.suid, "");
+        EXPECT_EQ(Describe(ini), before);
+        EXPECT_EQ(testing::ListDir(dir.path()), "static.ini ");
+    }
+}
 
 TEST(ReadClientConfig, UnwritableFolderStillGivesTheValuesAndRetriesNextStart) {
     TempDir dir;

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "TempDir.h"
+#include "app/Utf16File.h"
 
 namespace zelvane {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using testing::ListDir;
 using testing::ReadFile;
 using testing::TempDir;
+using testing::Utf16LeFile;
 using testing::WriteFile;
 
 struct ReadCase {
@@ -61,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"equals_in_value", "[qzta]\nurl=a=b\n", "qzta", "url", "a=b"},
         ReadCase{"crlf", "[qzta]\r\nuid=7\r\nx=1\r\n", "qzta", "uid", "7"},
         ReadCase{"bom", "\xEF\xBB\xBF[qzta]\nuid=8\n", "qzta", "uid", "8"},
+        ReadCase{"utf16le_bom", Utf16LeFile(u"[QZTA]\r\nuid = 玩家\U0001F600\r\n"), "qzta", "uid",
+                 "玩家\U0001F600"},
+        // A broken last half unit is no character.
+        ReadCase{"utf16le_odd_length", Utf16LeFile(u"[qzta]\r\nuid=9") + "x", "qzta", "uid", "9"},
         ReadCase{"no_final_newline", "[qzta]\nuid=9", "qzta", "uid", "9"},
         ReadCase{"cut_at_259", "[qzta]\nv=" + k300 + "\n", "qzta", "v", std::string(259, 'x')},
         ReadCase{"cut_counts_characters", "[qzta]\nv=" + kChinese300 + "\n", "qzta", "v",
@@ -141,6 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "[qzta]\nhotkey=121\nstart=1\nuid=42\n\n[b]\nx=1\n"},
         WriteCase{"keeps_crlf_and_bom", "\xEF\xBB\xBF[qzta]\r\nhotName=F10\r\n",
                   "\xEF\xBB\xBF[qzta]\r\nhotName=F10\r\nstart=1\r\nuid=42\r\n"},
+        // Lone surrogates, which Windows keeps, are written back as they were.
+        WriteCase{
+            "keeps_utf16le_bom",
+            Utf16LeFile(u"; \xD800\xDC00 \xDFFF\xD800x\xD800\r\n[qzta]\r\nhotName=老板\r\n"),
+            Utf16LeFile(u"; \xD800\xDC00 "
+                        u"\xDFFF\xD800x\xD800\r\n[qzta]\r\nhotName=老板\r\nstart=1\r\nuid=42\r\n")},
         WriteCase{"keeps_lines_without_equals", "[qzta]\ngarbage line\nstart=0\n",
                   "[qzta]\ngarbage line\nstart=1\nuid=42\n"},
         WriteCase{"no_final_newline", "[qzta]\nstart=2", "[qzta]\nstart=1\nuid=42\n"}),

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <vector>
 
@@ -169,12 +171,47 @@ TEST(Heartbeat, DestructorCutsARequestUnderWayShort) {
     ASSERT_EQ(destroyed.wait_for(10s), std::future_status::ready);
 }
 
+// A pause whose end the test decides: it tells when the worker has begun one,
+// and the pause lasts until the test opens the gate, after which every pause
+// passes at once.
+class GatedPause {
+public:
+    HeartbeatWorker::Pause pause() {
+        return [this](const std::stop_token& stop) {
+            std::unique_lock lock(mutex_);
+            ++begun_;
+            changed_.notify_all();
+            changed_.wait(lock, stop, [this] { return open_; });
+            return !stop.stop_requested();
+        };
+    }
+    bool WaitBegun(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return begun_ >= count; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    int begun_ = 0;
+    bool open_ = false;
+};
+
+// Closing the VIP window clears the flag while the worker pauses: the pause
+// runs to its end, and then no further report goes out.
 TEST(Heartbeat, ClearedFlagEndsItAtTheNextWakeUp) {
     PortalStub portal({}, "1");
     std::atomic<int> heartbeat{1};
-    HeartbeatWorker worker(portal.Host(), kData, heartbeat, 50ms);
-    ASSERT_TRUE(portal.WaitReports(1));
+    GatedPause gate;
+    HeartbeatWorker worker(portal.Host(), kData, heartbeat, gate.pause());
+    ASSERT_TRUE(gate.WaitBegun(1));
     heartbeat = 0;
+    gate.Open();
     ASSERT_TRUE(EndsByItself(worker));
     EXPECT_EQ(portal.reports().size(), 1u);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -303,6 +304,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, HttpClientTls,
                                            TlsCase{"other_name", "other.example", true, 1},
                                            TlsCase{"unknown_issuer", "loopback", false, 1}),
                          [](const auto& info) { return info.param.name; });
+
+// A redirect may move a request from http to https but never back: once the
+// exchange is encrypted, nothing of it goes out in the clear, however many
+// hops lie between.
+TEST(HttpClient, NeverFollowsARedirectFromHttpsToHttp) {
+    const std::string stem = TestCertFile("loopback");
+    HttpTestServer secure(
+        std::make_unique<httplib::SSLServer>((stem + ".pem").c_str(), (stem + ".key").c_str()));
+    HttpTestServer plain;
+    std::atomic<int> plain_arrivals{0};
+    auto redirect_to = [](std::string target) {
+        return [target](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(target, 302);
+        };
+    };
+    auto arrive = [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("arrived", "text/plain");
+    };
+    secure.server().Get("/to-plain", redirect_to(plain.Url("/end")));
+    secure.server().Get("/to-secure-then-plain", redirect_to("/to-plain"));
+    secure.server().Get("/to-secure", redirect_to("/end"));
+    secure.server().Get("/end", arrive);
+    plain.server().Get("/to-secure-then-plain", redirect_to(secure.Url("/to-plain", "https")));
+    plain.server().Get("/to-secure", redirect_to(secure.Url("/end", "https")));
+    plain.server().Get("/end", [&](const httplib::Request& req, httplib::Response& res) {
+        ++plain_arrivals;
+        arrive(req, res);
+    });
+    secure.Start();
+    plain.Start();
+
+    struct {
+        std::string url;
+        int expected;
+    } cases[] = {
+        {secure.Url("/to-plain", "https"), 1},
+        {secure.Url("/to-secure-then-plain", "https"), 1},
+        {plain.Url("/to-secure-then-plain"), 1},
+        // Within https, and from http up to https, redirects are followed.
+        {secure.Url("/to-secure", "https"), 0},
+        {plain.Url("/to-secure"), 0},
+    };
+    HttpClientOptions options;
+    options.ca_file = TestCertFile("ca.pem");
+    CHttpClient client(options);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::string text = "stale";
+        EXPECT_EQ(client.Get(c.url, text), c.expected);
+        EXPECT_EQ(text, c.expected == 0 ? "arrived" : "");
+    }
+    EXPECT_EQ(plain_arrivals, 0);
+}
 
 struct Utf8Case {
     const char* name;

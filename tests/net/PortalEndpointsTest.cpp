@@ -31,14 +31,98 @@ TEST(PortalEndpoints, HostsFromStaticIniOnlyWhenTheyArePlainHosts) {
     EXPECT_EQ(hosts.service, PortalHosts{}.service);
     EXPECT_EQ(ReadPortalHosts(dir.File("missing.ini")).portal, PortalHosts{}.portal);
 
+    // A value the page would report differently keeps the default for every host.
+    testing::WriteFile(dir.File("static.ini"),
+                       "[hosts]\nportal=Portal.Example\npay=pay.example:080\nservice=127.1\n");
+    hosts = ReadPortalHosts(dir.File("static.ini"));
+    EXPECT_EQ(hosts.portal, PortalHosts{}.portal);
+    EXPECT_EQ(hosts.pay, PortalHosts{}.pay);
+    EXPECT_EQ(hosts.service, PortalHosts{}.service);
+}
+
+// Pages are trusted by comparing their location.origin with the setting, so a
+// setting is taken only in the exact form a browser reports: anything else
+// would be accepted and then never match, silently ignoring every command.
+TEST(PortalEndpoints, HostSettingsOnlyInTheFormAPageReportsAsItsOrigin) {
     struct {
         const char* value;
         bool ok;
-    } cases[] = {{"a.b", true},        {"127.0.0.1:18470", true}, {"[::1]:80", true},
-                 {"h:", false},        {"h:99999", false},        {"h/x", false},
-                 {"h?x", false},       {"", false},              {"a b", false},
-                 {"-h", false},        {"h:80:80", false},        {"[::1", false}};
-    for (const auto& c : cases) EXPECT_EQ(IsHostSetting(c.value), c.ok) << c.value;
+    } cases[] = {
+        // Host names: lower case, no empty label, no trailing dot.
+        {"a.b", true},
+        {"localhost", true},
+        {"portal-1.example", true},
+        {"xn--fsqu00a.xn--0zwm56d", true},
+        {"example.1a", true},
+        {"Portal.Example", false},
+        {"LOCALHOST", false},
+        {"portal.example.", false},
+        {".portal.example", false},
+        {"a..b", false},
+        {"例子.测试", false},
+        {"%41.example", false},
+        {"-h", false},
+        {"a b", false},
+        {"", false},
+        // Ports: no leading zeros, never the http default.
+        {"127.0.0.1:18470", true},
+        {"h:81", true},
+        {"h:65535", true},
+        {"h:0", true},
+        {"h:80", false},
+        {"h:080", false},
+        {"h:08080", false},
+        {"h:", false},
+        {"h:99999", false},
+        {"h:+81", false},
+        {"h:80:80", false},
+        // IPv4 only as four plain decimal parts; everything that ends in a
+        // number is read as an address by the browser.
+        {"10.0.0.255", true},
+        {"0.0.0.0", true},
+        {"127.1", false},
+        {"127.0.1", false},
+        {"2130706433", false},
+        {"0x7f.0.0.1", false},
+        {"127.000.0.1", false},
+        {"127.0.0.01", false},
+        {"256.0.0.1", false},
+        {"1.2.3.4.5", false},
+        {"example.123", false},
+        {"example.0x1", false},
+        // IPv6 as the browser writes it: lower case, shortest form, the
+        // longest run of two or more zero groups compressed.
+        {"[::1]", true},
+        {"[::1]:8080", true},
+        {"[2001:db8::1:0:0:1]", true},
+        {"[1:0:0:2::3]", true},
+        {"[0:1:2:3:4:5:6:7]", true},
+        {"[::ffff:7f00:1]", true},
+        {"[::1]:80", false},
+        {"[0:0:0:0:0:0:0:1]", false},
+        {"[2001:DB8::1]", false},
+        {"[2001:db8:0:0:1:0:0:1]", false},
+        {"[1:0:0:2:0:0:0:3]", false},
+        {"[::1:2:3:4:5:6:7]", false},
+        {"[::ffff:127.0.0.1]", false},
+        {"[fe80::1%25eth0]", false},
+        {"[::1", false},
+        {"[::1]x", false},
+        {"[]", false},
+        // Never a path, a query, credentials or a second host.
+        {"h/x", false},
+        {"h?x", false},
+        {"h#x", false},
+        {"user@h", false},
+        {"h\\x", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsHostSetting(c.value), c.ok) << c.value;
+        // What is accepted is exactly the origin the page will report.
+        if (c.ok) {
+            EXPECT_EQ(HttpOrigin(c.value), std::string("http://") + c.value);
+        }
+    }
 }
 
 TEST(PortalEndpoints, Origins) {
