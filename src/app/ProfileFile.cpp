@@ -390,12 +390,17 @@ bool ProfileFile::Save() const {
         case Encoding::kUtf16Le: content = std::string(kUtf16LeBom) + Utf8ToUtf16Le(text); break;
     }
 
+    mode_t mode = 0644;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        // A file marked read-only for everyone is the owner's say that it must
+        // not change; the rename below would otherwise replace it anyway.
+        if ((st.st_mode & 0222) == 0) return false;
+        mode = st.st_mode & 07777;
+    }
     std::string tmp = target + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) return false;
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
     bool ok = ::fchmod(fd, mode) == 0 && WriteAllBytes(fd, content) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;

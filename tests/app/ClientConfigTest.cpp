@@ -191,6 +191,18 @@ TEST(ReadClientConfig, AnUnreadableFileIsNeverReplaced) {
     }
 }
 
+TEST(ReadClientConfig, ReadOnlyFileIsReadButNotRewritten) {
+    TempDir dir;
+    const std::string ini = dir.File("static.ini");
+    WriteFile(ini, "[qzta]\nfilename=123_7.exe\n");
+    ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
+    ClientConfig config = ReadClientConfig(ini);
+    EXPECT_EQ(config.uid, "123");
+    EXPECT_EQ(config.suid, "7");
+    EXPECT_EQ(ReadFile(ini), "[qzta]\nfilename=123_7.exe\n");
+    EXPECT_EQ(testing::ListDir(dir.path()), "static.ini ");
+}
+
 TEST(ReadClientConfig, UnwritableFolderStillGivesTheValuesAndRetriesNextStart) {
     TempDir dir;
     WriteFile(dir.File("blocker"), "x");
