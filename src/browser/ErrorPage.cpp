@@ -1,0 +1,79 @@
+#include "browser/ErrorPage.h"
+
+#include <string_view>
+
+namespace zelvane {
+namespace {
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+bool IsWebAddress(const std::string& address) {
+    auto starts = [&](std::string_view prefix) {
+        if (address.size() < prefix.size()) return false;
+        for (size_t i = 0; i < prefix.size(); ++i) {
+            char c = address[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != prefix[i]) return false;
+        }
+        return true;
+    };
+    return starts("http://") || starts("https://");
+}
+
+// The launcher's night blue with gold trim.
+constexpr const char* kHead = R"HTML(<!DOCTYPE html>
+<html lang="zh-CN"><head><meta charset="utf-8">
+<style>
+html, body { margin: 0; height: 100%; }
+body {
+  background: #0b1530; color: #e6ebf7;
+  font: 14px/1.6 "Microsoft YaHei", "微软雅黑", "WenQuanYi Zen Hei", "Noto Sans CJK SC", sans-serif;
+  display: flex; align-items: center; justify-content: center;
+  -webkit-user-select: none; user-select: none;
+}
+main {
+  min-width: 320px; max-width: 80%; padding: 28px 36px; text-align: center;
+  background: #12204a; border: 1px solid #c9a14a; border-radius: 4px;
+}
+h1 { margin: 0 0 12px; font-size: 20px; font-weight: normal; color: #f0d58a; }
+p { margin: 0 0 10px; }
+p.hint { color: #8d9cc4; font-size: 13px; }
+a.button {
+  display: inline-block; margin-top: 12px; padding: 6px 32px; color: #0b1530;
+  text-decoration: none; background: #c9a14a; border: 1px solid #f0d58a; border-radius: 3px;
+}
+a.button:hover { background: #f0d58a; }
+</style>
+)HTML";
+
+}  // namespace
+
+std::string ErrorPageHtml(const ErrorPageText& text) {
+    std::string html = kHead;
+    html += "<title>" + Escape(text.title) + "</title></head>\n<body><main>\n";
+    html += "<h1>" + Escape(text.title) + "</h1>\n";
+    html += "<p>" + Escape(text.message) + "</p>\n";
+    if (!text.hint.empty()) html += "<p class=\"hint\">" + Escape(text.hint) + "</p>\n";
+    if (!text.button.empty() && IsWebAddress(text.retry_address)) {
+        html += "<a class=\"button\" id=\"retry\" href=\"" + Escape(text.retry_address) + "\">" +
+                Escape(text.button) + "</a>\n";
+    }
+    html += "</main></body></html>\n";
+    return html;
+}
+
+}  // namespace zelvane
