@@ -3,52 +3,15 @@
 #include <gdk/gdkkeysyms.h>
 #include <json-glib/json-glib.h>
 
+#include <algorithm>
+
 #include "app/CMainWnd.h"
+#include "browser/BridgeScripts.h"
 #include "browser/WebEngine.h"
+#include "net/PortalEndpoints.h"
 
 namespace zelvane {
 namespace {
-
-// Defines window.external in every frame before the page's own scripts run.
-// A call reaches the client synchronously through prompt(), whose reply the
-// client gives at once; the marker carries a secret of this browser, so pages
-// cannot forge calls or the origin they come from. Everything the script needs
-// is captured before any page script can replace it.
-constexpr const char* kBridgeScript = R"JS((function () {
-  'use strict';
-  const marker = %MARKER%;
-  const ask = window.prompt.bind(window);
-  const stringify = JSON.stringify, parse = JSON.parse;
-  const origin = String(window.location.origin);
-  const lower = (s) => String.prototype.toLowerCase.call(s);
-  function call(name, args) {
-    const list = [];
-    for (let i = 0; i < args.length; ++i) list.push(typeof args[i] === 'string' ? args[i] : null);
-    const reply = ask(marker, stringify({o: origin, m: name, a: list}));
-    if (reply === null) return undefined;
-    const r = parse(reply);
-    if (r.e) throw new TypeError(r.e);
-    return r.v === null ? undefined : r.v;
-  }
-  const methods = Object.create(null);
-  const external = new Proxy(methods, {
-    get(target, prop) {
-      if (typeof prop !== 'string') return undefined;
-      const name = lower(prop);
-      if (name !== 'wd_japi' && name !== 'api_close') {
-        throw new TypeError('window.external has no method ' + prop);
-      }
-      return function (...args) { return call(prop, args); };
-    },
-    has(target, prop) {
-      return typeof prop === 'string' && ['wd_japi', 'api_close'].includes(lower(prop));
-    },
-    set() { return false; },
-    defineProperty() { return false; },
-    deleteProperty() { return false; },
-  });
-  Object.defineProperty(window, 'external', {value: external, writable: false, configurable: false});
-})();)JS";
 
 constexpr const char* kNoScrollStyle = "html, body { overflow: hidden !important; }";
 
@@ -62,10 +25,40 @@ std::string JsonString(const std::string& text) {
 }
 
 std::string ReplaceAll(std::string text, std::string_view what, const std::string& with) {
-    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size())) {
+    for (size_t pos = text.find(what); pos != std::string::npos;
+         pos = text.find(what, pos + with.size())) {
         text.replace(pos, what.size(), with);
     }
     return text;
+}
+
+// Requests that no main-frame load claimed were a sub-frame's; only the latest
+// few are kept.
+constexpr size_t kMaxRequests = 32;
+constexpr size_t kMaxOwnLoads = 8;
+
+void AddScript(WebKitUserContentManager* content, const std::string& source, const char* world) {
+    WebKitUserScript* script =
+        world
+            ? webkit_user_script_new_for_world(
+                  source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+NavigationCause CauseOf(WebKitNavigationType type) {
+    switch (type) {
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationCause::kHistory;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD:
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationCause::kReload;
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+        case WEBKIT_NAVIGATION_TYPE_OTHER: break;
+    }
+    return NavigationCause::kPage;
 }
 
 }  // namespace
@@ -77,16 +70,18 @@ CWebBrowser::CWebBrowser(IJSDispatch& owner, BrowserOptions options, BrowserEven
     g_free(nonce);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    std::string script = ReplaceAll(kBridgeScript, "%MARKER%", JsonString(m_marker));
-    WebKitUserScript* user_script = webkit_user_script_new(
-        script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, user_script);
-    webkit_user_script_unref(user_script);
+    auto name_events = [](std::string script) {
+        return ReplaceAll(ReplaceAll(std::move(script), "%CALL%", kBridgeCallEvent), "%REPLY%",
+                          kBridgeReplyEvent);
+    };
+    AddScript(content,
+              name_events(ReplaceAll(kCarrierBridgeScript, "%MARKER%", JsonString(m_marker))),
+              kBridgeWorld);
+    AddScript(content, name_events(kPageBridgeScript), nullptr);
     if (options.no_scroll) {
-        WebKitUserStyleSheet* style = webkit_user_style_sheet_new(
-            kNoScrollStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER,
-            nullptr, nullptr);
+        WebKitUserStyleSheet* style =
+            webkit_user_style_sheet_new(kNoScrollStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
         webkit_user_content_manager_add_style_sheet(content, style);
         webkit_user_style_sheet_unref(style);
     }
@@ -120,6 +115,9 @@ void CWebBrowser::ConnectSignals() {
     g_signal_connect(m_view, "script-dialog", G_CALLBACK(&CWebBrowser::OnScriptDialog), this);
     g_signal_connect(m_view, "context-menu", G_CALLBACK(&CWebBrowser::OnContextMenu), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(&CWebBrowser::OnLoadChanged), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(&CWebBrowser::OnLoadFailed), this);
+    g_signal_connect(m_view, "resource-load-started",
+                     G_CALLBACK(&CWebBrowser::OnResourceLoadStarted), this);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(&CWebBrowser::OnDecidePolicy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(&CWebBrowser::OnCreate), this);
     g_signal_connect(m_view, "notify::title", G_CALLBACK(&CWebBrowser::OnTitle), this);
@@ -127,14 +125,55 @@ void CWebBrowser::ConnectSignals() {
     g_signal_connect(m_view, "key-press-event", G_CALLBACK(&CWebBrowser::OnKeyPress), this);
 }
 
-void CWebBrowser::Navigate(const std::string& url) { webkit_web_view_load_uri(m_view, url.c_str()); }
+void CWebBrowser::Navigate(const std::string& url) {
+    webkit_web_view_load_uri(m_view, url.c_str());
+    // The view reports the address as the engine will request it.
+    const char* uri = webkit_web_view_get_uri(m_view);
+    RememberOwnLoad(uri ? uri : url);
+}
 
-void CWebBrowser::Refresh() { webkit_web_view_reload(m_view); }
+void CWebBrowser::Refresh() {
+    // The engine would reload a page shown in place of another as about:blank.
+    if (m_showingPageFor) {
+        Navigate(*m_showingPageFor);
+        return;
+    }
+    webkit_web_view_reload(m_view);
+}
 
-void CWebBrowser::Stop() { webkit_web_view_stop_loading(m_view); }
+void CWebBrowser::Stop() {
+    webkit_web_view_stop_loading(m_view);
+}
+
+void CWebBrowser::ShowInPlaceOf(const std::string& uri, const std::string& html) {
+    m_pageInPlaceOf = uri;
+    webkit_web_view_load_alternate_html(m_view, html.c_str(), uri.c_str(), nullptr);
+}
+
+void CWebBrowser::Focus() {
+    gtk_widget_grab_focus(GTK_WIDGET(m_view));
+}
+
+void CWebBrowser::RememberOwnLoad(std::string uri) {
+    if (m_ownLoads.size() == kMaxOwnLoads) m_ownLoads.erase(m_ownLoads.begin());
+    m_ownLoads.push_back(std::move(uri));
+}
+
+void CWebBrowser::RememberRequest(const std::string& uri, NavigationRequest request) {
+    if (request.cause == NavigationCause::kPage) {
+        auto own = std::find(m_ownLoads.begin(), m_ownLoads.end(), uri);
+        if (own != m_ownLoads.end()) {
+            m_ownLoads.erase(own);
+            request.cause = NavigationCause::kClient;
+        }
+    }
+    if (m_requests.size() == kMaxRequests) m_requests.erase(m_requests.begin());
+    m_requests.emplace_back(uri, std::move(request));
+}
 
 std::string CWebBrowser::HandleBridgeCall(const char* payload) {
     std::string origin, name;
+    bool main_frame = false;
     std::vector<CJSDispatch::Arg> args;
     JsonParser* parser = json_parser_new();
     if (payload && json_parser_load_from_data(parser, payload, -1, nullptr)) {
@@ -147,6 +186,7 @@ std::string CWebBrowser::HandleBridgeCall(const char* payload) {
             if (const char* m = json_object_get_string_member_with_default(object, "m", nullptr)) {
                 name = m;
             }
+            main_frame = json_object_get_boolean_member_with_default(object, "t", FALSE);
             JsonNode* list_node = json_object_get_member(object, "a");
             JsonArray* list = list_node && JSON_NODE_HOLDS_ARRAY(list_node)
                                   ? json_node_get_array(list_node)
@@ -162,6 +202,9 @@ std::string CWebBrowser::HandleBridgeCall(const char* payload) {
         }
     }
     g_object_unref(parser);
+    // The main frame's origin is known here; a call that claims to come from
+    // the main frame must come from the page it shows.
+    if (main_frame && origin != m_committedOrigin) origin.clear();
 
     CJSDispatch::Result result = m_external.Call(name, args, origin);
     if (result.script_error) return R"({"e":"Object doesn't support this property or method"})";
@@ -175,7 +218,8 @@ gboolean CWebBrowser::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
         self->m_marker != webkit_script_dialog_get_message(dialog)) {
         return FALSE;
     }
-    std::string reply = self->HandleBridgeCall(webkit_script_dialog_prompt_get_default_text(dialog));
+    std::string reply =
+        self->HandleBridgeCall(webkit_script_dialog_prompt_get_default_text(dialog));
     webkit_script_dialog_prompt_set_text(dialog, reply.c_str());
     return TRUE;
 }
@@ -189,8 +233,11 @@ void CWebBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoi
     auto* self = static_cast<CWebBrowser*>(data);
     const char* uri = webkit_web_view_get_uri(view);
     std::string address = uri ? uri : "";
-    if (event == WEBKIT_LOAD_COMMITTED && self->m_events.navigate_complete) {
-        self->m_events.navigate_complete(address);
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        self->m_committedOrigin = OriginOf(address);
+        // The next page to commit after ShowInPlaceOf is the one it shows.
+        self->m_showingPageFor = std::exchange(self->m_pageInPlaceOf, std::nullopt);
+        if (self->m_events.navigate_complete) self->m_events.navigate_complete(address);
     } else if (event == WEBKIT_LOAD_FINISHED && self->m_events.document_complete) {
         self->m_events.document_complete(address);
     }
@@ -209,6 +256,16 @@ gboolean CWebBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
         if (self->m_events.new_window) self->m_events.new_window(address);
         return TRUE;
     }
+    NavigationRequest request;
+    request.cause = CauseOf(webkit_navigation_action_get_navigation_type(action));
+    SoupMessageHeaders* headers =
+        webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+    if (const char* referrer =
+            headers ? soup_message_headers_get_one(headers, "Referer") : nullptr) {
+        request.referrer = referrer;
+    }
+    self->RememberRequest(address, std::move(request));
+
     bool cancel = false;
     if (self->m_events.before_navigate) self->m_events.before_navigate(address, cancel);
     if (cancel) {
@@ -216,6 +273,39 @@ gboolean CWebBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
         return TRUE;
     }
     return FALSE;
+}
+
+gboolean CWebBrowser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                   gpointer data) {
+    auto* self = static_cast<CWebBrowser*>(data);
+    // A load that another took the place of, a navigation a policy stopped or
+    // a download did not fail to reach anything.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        error->domain == WEBKIT_POLICY_ERROR ||
+        g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD)) {
+        return FALSE;
+    }
+    return self->m_events.load_failed && self->m_events.load_failed(uri ? uri : "");
+}
+
+void CWebBrowser::OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource,
+                                        WebKitURIRequest* request, gpointer data) {
+    auto* self = static_cast<CWebBrowser*>(data);
+    if (resource != webkit_web_view_get_main_resource(view)) return;
+    MainFrameNavigation navigation;
+    const char* uri = webkit_uri_request_get_uri(request);
+    navigation.uri = uri ? uri : "";
+    navigation.from_origin = self->m_committedOrigin;
+    auto& pending = self->m_requests;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (it->first == navigation.uri) {
+            navigation.requests.push_back(std::move(it->second));
+            it = pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (self->m_events.main_frame_navigation) self->m_events.main_frame_navigation(navigation);
 }
 
 GtkWidget* CWebBrowser::OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {

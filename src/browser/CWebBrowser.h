@@ -5,13 +5,42 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "browser/CJSDispatch.h"
 #include "browser/IJSDispatch.h"
 
 namespace zelvane {
+
+// What made the browser load an address.
+enum class NavigationCause {
+    kPage,     // a link, a form or a page's script
+    kReload,   // a reload, or a form sent again
+    kHistory,  // back or forward
+    kClient,   // the client itself (Navigate, its own error page)
+};
+
+// One request to load an address in some frame, as the engine decided it.
+struct NavigationRequest {
+    NavigationCause cause = NavigationCause::kPage;
+    // The Referer the request carries, empty when none.
+    std::string referrer;
+};
+
+// The main frame begins to load `uri`. The engine does not say which frame a
+// request is for, so `requests` holds every request for this address decided
+// since the main frame last began a load: the main frame's own among them, and
+// any frame's that asked for the same address meanwhile.
+struct MainFrameNavigation {
+    std::string uri;
+    // The origin of the page the main frame shows until this one commits.
+    std::string from_origin;
+    std::vector<NavigationRequest> requests;
+};
 
 // The page events a hosting window may subscribe to. A cancel flag set by a
 // handler stops what the event announces.
@@ -19,6 +48,10 @@ struct BrowserEvents {
     std::function<void(const std::string& uri)> document_complete;
     std::function<void(const std::string& uri)> navigate_complete;
     std::function<void(const std::string& uri, bool& cancel)> before_navigate;
+    std::function<void(const MainFrameNavigation& navigation)> main_frame_navigation;
+    // The main frame's page could not be loaded (not when another load took
+    // its place). True when the window showed a page of its own for it.
+    std::function<bool(const std::string& uri)> load_failed;
     // A page asks for a new window. The browser never opens one itself.
     std::function<void(const std::string& uri)> new_window;
     std::function<void(const std::string& title)> title_change;
@@ -52,6 +85,11 @@ public:
     void Navigate(const std::string& url);
     void Refresh();
     void Stop();
+    // Shows `html` in place of the page at `uri` that could not be loaded;
+    // Refresh then tries `uri` again.
+    void ShowInPlaceOf(const std::string& uri, const std::string& html);
+    // Gives the page the keyboard focus within its window.
+    void Focus();
 
     // The text the injected script uses to reach this browser's bridge.
     const std::string& marker() const { return m_marker; }
@@ -61,6 +99,10 @@ private:
     static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult*, gpointer);
     static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                 gpointer self);
+    static void OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource,
+                                      WebKitURIRequest* request, gpointer self);
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
@@ -70,10 +112,22 @@ private:
 
     std::string HandleBridgeCall(const char* payload);
     void ConnectSignals();
+    void RememberOwnLoad(std::string uri);
+    void RememberRequest(const std::string& uri, NavigationRequest request);
 
     CJSDispatch m_external;
     BrowserEvents m_events;
     std::string m_marker;
+    // The origin of the page the main frame shows now.
+    std::string m_committedOrigin;
+    // The address a page of the window's own stands in for: about to commit,
+    // and shown now.
+    std::optional<std::string> m_pageInPlaceOf;
+    std::optional<std::string> m_showingPageFor;
+    // Addresses the client itself asked for whose requests are still to come.
+    std::vector<std::string> m_ownLoads;
+    // Requests decided but not yet claimed by a main-frame load, oldest first.
+    std::vector<std::pair<std::string, NavigationRequest>> m_requests;
     WebKitWebView* m_view = nullptr;
     Gtk::Widget* m_widget = nullptr;
 };

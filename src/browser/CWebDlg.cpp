@@ -3,7 +3,10 @@
 #include <gdk/gdkkeysyms.h>
 #include <glib.h>
 
+#include <algorithm>
+
 #include "app/CMainWnd.h"
+#include "browser/ErrorPage.h"
 #include "browser/SplitGameInfo.h"
 #include "platform/OpenUri.h"
 
@@ -20,18 +23,48 @@ bool ContainsMarker(const std::string& uri, std::string_view marker) {
     return found;
 }
 
+// The "client = 1" rule opens the game only for what the player does on the
+// portal's own page: a link, a form or the page's script of the main frame,
+// going to the portal host. Never for a reload or a move through the history
+// (the reload after a game closes would open it again), never for a frame, and
+// never for a page of another origin.
+bool OpensGame(const MainFrameNavigation& navigation, const std::string& portal) {
+    if (!ContainsMarker(navigation.uri, "client = 1")) return false;
+    if (OriginOf(navigation.uri) != portal || navigation.from_origin != portal) return false;
+    if (navigation.requests.empty()) return false;
+    return std::all_of(
+        navigation.requests.begin(), navigation.requests.end(),
+        [&](const NavigationRequest& request) {
+            return request.cause == NavigationCause::kPage &&
+                   (request.referrer.empty() || OriginOf(request.referrer) == portal);
+        });
+}
+
+ErrorPageText PortalUnreachableText(const std::string& uri) {
+    return {.title = "无法连接到游戏平台",
+            .message = "登录页面暂时无法打开，请检查网络连接。",
+            .hint = "网络恢复后，点击“重试”重新载入登录页面。",
+            .button = "重试",
+            .retry_address = uri};
+}
+
 }  // namespace
 
 CWebDlg::CWebDlg(CMainWnd& launcher, PortalHosts hosts)
     : m_launcher(launcher), m_hosts(std::move(hosts)) {
     BrowserOptions options;
     options.no_scroll = false;
-    const std::string portal = HttpOrigin(m_hosts.portal);
-    options.trusted = [portal](std::string_view origin) { return origin == portal; };
+    m_portalOrigin = HttpOrigin(m_hosts.portal);
+    options.trusted = [portal = m_portalOrigin](std::string_view origin) {
+        return origin == portal;
+    };
 
     BrowserEvents events;
     events.document_complete = [this](const std::string&) { OnDocumentComplete(); };
-    events.before_navigate = [this](const std::string& uri, bool&) { OnBeforeNavigate2(uri); };
+    events.main_frame_navigation = [this](const MainFrameNavigation& navigation) {
+        OnBeforeNavigate2(navigation);
+    };
+    events.load_failed = [this](const std::string& uri) { return OnLoadFailed(uri); };
     events.new_window = [this](const std::string& uri) { OnNewWindow3(uri); };
     events.key_filter = [this](const GdkEventKey& key) { return OnKey(key); };
 
@@ -53,7 +86,9 @@ void CWebDlg::Close() {
     m_box.hide();
 }
 
-void CWebDlg::OnShowBindBtn() { m_launcher.m_bPromoFlag = 0; }
+void CWebDlg::OnShowBindBtn() {
+    m_launcher.m_bPromoFlag = 0;
+}
 
 void CWebDlg::OnOpenGame(std::string parameter) {
     GameInfo info = SplitGameInfo(parameter);
@@ -67,7 +102,9 @@ void CWebDlg::OnShowIM(std::string parameter) {
     m_launcher.PostPassImText();
 }
 
-void CWebDlg::OnOpenPay(std::string parameter) { m_launcher.m_strPayUrl = std::move(parameter); }
+void CWebDlg::OnOpenPay(std::string parameter) {
+    m_launcher.m_strPayUrl = std::move(parameter);
+}
 
 void CWebDlg::OnNewWindow3(const std::string& uri) {
     // The new window itself is never opened here.
@@ -78,10 +115,18 @@ void CWebDlg::OnNewWindow3(const std::string& uri) {
     OpenInDefaultBrowser(uri);
 }
 
-void CWebDlg::OnBeforeNavigate2(const std::string& uri) {
-    if (!ContainsMarker(uri, "client = 1")) return;
-    m_launcher.m_strGameUrl = uri;
+void CWebDlg::OnBeforeNavigate2(const MainFrameNavigation& navigation) {
+    // The navigation goes ahead either way.
+    if (!OpensGame(navigation, m_portalOrigin)) return;
+    m_launcher.m_strGameUrl = navigation.uri;
     m_launcher.OnOpenGame();
+}
+
+bool CWebDlg::OnLoadFailed(const std::string& uri) {
+    // Our own page in place of the engine's: it says what failed, and its
+    // button loads the address that failed again, which needs no bridge.
+    m_pBrowser->ShowInPlaceOf(uri, ErrorPageHtml(PortalUnreachableText(uri)));
+    return true;
 }
 
 void CWebDlg::OnDocumentComplete() {
@@ -89,6 +134,8 @@ void CWebDlg::OnDocumentComplete() {
     m_launcher.m_bPageLoading = 0;
     // Part of the launcher's face: while the launcher is hidden it is hidden too.
     m_box.show();
+    // The player types the account name without clicking into the page first.
+    m_pBrowser->Focus();
 }
 
 bool CWebDlg::OnKey(const GdkEventKey& key) {

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <memory>
 #include <string>
 
@@ -35,12 +34,14 @@ public:
 
 private:
     void OnNewWindow3(const std::string& uri);
-    void OnBeforeNavigate2(const std::string& uri);
+    void OnBeforeNavigate2(const MainFrameNavigation& navigation);
+    bool OnLoadFailed(const std::string& uri);
     void OnDocumentComplete();
     bool OnKey(const GdkEventKey& key);
 
     CMainWnd& m_launcher;
     PortalHosts m_hosts;
+    std::string m_portalOrigin;
     FixedSizeBin m_box{700, 430};
     std::unique_ptr<CWebBrowser> m_pBrowser;
 };

@@ -38,12 +38,14 @@ protected:
     void SetUp() override {
         auto& s = server.server();
         s.Get("/page", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html><body style='margin:0'><h1>page</h1>"
-                            "<a id=link target=_blank href='" + Other("/elsewhere") +
-                                "' style='display:block;width:300px;height:200px;"
-                                "background:#c00'>new</a><iframe id=f src='" +
-                                Other("/frame") + "'></iframe></body></html>",
-                            "text/html");
+            res.set_content(
+                "<html><body style='margin:0'><h1>page</h1>"
+                "<a id=link target=_blank href='" +
+                    Other("/elsewhere") +
+                    "' style='display:block;width:300px;height:200px;"
+                    "background:#c00'>new</a><iframe id=f src='" +
+                    Other("/frame") + "'></iframe></body></html>",
+                "text/html");
         });
         s.Get("/tall", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body><div style='height:5000px'>tall</div></body></html>",
@@ -59,10 +61,11 @@ protected:
                 "text/html");
         });
         s.Get("/keys", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html><body><input id=i autofocus><script>window.keys = [];"
-                            "addEventListener('keydown', e => keys.push(e.key));</script>"
-                            "</body></html>",
-                            "text/html");
+            res.set_content(
+                "<html><body><input id=i autofocus><script>window.keys = [];"
+                "addEventListener('keydown', e => keys.push(e.key));</script>"
+                "</body></html>",
+                "text/html");
         });
         server.Start();
         trusted_origin = "http://" + server.Host();
@@ -88,9 +91,7 @@ protected:
         return browser;
     }
 
-    void TearDown() override {
-        window.remove();
-    }
+    void TearDown() override { window.remove(); }
 
     HttpTestServer server;
     std::string trusted_origin;
@@ -111,7 +112,8 @@ TEST_F(Browser, WindowExternalFollowsTheBridgeRules) {
         {"window.external.wd_japi('getApiVersion')", "1", {}},
         {"window.external.WD_JAPI('getApiVersion', 'x')", "1", {}},
         {"window.external.WD_JAPI('getapiversion')", "undefined", {}},
-        {"window.external.WD_JAPI('OpenGame', 'http://g/?a=1|7|星辉一区')", "undefined",
+        {"window.external.WD_JAPI('OpenGame', 'http://g/?a=1|7|星辉一区')",
+         "undefined",
          {"OpenGame:http://g/?a=1|7|星辉一区"}},
         {"window.external.WD_JAPI('OpenGame')", "undefined", {"OpenGame:"}},
         {"window.external.WD_JAPI('x', 'OpenGame', 'y')", "undefined", {}},
@@ -153,27 +155,32 @@ TEST_F(Browser, OtherOriginsOnlyLearnTheVersion) {
 
 TEST_F(Browser, NewWindowsAreReportedAndNeverOpened) {
     auto browser = Open(Own("/page"));
-    PumpIdle();
-    int x, y;
-    WindowOrigin(window, x, y);
-    XClickAt(x + 100, y + 150);  // the red link, target=_blank
+    ASSERT_TRUE(XClickElement(window, browser->view(), "#link"));  // target=_blank
     ASSERT_TRUE(PumpUntil([&] { return !new_windows.empty(); }));
     EXPECT_EQ(new_windows, std::vector<std::string>{Other("/elsewhere")});
     EXPECT_EQ(VisibleToplevels(), 1u);
-    EXPECT_NE(std::string(webkit_web_view_get_uri(browser->view())).find("/page"), std::string::npos);
+    EXPECT_NE(std::string(webkit_web_view_get_uri(browser->view())).find("/page"),
+              std::string::npos);
 }
 
 TEST_F(Browser, NoContextMenu) {
     auto browser = Open(Own("/page"));
-    PumpIdle();
     const size_t before = VisibleToplevels();
-    int x, y;
-    WindowOrigin(window, x, y);
-    XMoveTo(x + 400, y + 20);
-    XButton(3, true);
-    XButton(3, false);
-    PumpIdle();
-    PumpIdle();
+    // The engine asks for its menu through this signal, and shows it unless a
+    // handler takes the request.
+    const guint signal = g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW);
+    int asked = 0;
+    const gulong hook = g_signal_add_emission_hook(
+        signal, 0,
+        [](GSignalInvocationHint*, guint, const GValue*, gpointer data) -> gboolean {
+            ++*static_cast<int*>(data);
+            return TRUE;
+        },
+        &asked, nullptr);
+    ASSERT_TRUE(XClickElement(window, browser->view(), "h1", 3));
+    // The whole emission has run by the time the loop comes back.
+    EXPECT_TRUE(PumpUntil([&] { return asked == 1; }));
+    g_signal_remove_emission_hook(signal, hook);
     EXPECT_EQ(VisibleToplevels(), before);
 }
 
@@ -191,8 +198,11 @@ TEST_F(Browser, EscapeNeverReachesThePageOtherKeysDo) {
     auto browser = Open(Own("/keys"));
     window.present();
     gtk_widget_grab_focus(GTK_WIDGET(browser->view()));
-    PumpUntil([&] { return window.is_active(); }, 2000);
+    ASSERT_TRUE(PumpUntil([&] { return window.is_active(); }));
     EvalJs(browser->view(), "document.getElementById('i').focus()");
+    // Keys before the page has the focus would be lost whatever the filter did.
+    ASSERT_TRUE(
+        PumpUntil([&] { return EvalJs(browser->view(), "document.hasFocus()") == "true"; }));
     XKey(GDK_KEY_Escape);
     XKey(GDK_KEY_a);
     ASSERT_TRUE(PumpUntil([&] { return EvalJs(browser->view(), "keys.join(',')") == "a"; }))

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "LauncherDoubles.h"
 #include "TempDir.h"
@@ -18,33 +19,81 @@ namespace {
 
 using namespace zelvane::testing;
 
-// A portal of the test's own, counting what it was asked for.
-class PortalDialog : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto& s = server.server();
-        s.Get("/game/s/qzta/", [this](const httplib::Request& req, httplib::Response& res) {
-            {
-                std::lock_guard lock(mutex);
-                sign_in_targets.push_back(req.target);
-            }
-            res.set_content("<html><body style='margin:0'>"
-                            "<a id=web target=_blank href='/play/?client=1&s=9' "
-                            "style='display:block;height:100px;background:#00c'>web</a>"
-                            "<a id=help target=_blank href='http://localhost:" +
-                                std::to_string(server.port()) +
-                                "/help' style='display:block;height:100px;background:#c00'>help</a>"
-                                "<input id=i></body></html>",
-                            "text/html");
+// The portal's pages, counting what they were asked for. `port` is the
+// server's, for the links to the other origin (localhost).
+class PortalPages {
+public:
+    void AddTo(httplib::Server& s, const int& port) {
+        s.Get("/game/s/qzta/", [this, &port](const httplib::Request& req, httplib::Response& res) {
+            Count(sign_in_targets, req.target);
+            const std::string other = "http://localhost:" + std::to_string(port);
+            // The page keeps what it saw in the tab's session storage, so that
+            // a reload cannot hide it; it reloads itself on F5 as the browser
+            // control of old did.
+            res.set_content(
+                "<html><body style='margin:0'>"
+                "<input id=account autofocus style='display:block;height:40px'>"
+                "<a id=web target=_blank href='/play/?client=1&s=9' "
+                "style='display:block;height:60px;background:#00c'>web</a>"
+                "<a id=help target=_blank href='" +
+                    other +
+                    "/help' "
+                    "style='display:block;height:60px;background:#c00'>help</a>"
+                    "<a id=quick href='/play/?client%20=%201&s=9' "
+                    "style='display:block;height:60px;background:#0c0'>quick</a>"
+                    "<script>"
+                    "sessionStorage.loads = Number(sessionStorage.loads || 0) + 1;"
+                    "addEventListener('keydown', (e) => {"
+                    "  sessionStorage.keys = (sessionStorage.keys || '') + e.key + ',';"
+                    "  if (e.key === 'F5') location.reload(); });"
+                    "</script></body></html>",
+                "text/html");
         });
         s.Get("/play/", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex);
-            play_targets.push_back(req.target);
+            Count(play_targets, req.target);
             res.set_content("<html><body>game</body></html>", "text/html");
         });
-        server.Start();
-        WriteFile(dir.File("static.ini"), "[qzta]\nfilename=123_7.exe\n[hosts]\nportal=" +
-                                              server.Host() + "\n");
+        // A page of another origin that sends the whole window to the portal's
+        // quick entry.
+        s.Get("/frame-top", [&port](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<script>top.location = 'http://127.0.0.1:" + std::to_string(port) +
+                                "/play/?client%20=%201&from=frame';</script>",
+                            "text/html");
+        });
+    }
+
+    size_t SignIns() {
+        std::lock_guard lock(mutex);
+        return sign_in_targets.size();
+    }
+    bool Played(const std::string& part) {
+        std::lock_guard lock(mutex);
+        for (const auto& t : play_targets) {
+            if (t.find(part) != std::string::npos) return true;
+        }
+        return false;
+    }
+    size_t Plays() {
+        std::lock_guard lock(mutex);
+        return play_targets.size();
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> sign_in_targets, play_targets;
+
+private:
+    void Count(std::vector<std::string>& list, const std::string& target) {
+        std::lock_guard lock(mutex);
+        list.push_back(target);
+    }
+};
+
+// A launcher with the real portal dialog, its portal host set in static.ini.
+class PortalFixture : public ::testing::Test {
+protected:
+    void StartLauncher(const std::string& portal_host) {
+        WriteFile(dir.File("static.ini"),
+                  "[qzta]\nfilename=123_7.exe\n[hosts]\nportal=" + portal_host + "\n");
         SetUriOpener([this](const std::string& uri) { opened.push_back(uri); });
 
         CMainWnd::Options options;
@@ -72,25 +121,51 @@ protected:
 
     WebKitWebView* view() { return dlg->browser()->view(); }
     std::string Eval(const std::string& js) { return EvalJs(view(), js); }
-    size_t SignIns() {
-        std::lock_guard lock(mutex);
-        return sign_in_targets.size();
+    std::string Uri() {
+        const char* uri = webkit_web_view_get_uri(view());
+        return uri ? uri : "";
+    }
+    bool Shows(const std::string& part) {
+        return !webkit_web_view_is_loading(view()) && Uri().find(part) != std::string::npos;
+    }
+
+    // Clicks the page's element through XTEST, as a player would, once the
+    // dialog has its place on the launcher.
+    void ClickOn(const std::string& selector) {
+        ASSERT_TRUE(PumpUntil([&] { return dlg->widget().get_allocated_width() == 700; }));
+        ASSERT_TRUE(XClickElement(*launcher, view(), selector)) << selector;
     }
 
     TempDir dir;
-    HttpTestServer server;
-    std::mutex mutex;
-    std::vector<std::string> sign_in_targets, play_targets;
     std::vector<std::string> opened;
     PeerLog log;
     std::unique_ptr<CMainWnd> launcher;
     CWebDlg* dlg = nullptr;
 };
 
+class PortalDialog : public PortalFixture {
+protected:
+    void SetUp() override {
+        pages.AddTo(server.server(), port);
+        port = server.port();
+        server.Start();
+        StartLauncher(server.Host());
+    }
+
+    std::string SignInUrl() { return server.Url("/game/s/qzta/?uid=123&suid=7"); }
+    std::string Other(const std::string& path) {
+        return "http://localhost:" + std::to_string(port) + path;
+    }
+
+    PortalPages pages;
+    int port = 0;
+    HttpTestServer server;
+};
+
 TEST_F(PortalDialog, LoadsTheSignInPageOfThePlayer) {
-    ASSERT_EQ(SignIns(), 1u);
-    EXPECT_EQ(sign_in_targets[0], "/game/s/qzta/?uid=123&suid=7");
-    PumpUntil([&] { return dlg->widget().get_allocated_width() == 700; });
+    ASSERT_EQ(pages.SignIns(), 1u);
+    EXPECT_EQ(pages.sign_in_targets[0], "/game/s/qzta/?uid=123&suid=7");
+    ASSERT_TRUE(PumpUntil([&] { return dlg->widget().get_allocated_width() == 700; }));
     int x = -1, y = -1;
     dlg->widget().translate_coordinates(*launcher, 0, 0, x, y);
     EXPECT_EQ(x, 409);
@@ -114,12 +189,12 @@ TEST_F(PortalDialog, PageCommandsReachTheLauncher) {
 
     Eval("window.external.WD_JAPI('ShowIM', 'a|b|c|d|e|f|g|')");
     EXPECT_EQ(launcher->m_strImText, "a|b|c|d|e|f|g|");
-    PumpUntil([&] { return log.calls.size() >= 2; });
+    ASSERT_TRUE(PumpUntil([&] { return log.calls.size() >= 2; }));
     EXPECT_EQ(log.calls.back(), "service a|b|c|d|e|f|g|");
 
     // Leaving the game reloads the sign-in page.
     launcher->PostCloseGame();
-    EXPECT_TRUE(PumpUntil([&] { return SignIns() == 2; }));
+    EXPECT_TRUE(PumpUntil([&] { return pages.SignIns() == 2; }));
     EXPECT_TRUE(launcher->get_visible());
 }
 
@@ -127,26 +202,77 @@ TEST_F(PortalDialog, ClientMarkerNavigationOpensTheGameAndGoesOn) {
     Eval("location.href = '/play/?client = 1&s=3'");
     ASSERT_TRUE(PumpUntil([&] { return log.games_made == 1; }));
     EXPECT_NE(launcher->m_strGameUrl.find("/play/?client"), std::string::npos);
-    EXPECT_TRUE(PumpUntil([&] {
-        std::lock_guard lock(mutex);
-        return !play_targets.empty();
-    }));
+    EXPECT_TRUE(PumpUntil([&] { return pages.Played("s=3"); }));
+}
+
+TEST_F(PortalDialog, QuickEntryOpensOneGameThatClosesForGood) {
+    ClickOn("#quick");
+    ASSERT_TRUE(PumpUntil([&] { return log.games_made == 1; }));
+    EXPECT_EQ(launcher->m_strGameUrl, server.Url("/play/?client%20=%201&s=9"));
+    ASSERT_TRUE(PumpUntil([&] { return Shows("/play/"); }));
+
+    // Closing the game reloads the page the portal shows: the quick entry.
+    launcher->PostCloseGame();
+    ASSERT_TRUE(PumpUntil([&] { return pages.Plays() == 2 && Shows("/play/"); }));
+    EXPECT_EQ(log.games_made, 1);
+    EXPECT_TRUE(launcher->get_visible());
+    EXPECT_TRUE(dlg->widget().get_visible());
+
+    // Nor does a move through the history open it again.
+    Eval("history.back()");
+    ASSERT_TRUE(PumpUntil([&] { return Shows("/game/s/qzta/"); }));
+    Eval("history.forward()");
+    ASSERT_TRUE(PumpUntil([&] { return Shows("/play/"); }));
+    EXPECT_EQ(log.games_made, 1);
+    EXPECT_TRUE(launcher->get_visible());
+}
+
+TEST_F(PortalDialog, OnlyThePortalPageItselfOpensTheGameByAddress) {
+    struct {
+        const char* what;
+        std::string script;
+        std::string loaded;  // where the page or its frame arrives
+    } cases[] = {
+        {"a frame of the portal loads a quick entry",
+         "const f = document.createElement('iframe'); f.src = '/play/?client%20=%201&f=1';"
+         "f.onload = () => document.title = 'frame loaded'; document.body.appendChild(f);",
+         ""},
+        {"the page goes to a quick entry of another origin",
+         "location.href = '" + Other("/play/?client%20=%201&o=1") + "'", "o=1"},
+        {"a frame of another origin sends the whole page to the quick entry",
+         "const f = document.createElement('iframe'); f.src = '" + Other("/frame-top") +
+             "';"
+             "document.body.appendChild(f);",
+         "from=frame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg->browser()->Navigate(SignInUrl());
+        ASSERT_TRUE(PumpUntil([&] { return Shows("/game/s/qzta/"); }));
+        Eval(c.script);
+        if (c.loaded.empty()) {
+            ASSERT_TRUE(PumpUntil([&] { return Eval("document.title") == "frame loaded"; }));
+            EXPECT_TRUE(pages.Played("f=1"));
+        } else {
+            ASSERT_TRUE(PumpUntil([&] { return Shows(c.loaded); }));
+        }
+        EXPECT_EQ(log.games_made, 0);
+        EXPECT_TRUE(launcher->get_visible());
+    }
 }
 
 TEST_F(PortalDialog, NewWindowsGoToTheDefaultBrowserOrOnlyStoreTheGame) {
-    int x, y;
     launcher->m_strGameUrl = "before";
-    WindowOrigin(*launcher, x, y);
-    XClickAt(x + 409 + 50, y + 230 + 50);  // target=_blank, client=1
+    ClickOn("#web");  // target=_blank, client=1
     ASSERT_TRUE(PumpUntil([&] { return launcher->m_strGameUrl != "before"; }));
     EXPECT_EQ(launcher->m_strGameUrl, server.Url("/play/?client=1&s=9"));
     EXPECT_EQ(log.games_made, 0);
     EXPECT_TRUE(opened.empty());
 
-    XClickAt(x + 409 + 50, y + 230 + 150);  // an ordinary site
+    ClickOn("#help");  // an ordinary site
     ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
-    EXPECT_EQ(opened[0], "http://localhost:" + std::to_string(server.port()) + "/help");
-    EXPECT_NE(std::string(webkit_web_view_get_uri(view())).find("/game/s/qzta/"), std::string::npos);
+    EXPECT_EQ(opened[0], Other("/help"));
+    EXPECT_NE(Uri().find("/game/s/qzta/"), std::string::npos);
 
     // Only web addresses leave for the default browser.
     opened.clear();
@@ -155,23 +281,114 @@ TEST_F(PortalDialog, NewWindowsGoToTheDefaultBrowserOrOnlyStoreTheGame) {
     EXPECT_FALSE(OpenInDefaultBrowser("javascript:alert(1)"));
 }
 
+TEST_F(PortalDialog, ThePlayerTypesTheAccountNameWithoutClickingFirst) {
+    launcher->present();
+    ASSERT_TRUE(PumpUntil([&] { return launcher->is_active(); }));
+    // The page itself has the focus, and in it the field that asked for it.
+    ASSERT_TRUE(PumpUntil([&] { return Eval("document.hasFocus()") == "true"; }));
+    EXPECT_EQ(Eval("document.activeElement.id"), "account");
+    XKey(GDK_KEY_a);
+    XKey(GDK_KEY_b);
+    ASSERT_TRUE(PumpUntil([&] { return Eval("document.getElementById('account').value") == "ab"; }))
+        << Eval("document.getElementById('account').value");
+}
+
 TEST_F(PortalDialog, KeysOfTheDialog) {
-    int x, y;
-    WindowOrigin(*launcher, x, y);
-    XClickAt(x + 409 + 50, y + 230 + 215);  // into the text field
-    PumpIdle();
-    // F5 does not reload.
+    ClickOn("#account");
+    ASSERT_TRUE(PumpUntil([&] { return Eval("document.activeElement.id") == "account"; }));
+    // F5 never reaches the page (which would reload itself); the key after it
+    // does, so F5 has been handled by then.
     XKey(GDK_KEY_F5);
-    PumpIdle();
-    PumpIdle();
-    EXPECT_EQ(SignIns(), 1u);
+    XKey(GDK_KEY_a);
+    ASSERT_TRUE(
+        PumpUntil([&] { return Eval("sessionStorage.keys").find("a,") != std::string::npos; }));
+    EXPECT_EQ(Eval("sessionStorage.keys"), "a,");
+    EXPECT_EQ(Eval("sessionStorage.loads"), "1");
+    EXPECT_EQ(pages.SignIns(), 1u);
+
     // Alt+F4 asks; Cancel keeps everything.
     MessageBoxScript boxes(MbResult::kCancel);
     XKey(GDK_KEY_F4, {GDK_KEY_Alt_L});
     ASSERT_TRUE(PumpUntil([&] { return !boxes.asked().empty(); }));
     EXPECT_EQ(boxes.asked()[0].text, "确定要退出吗？");
+    ASSERT_TRUE(XMarker(*launcher));
+    EXPECT_EQ(boxes.asked().size(), 1u);
     EXPECT_TRUE(launcher->get_visible());
     EXPECT_TRUE(launcher->m_pPortalDlg);
+}
+
+// A portal server that comes up on a port chosen before, once the test wants
+// it.
+class LateServer {
+public:
+    explicit LateServer(PortalPages& pages) {
+        pages.AddTo(server_, port_);
+        // The engine's idle keep-alive connection must not hold the stop.
+        server_.set_keep_alive_timeout(1);
+    }
+    ~LateServer() {
+        if (!thread_.joinable()) return;
+        while (!server_.is_running() && !returned_) std::this_thread::yield();
+        server_.stop();
+        thread_.join();
+    }
+    bool Start(int port) {
+        port_ = port;
+        if (!server_.bind_to_port("127.0.0.1", port)) return false;
+        thread_ = std::thread([this] {
+            server_.listen_after_bind();
+            returned_ = true;
+        });
+        return true;
+    }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::atomic<bool> returned_{false};
+    std::thread thread_;
+};
+
+class PortalOffline : public PortalFixture {
+protected:
+    PortalPages pages;
+    LateServer server{pages};
+};
+
+TEST_F(PortalOffline, SaysSoInItsOwnPageAndRetriesTheSignIn) {
+    // Nothing listens on the port: every connection is refused.
+    auto refusing = std::make_unique<RefusingPort>();
+    const int port = refusing->port();
+    StartLauncher("127.0.0.1:" + std::to_string(port));
+    const std::string sign_in =
+        "http://127.0.0.1:" + std::to_string(port) + "/game/s/qzta/?uid=123&suid=7";
+    ASSERT_TRUE(PumpUntil([&] { return Shows(sign_in) && Eval("document.title") != ""; }));
+    EXPECT_EQ(Uri(), sign_in);
+    EXPECT_EQ(Eval("document.title"), "无法连接到游戏平台");
+    EXPECT_NE(Eval("document.body.innerText").find("登录页面暂时无法打开"), std::string::npos);
+    EXPECT_EQ(Eval("document.getElementById('retry').textContent"), "重试");
+    // The skin's night blue, not the engine's white.
+    int x = 0, y = 0;
+    WindowOrigin(*launcher, x, y);
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(x + 409 + 5, y + 230 + 5) == 0x0b1530; }))
+        << std::hex << ScreenPixel(x + 409 + 5, y + 230 + 5);
+
+    // The reload after a game closes tries the sign-in page again, and says
+    // so again while the portal is still away.
+    Eval("window.before = 1");
+    launcher->PostCloseGame();
+    ASSERT_TRUE(PumpUntil([&] {
+        return Shows(sign_in) && Eval("typeof window.before") == "undefined" &&
+               Eval("document.title") == "无法连接到游戏平台";
+    }));
+
+    refusing.reset();
+    ASSERT_TRUE(server.Start(port));
+    ClickOn("#retry");
+    ASSERT_TRUE(PumpUntil([&] { return pages.SignIns() == 1 && Shows(sign_in); }));
+    EXPECT_EQ(pages.sign_in_targets[0], "/game/s/qzta/?uid=123&suid=7");
+    ASSERT_TRUE(PumpUntil([&] { return Eval("sessionStorage.loads") == "1"; }));
+    EXPECT_EQ(log.games_made, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/window.h>
 #include <webkit2/webkit2.h>
 
 #include <string>
@@ -13,5 +14,11 @@ std::string EvalJs(WebKitWebView* view, const std::string& script, int timeout_m
 // Waits until the view has finished loading a page at an address that
 // contains `uri_part`.
 bool WaitLoaded(WebKitWebView* view, const std::string& uri_part, int timeout_ms = 10000);
+
+// Clicks the middle of the page's first element matching `selector` through
+// XTEST, once the view is on screen in `window`. False when there is no such
+// element or the view never showed.
+bool XClickElement(Gtk::Window& window, WebKitWebView* view, const std::string& selector,
+                   int button = 1);
 
 }  // namespace zelvane::testing
