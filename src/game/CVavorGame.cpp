@@ -65,9 +65,9 @@ CVavorGame::CVavorGame(CMainWnd& launcher)
     m_bindShown = m_launcher.m_bPromoFlag == 0 && m_pImgBind;
     Relayout();
 
-    add(m_fixed);
-    m_fixed.put(m_socket, kFrameWidth, kTitleBarHeight);
-    m_fixed.show();
+    add(m_area);
+    m_area.add(m_socket);
+    m_area.show();
     set_default_size(g.width, g.height);
     MoveResize(screen.x + g.x, screen.y + g.y, g.width, g.height);
 
@@ -155,13 +155,7 @@ void CVavorGame::on_size_allocate(Gtk::Allocation& allocation) {
     m_nHeight = allocation.get_height();
     if (m_launcher.m_bPromoFlag != 0 && m_nBindFrame < 0) m_bindShown = false;
     Relayout();
-    PlaceGameView();
     queue_draw();
-}
-
-void CVavorGame::PlaceGameView() {
-    const SkinRect view = GameViewRect(m_nWidth, m_nHeight);
-    m_socket.set_size_request(std::max(view.width(), 1), std::max(view.height(), 1));
 }
 
 bool CVavorGame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -336,9 +330,11 @@ void CVavorGame::ConfirmExitGame() {
 }
 
 void CVavorGame::StartResize(FrameHit hit, const GdkEventButton& event) {
-    int x = 0, y = 0;
-    get_position(x, y);
-    m_resizeStart = {x, y, m_nWidth, m_nHeight};
+    // Where the window is and how large, as X had it when the button went
+    // down; the layout may not have caught up with the last drag yet.
+    const int x = static_cast<int>(event.x_root - event.x);
+    const int y = static_cast<int>(event.y_root - event.y);
+    m_resizeStart = {x, y, get_window()->get_width(), get_window()->get_height()};
     m_resizeX = event.x_root;
     m_resizeY = event.y_root;
     m_resizing = hit;
@@ -392,7 +388,6 @@ void CVavorGame::Maximize() {
     m_nWidth = area.width;
     m_nHeight = area.height;
     Relayout();
-    PlaceGameView();
     queue_draw();
     if (!m_bMaxNotified && m_hGameView) {
         m_bMaxNotified = true;
@@ -407,7 +402,6 @@ void CVavorGame::Restore() {
     m_nWidth = g.width;
     m_nHeight = g.height;
     Relayout();
-    PlaceGameView();
     queue_draw();
 }
 
@@ -442,7 +436,6 @@ void CVavorGame::OnViewMessage(uint32_t code, const std::string& text) {
     if (code != VIEW_CMD_HANDLE) return;
     m_hGameView = ParseViewHandle(text);
     if (!m_hGameView) return;
-    PlaceGameView();
     m_socket.show();
     m_socket.add_id(*m_hGameView);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <gtkmm/fixed.h>
 #include <gtkmm/socket.h>
 #include <gtkmm/window.h>
 
@@ -11,6 +10,7 @@
 #include "app/LauncherPeers.h"
 #include "game/GameButtons.h"
 #include "game/GameFrame.h"
+#include "game/GameViewArea.h"
 #include "game/ViewChannel.h"
 #include "net/PortalEndpoints.h"
 #include "skin/SkinImage.h"
@@ -46,6 +46,8 @@ public:
     const TitleBarLayout& layout() const { return m_layout; }
     const GameButtons& buttons() const { return m_buttons; }
     std::optional<unsigned long> GameViewId() const { return m_hGameView; }
+    // The host's view is in the game area.
+    bool GameViewEmbedded() const { return static_cast<bool>(m_socket.get_plug_window()); }
     int BindFrame() const { return m_nBindFrame; }
     const SkinRect& BindRect() const { return m_layout.bind; }
 
@@ -74,7 +76,6 @@ private:
     void RunAction(GameAction action, GdkEventButton* event);
     void ConfirmExitGame();
     void OnViewMessage(uint32_t code, const std::string& text);
-    void PlaceGameView();
     void SetFrameCursor(FrameHit hit);
     void StartResize(FrameHit hit, const GdkEventButton& event);
     void ContinueResize(const GdkEventMotion& event);
@@ -110,7 +111,7 @@ private:
     double m_resizeX = 0, m_resizeY = 0;
     FrameHit m_cursorHit = FrameHit::kNone;
 
-    Gtk::Fixed m_fixed;
+    GameViewArea m_area;
     Gtk::Socket m_socket;
     ViewChannel m_channel;
     std::optional<unsigned long> m_hGameView;

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <ostream>
 
 #include "LauncherDoubles.h"
 #include "TempDir.h"
@@ -15,7 +17,22 @@
 #include "platform/OpenUri.h"
 #include "platform/Screen.h"
 
+// X11 last: its macros clash with the toolkit's and the test framework's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+
 namespace zelvane {
+
+std::ostream& operator<<(std::ostream& out, const ScreenRect& r) {
+    return out << r.width << " x " << r.height << " at (" << r.x << ", " << r.y << ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const std::optional<ScreenRect>& r) {
+    if (!r) return out << "nothing";
+    return out << *r;
+}
+
 namespace {
 
 using namespace zelvane::testing;
@@ -28,6 +45,61 @@ int HostsRunningFrom(const std::string& folder) {
         if (cmdline.rfind(folder + "/trobelix", 0) == 0) ++n;
     }
     return n;
+}
+
+// Where an X window is on the screen and how large, as the X server has it;
+// nothing when it is gone or not viewable.
+std::optional<ScreenRect> XRect(unsigned long xid) {
+    GdkDisplay* display = gdk_display_get_default();
+    Display* dpy = GDK_DISPLAY_XDISPLAY(display);
+    // The game view's window belongs to the host and may go at any time.
+    gdk_x11_display_error_trap_push(display);
+    std::optional<ScreenRect> rect;
+    XWindowAttributes attrs;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (XGetWindowAttributes(dpy, xid, &attrs) && attrs.map_state == IsViewable &&
+        XTranslateCoordinates(dpy, xid, attrs.root, 0, 0, &x, &y, &child)) {
+        rect = ScreenRect{x, y, attrs.width, attrs.height};
+    }
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return rect;
+}
+
+std::optional<ScreenRect> XRect(Gtk::Window& window) {
+    if (!window.get_window()) return std::nullopt;
+    return XRect(gdk_x11_window_get_xid(window.get_window()->gobj()));
+}
+
+// The smallest size the window asks a window manager to keep it at.
+std::pair<int, int> XMinimumSize(Gtk::Window& window) {
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(dpy, gdk_x11_window_get_xid(window.get_window()->gobj()), &hints,
+                           &supplied) ||
+        !(hints.flags & PMinSize)) {
+        return {0, 0};
+    }
+    return {hints.min_width, hints.min_height};
+}
+
+// Where the game view belongs inside a game window that is at `frame`.
+ScreenRect ViewRectIn(const ScreenRect& frame) {
+    const SkinRect view = GameViewRect(frame.width, frame.height);
+    return {frame.x + view.left, frame.y + view.top, view.width(), view.height()};
+}
+
+// A drag with the first button, each step handled before the next is sent, as
+// a player's hand is slower than the program.
+void XDrag(Gtk::Window& window, int fx, int fy, int tx, int ty) {
+    XMoveTo(fx, fy);
+    XButton(1, true);
+    ASSERT_TRUE(XMarker(window));
+    XMoveTo(tx, ty);
+    ASSERT_TRUE(XMarker(window));
+    XButton(1, false);
+    ASSERT_TRUE(XMarker(window));
 }
 
 class GameWindow : public ::testing::Test {
@@ -77,8 +149,17 @@ protected:
         return *game;
     }
 
+    // Waits until the host's view is embedded and on screen where the frame
+    // keeps it.
     bool WaitForHost(CVavorGame& game) {
-        return PumpUntil([&] { return game.GameViewId().has_value(); }, 15000);
+        return PumpUntil(
+            [&] {
+                if (!game.GameViewId() || !game.GameViewEmbedded()) return false;
+                const std::optional<ScreenRect> frame = XRect(game);
+                const std::optional<ScreenRect> view = XRect(*game.GameViewId());
+                return frame && view && *view == ViewRectIn(*frame);
+            },
+            15000);
     }
 
     int Plays() {
@@ -156,8 +237,8 @@ TEST_F(GameWindow, MaximisedAtCreationFillsTheWorkAreaWithoutANotice) {
     PumpIdle();
     int x, y;
     WindowOrigin(game, x, y);
-    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(x + area.width - 4, y + area.height - 4) == 0x123456; },
-                          15000));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return ScreenPixel(x + area.width - 4, y + area.height - 4) == 0x123456; }, 15000));
 }
 
 TEST_F(GameWindow, CloseAsksThenReturnsToTheLauncher) {
@@ -230,38 +311,37 @@ TEST_F(GameWindow, BindButtonAnimatesUntilTheAccountIsBound) {
 
 TEST_F(GameWindow, EdgesResizeDownToTheMinimumAndTheCaptionDrags) {
     CVavorGame& game = Open();
-    int x, y;
-    WindowOrigin(game, x, y);
-    const int w = game.m_nWidth, h = game.m_nHeight;
-    auto drag = [](int fx, int fy, int tx, int ty) {
-        XMoveTo(fx, fy);
-        PumpIdle();
-        XButton(1, true);
-        PumpIdle();
-        XMoveTo(tx, ty);
-        PumpIdle();
-        XButton(1, false);
-        PumpIdle();
+    // A player always has the view embedded: its size must not hold the frame.
+    ASSERT_TRUE(WaitForHost(game));
+    // The toolkit, and a window manager through the size hints, keep a
+    // window at least as large as it asks to be.
+    Gtk::Requisition minimum, natural;
+    game.get_preferred_size(minimum, natural);
+    EXPECT_LE(minimum.width, 1050);
+    EXPECT_LE(minimum.height, 700);
+    const auto [min_w, min_h] = XMinimumSize(game);
+    EXPECT_LE(min_w, 1050);
+    EXPECT_LE(min_h, 700);
+    const ScreenRect start = *XRect(game);
+    const int x = start.x, y = start.y, w = start.width, h = start.height;
+    auto frame_is = [&](const ScreenRect& want) {
+        return PumpUntil([&] { return XRect(game) == want; });
     };
     // The right edge grows the window.
-    drag(x + w - 2, y + h / 2, x + w + 60, y + h / 2);
-    EXPECT_TRUE(PumpUntil([&] { return game.m_nWidth == w + 62; })) << game.m_nWidth;
-    // The bottom-left corner shrinks it, but not below 1050 x 700.
-    drag(x + 1, y + h - 1, x + 600, y + h - 400);
-    EXPECT_TRUE(PumpUntil([&] { return game.m_nWidth == 1050 && game.m_nHeight == 700; }))
-        << game.m_nWidth << " x " << game.m_nHeight;
-    int nx, ny;
-    WindowOrigin(game, nx, ny);
-    EXPECT_EQ(nx + 1050, x + w + 62);  // the right edge stays put
-    EXPECT_EQ(ny, y);
+    XDrag(game, x + w - 2, y + h / 2, x + w + 60, y + h / 2);
+    EXPECT_TRUE(frame_is({x, y, w + 62, h})) << XRect(game);
+    // The top-left corner shrinks it, not below 1050 x 700, and the right and
+    // bottom edges stay where they are.
+    XDrag(game, x + 1, y + 1, x + 600, y + 400);
+    const ScreenRect small{x + w + 62 - 1050, y + h - 700, 1050, 700};
+    EXPECT_TRUE(frame_is(small)) << XRect(game);
+    // The view follows the frame.
+    EXPECT_TRUE(PumpUntil([&] { return XRect(*game.GameViewId()) == ViewRectIn(small); }))
+        << XRect(*game.GameViewId());
+    EXPECT_EQ(game.layout().close.left, 1050 - 32);
     // The caption moves the window while it is not maximised.
-    drag(nx + 200, ny + 20, nx + 150, ny + 60);
-    EXPECT_TRUE(PumpUntil([&] {
-        int mx, my;
-        WindowOrigin(game, mx, my);
-        return mx == nx - 50 && my == ny + 40;
-    }));
-    EXPECT_EQ(game.layout().close.left, game.m_nWidth - 32);
+    XDrag(game, small.x + 200, small.y + 20, small.x + 150, small.y + 60);
+    EXPECT_TRUE(frame_is({small.x - 50, small.y + 40, 1050, 700})) << XRect(game);
 }
 
 TEST_F(GameWindow, MissingHostIsReportedAndTheFrameStillShows) {
