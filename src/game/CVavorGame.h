@@ -13,6 +13,8 @@
 #include "game/GameViewArea.h"
 #include "game/ViewChannel.h"
 #include "net/PortalEndpoints.h"
+#include "platform/Screen.h"
+#include "platform/UiPost.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinText.h"
 
@@ -53,7 +55,8 @@ public:
 
     int m_nWidth = 0;
     int m_nHeight = 0;
-    int m_nScreenWidth = 0;
+    // The work area the window covers when it is maximised.
+    ScreenRect m_rcWorkArea;
     bool m_bMaxNotified = false;
     std::string m_strModuleDir;
 
@@ -79,6 +82,9 @@ private:
     void SetFrameCursor(FrameHit hit);
     void StartResize(FrameHit hit, const GdkEventButton& event);
     void ContinueResize(const GdkEventMotion& event);
+    void EndResize();
+    bool OnGrabBroken(GdkEventGrabBroken* event);
+    void StartGameView();
     void StartBindAnimation();
     bool BindAnimationStep();
     void Restore();
@@ -110,12 +116,19 @@ private:
     GameGeometry m_resizeStart{};
     double m_resizeX = 0, m_resizeY = 0;
     FrameHit m_cursorHit = FrameHit::kNone;
+    // A press on the caption that becomes a move once the pointer moves.
+    struct CaptionPress {
+        int button;
+        int x_root, y_root;
+    };
+    std::optional<CaptionPress> m_captionPress;
 
     GameViewArea m_area;
     Gtk::Socket m_socket;
     ViewChannel m_channel;
     std::optional<unsigned long> m_hGameView;
     bool m_closed = false;
+    PostTarget m_post;
 };
 
 }  // namespace zelvane

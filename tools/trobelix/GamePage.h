@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelvane {
+
+// Whether the host loads `address` at all: only http and https addresses, so
+// that a game address can never open local files, run script in the view or
+// bring its own content along.
+bool IsWebAddress(std::string_view address);
+
+// `text` made safe to stand in an HTML page, in text or in a quoted attribute.
+std::string HtmlEscape(std::string_view text);
+
+// "host" or "host:port" of an http or https address; empty for anything else.
+std::string ServerOf(std::string_view address);
+
+// What the host shows in place of the game page.
+enum class GamePageFault {
+    // The game server could not be reached. The page offers "重试", which
+    // loads the game page again, as F9 does.
+    kUnreachable,
+    // The address is not one the host loads (IsWebAddress).
+    kRefusedAddress,
+};
+
+// The host's own page for `fault`, in the skin's colours and in Chinese.
+// `detail` (the server, or the refused address) is shown as text.
+std::string GameErrorPage(GamePageFault fault, std::string_view detail);
+
+}  // namespace zelvane
