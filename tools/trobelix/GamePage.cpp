@@ -50,8 +50,8 @@ constexpr const char* kStyle =
     "p{margin:6px 0;font-size:14px}"
     ".detail{color:#b8913e;word-break:break-all}"
     ".hint{color:#c9a14a}"
-    "button{margin-top:18px;padding:8px 44px;font:inherit;font-size:16px;color:#0b1530;"
-    "background:#e6c674;border:0;cursor:pointer}";
+    ".retry{display:inline-block;margin-top:18px;padding:8px 44px;font-size:16px;"
+    "color:#0b1530;background:#e6c674;text-decoration:none;cursor:pointer}";
 
 }  // namespace
 
@@ -93,8 +93,10 @@ std::string ServerOf(std::string_view address) {
     return std::string(authority);
 }
 
-std::string GameErrorPage(GamePageFault fault, std::string_view detail) {
+std::string GameErrorPage(GamePageFault fault, std::string_view address) {
     const PageText text = TextFor(fault);
+    const bool unreachable = fault == GamePageFault::kUnreachable;
+    const std::string detail = unreachable ? ServerOf(address) : std::string(address);
     std::string shown(FirstChars(detail, kShownAddressChars));
     if (shown.size() < detail.size()) shown += "…";
     std::string page = "<!doctype html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>";
@@ -112,11 +114,11 @@ std::string GameErrorPage(GamePageFault fault, std::string_view detail) {
         page += HtmlEscape(shown);
         page += "</p>";
     }
-    if (text.retry) {
-        // The page stands in for the game address, so reloading it loads the
-        // game page.
+    if (text.retry && IsWebAddress(address)) {
         page += "<p class=\"hint\">按 F9 可重新加载游戏。</p>";
-        page += "<button id=\"retry\" type=\"button\" onclick=\"location.reload()\">重试</button>";
+        page += "<a class=\"retry\" href=\"";
+        page += HtmlEscape(address);
+        page += "\">重试</a>";
     }
     page += "</div></body></html>";
     return page;

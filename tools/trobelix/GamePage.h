@@ -18,15 +18,16 @@ std::string ServerOf(std::string_view address);
 
 // What the host shows in place of the game page.
 enum class GamePageFault {
-    // The game server could not be reached. The page offers "重试", which
-    // loads the game page again, as F9 does.
+    // The game server could not be reached. The page names the server and
+    // offers "重试", a link to the game address, which loads it again.
     kUnreachable,
-    // The address is not one the host loads (IsWebAddress).
+    // The address is not one the host loads (IsWebAddress). The page shows
+    // the start of the address.
     kRefusedAddress,
 };
 
-// The host's own page for `fault`, in the skin's colours and in Chinese.
-// `detail` (the server, or the refused address) is shown as text.
-std::string GameErrorPage(GamePageFault fault, std::string_view detail);
+// The host's own page for the game address `address`, in the skin's colours
+// and in Chinese.
+std::string GameErrorPage(GamePageFault fault, std::string_view address);
 
 }  // namespace zelvane

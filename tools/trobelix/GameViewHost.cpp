@@ -90,7 +90,8 @@ void GameViewHost::ShowPage() {
     });
     plug_destroy_handler_ = g_signal_connect(plug_->gobj(), "destroy",
                                              G_CALLBACK(&GameViewHost::OnPlugDestroyed), this);
-    g_signal_connect(view_, "load-failed", G_CALLBACK(&GameViewHost::OnLoadFailed), nullptr);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(&GameViewHost::OnLoadFailed), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&GameViewHost::OnLoadChanged), this);
 
     // A game may size itself once, as its page is read: the page starts at the
     // size the game window shows it at, even while that window is hidden and
@@ -132,18 +133,43 @@ void GameViewHost::LoadGame() {
 }
 
 gboolean GameViewHost::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri,
-                                    GError* error, gpointer) {
+                                    GError* error, gpointer self) {
     // A load given up for another (a reload, a new address) is no failure.
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR,
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
         return FALSE;
     }
-    // Our page stands in for the game address, so F9 and its "重试" load the
-    // game page again.
-    const std::string page = GameErrorPage(GamePageFault::kUnreachable, ServerOf(failing_uri));
+    auto* host = static_cast<GameViewHost*>(self);
+    host->failed_ = failing_uri;
+    host->standing_in_ = true;
+    // Our page takes the failed address's place in the history.
+    const std::string page = GameErrorPage(GamePageFault::kUnreachable, failing_uri);
     webkit_web_view_load_alternate_html(view, page.c_str(), failing_uri, nullptr);
     return TRUE;
+}
+
+void GameViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* host = static_cast<GameViewHost*>(self);
+    // The first page to commit after a failure is ours; any later one has
+    // replaced it.
+    if (host->standing_in_) {
+        host->standing_in_ = false;
+    } else {
+        host->failed_.clear();
+    }
+}
+
+void GameViewHost::Refresh() {
+    if (!view_) return;
+    // Reloading our page would show it again: F9 loads the game again.
+    if (!failed_.empty()) {
+        const std::string address = failed_;
+        webkit_web_view_load_uri(view_, address.c_str());
+    } else {
+        webkit_web_view_reload(view_);
+    }
 }
 
 bool GameViewHost::ReportPlug() {
@@ -154,9 +180,7 @@ bool GameViewHost::ReportPlug() {
 
 void GameViewHost::OnMessage(const ViewMessage& message) {
     switch (message.code) {
-        case VIEW_CMD_REFRESH:
-            if (view_) webkit_web_view_reload(view_);
-            break;
+        case VIEW_CMD_REFRESH: Refresh(); break;
         case VIEW_CMD_MAXIMIZED: maximized_ = true; break;
         case VIEW_CMD_CLOSE: Quit(); break;
         default: break;
