@@ -82,7 +82,8 @@ class WorkAreaEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { PublishWorkArea(); }
 };
-const auto* const kWorkArea = ::testing::AddGlobalTestEnvironment(new WorkAreaEnvironment);
+[[maybe_unused]] const auto* const kWorkArea =
+    ::testing::AddGlobalTestEnvironment(new WorkAreaEnvironment);
 
 // Where an X window is on the screen and how large, as the X server has it;
 // nothing when it is gone or not viewable.
