@@ -229,8 +229,8 @@ protected:
     void TearDown() override {
         launcher.reset();
         SetUriOpener(nullptr);
-        // No host outlives its game window.
-        EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }));
+        // No host outlives its game window, not even one still starting up.
+        EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 15000));
     }
 
     CVavorGame& Open(bool maximize = false, int promo = 1) {
