@@ -90,6 +90,7 @@ CMainWnd::CMainWnd(Options options)
     m_strSuid = std::move(config.suid);
     m_nHotkey = config.hotkey;
     m_strHotkeyName = std::move(config.hotkey_name);
+    m_hosts = ReadPortalHosts(m_strIniPath);
 
     // A hidden start has nothing on screen but the icon; a normal start adds it
     // right after the first frame.

@@ -10,6 +10,7 @@
 
 #include "app/CommandLine.h"
 #include "app/LauncherPeers.h"
+#include "net/PortalEndpoints.h"
 #include "platform/UiPost.h"
 #include "platform/X11Hotkey.h"
 #include "skin/HoverButtons.h"
@@ -84,6 +85,8 @@ public:
     std::string m_strServerName;
     int m_bPageLoading = 1;
     std::string m_strIniPath;
+    // The servers from static.ini's [hosts], read once at start.
+    PortalHosts m_hosts;
     std::string m_strHotkeyName = "无";
     int m_nHotkey = -1;
     std::unique_ptr<IGameWindow> m_pGameWnd;

@@ -44,8 +44,7 @@ CVavorGame* CVavorGame::Instance() {
     return g_pGameWnd;
 }
 
-CVavorGame::CVavorGame(CMainWnd& launcher)
-    : m_launcher(launcher), m_hosts(ReadPortalHosts(launcher.m_strIniPath)) {
+CVavorGame::CVavorGame(CMainWnd& launcher) : m_launcher(launcher), m_hosts(launcher.m_hosts) {
     set_decorated(false);
     set_app_paintable(true);
     set_title(kWindowText);
@@ -58,16 +57,16 @@ CVavorGame::CVavorGame(CMainWnd& launcher)
     }
     const ScreenRect screen = PrimaryMonitor();
     const GameGeometry g = InitialGameGeometry(screen.width, screen.height);
-    m_nScreenWidth = screen.width;
+    m_rcWorkArea = PrimaryWorkArea();
     m_nWidth = g.width;
     m_nHeight = g.height;
     m_strModuleDir = m_launcher.m_strModuleDir;
     m_bindShown = m_launcher.m_bPromoFlag == 0 && m_pImgBind;
     Relayout();
 
-    add(m_fixed);
-    m_fixed.put(m_socket, kFrameWidth, kTitleBarHeight);
-    m_fixed.show();
+    add(m_area);
+    m_area.add(m_socket);
+    m_area.show();
     set_default_size(g.width, g.height);
     MoveResize(screen.x + g.x, screen.y + g.y, g.width, g.height);
 
@@ -75,6 +74,7 @@ CVavorGame::CVavorGame(CMainWnd& launcher)
     m_font = SkinFont{std::string(kFamilySong), 13, false, false};
     set_has_tooltip(true);
     signal_query_tooltip().connect(sigc::mem_fun(*this, &CVavorGame::OnQueryTooltip));
+    signal_grab_broken_event().connect(sigc::mem_fun(*this, &CVavorGame::OnGrabBroken), false);
 
     // The host embeds its page into this window, so the window needs its X id.
     realize();
@@ -82,11 +82,9 @@ CVavorGame::CVavorGame(CMainWnd& launcher)
     // The game area stays when the host goes; by default a socket destroys
     // itself with its plug.
     m_socket.signal_plug_removed().connect([] { return true; }, false);
-    if (auto* xwindow = get_window() ? get_window()->gobj() : nullptr;
-        xwindow && GDK_IS_X11_WINDOW(xwindow)) {
-        LaunchGameView(m_strModuleDir, gdk_x11_window_get_xid(xwindow), m_launcher.m_strGameUrl,
-                       m_channel, this);
-    }
+    // The host sizes the page from this window before it loads it, so it
+    // starts once the launcher has maximised the window or not.
+    m_post.Post([this] { StartGameView(); });
 
     if (m_bindShown) {
         m_bindTimer = Glib::signal_timeout().connect(
@@ -101,6 +99,15 @@ CVavorGame::CVavorGame(CMainWnd& launcher)
 CVavorGame::~CVavorGame() {
     Close();
     if (g_pGameWnd == this) g_pGameWnd = nullptr;
+}
+
+void CVavorGame::StartGameView() {
+    auto* xwindow = get_window() ? get_window()->gobj() : nullptr;
+    if (m_closed || !xwindow || !GDK_IS_X11_WINDOW(xwindow)) return;
+    // The host reads this window's size from X: X must have it first.
+    get_display()->sync();
+    LaunchGameView(m_strModuleDir, gdk_x11_window_get_xid(xwindow), m_launcher.m_strGameUrl,
+                   m_channel, this);
 }
 
 void CVavorGame::LoadImages() {
@@ -145,7 +152,8 @@ void CVavorGame::MoveResize(int x, int y, int width, int height) {
 }
 
 bool CVavorGame::IsMaximized() const {
-    return m_nWidth == m_nScreenWidth;
+    // Maximised is covering the work area: what panels leave of the monitor.
+    return m_nWidth == m_rcWorkArea.width && m_nHeight == m_rcWorkArea.height;
 }
 
 void CVavorGame::on_size_allocate(Gtk::Allocation& allocation) {
@@ -155,13 +163,7 @@ void CVavorGame::on_size_allocate(Gtk::Allocation& allocation) {
     m_nHeight = allocation.get_height();
     if (m_launcher.m_bPromoFlag != 0 && m_nBindFrame < 0) m_bindShown = false;
     Relayout();
-    PlaceGameView();
     queue_draw();
-}
-
-void CVavorGame::PlaceGameView() {
-    const SkinRect view = GameViewRect(m_nWidth, m_nHeight);
-    m_socket.set_size_request(std::max(view.width(), 1), std::max(view.height(), 1));
 }
 
 bool CVavorGame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -233,6 +235,15 @@ bool CVavorGame::on_motion_notify_event(GdkEventMotion* event) {
         ContinueResize(*event);
         return true;
     }
+    if (m_captionPress && (event->state & GDK_BUTTON1_MASK) &&
+        drag_check_threshold(m_captionPress->x_root, m_captionPress->y_root,
+                             static_cast<int>(event->x_root), static_cast<int>(event->y_root))) {
+        // The window follows from where the button went down.
+        const CaptionPress press = *m_captionPress;
+        m_captionPress.reset();
+        BeginFaceDrag(*this, press.button, press.x_root, press.y_root, event->time);
+        return true;
+    }
     const int x = static_cast<int>(event->x), y = static_cast<int>(event->y);
     const FrameHit hit = FrameHitTest(m_nWidth, m_nHeight, x, y);
     SetFrameCursor(hit);
@@ -269,6 +280,7 @@ bool CVavorGame::on_button_press_event(GdkEventButton* event) {
     const int x = static_cast<int>(event->x), y = static_cast<int>(event->y);
     if (event->button != 1) return Gtk::Window::on_button_press_event(event);
     if (event->type == GDK_2BUTTON_PRESS) {
+        m_captionPress.reset();
         if (m_layout.caption.Contains(x, y)) ToggleMaximize();
         return true;
     }
@@ -290,9 +302,9 @@ bool CVavorGame::on_button_press_event(GdkEventButton* event) {
 }
 
 bool CVavorGame::on_button_release_event(GdkEventButton* event) {
+    if (event->button == 1) m_captionPress.reset();
     if (m_resizing != FrameHit::kNone) {
-        m_resizing = FrameHit::kNone;
-        if (auto seat = get_display()->get_default_seat()) seat->ungrab();
+        EndResize();
         return true;
     }
     if (event->button != 1) return Gtk::Window::on_button_release_event(event);
@@ -320,7 +332,13 @@ void CVavorGame::RunAction(GameAction action, GdkEventButton* event) {
             // in the default browser.
             if (m_launcher.m_strPayUrl.empty()) OpenInDefaultBrowser(PayLandingUrl(m_hosts));
             break;
-        case GameAction::kCaptionDrag: BeginFaceDrag(*this, *event); break;
+        case GameAction::kCaptionDrag:
+            // The move starts once the pointer moves with the button down, so
+            // a double click on the caption is two clicks and no drag.
+            m_captionPress =
+                CaptionPress{static_cast<int>(event->button), static_cast<int>(event->x_root),
+                             static_cast<int>(event->y_root)};
+            break;
         case GameAction::kCleanCache:
         case GameAction::kBind:
         case GameAction::kService:
@@ -336,9 +354,11 @@ void CVavorGame::ConfirmExitGame() {
 }
 
 void CVavorGame::StartResize(FrameHit hit, const GdkEventButton& event) {
-    int x = 0, y = 0;
-    get_position(x, y);
-    m_resizeStart = {x, y, m_nWidth, m_nHeight};
+    // Where the window is and how large, as X had it when the button went
+    // down; the layout may not have caught up with the last drag yet.
+    const int x = static_cast<int>(event.x_root - event.x);
+    const int y = static_cast<int>(event.y_root - event.y);
+    m_resizeStart = {x, y, get_window()->get_width(), get_window()->get_height()};
     m_resizeX = event.x_root;
     m_resizeY = event.y_root;
     m_resizing = hit;
@@ -347,6 +367,20 @@ void CVavorGame::StartResize(FrameHit hit, const GdkEventButton& event) {
                    Gdk::Cursor::create(get_display(), CursorName(hit)),
                    reinterpret_cast<const GdkEvent*>(&event));
     }
+}
+
+void CVavorGame::EndResize() {
+    if (m_resizing == FrameHit::kNone) return;
+    m_resizing = FrameHit::kNone;
+    if (auto seat = get_display()->get_default_seat()) seat->ungrab();
+}
+
+bool CVavorGame::OnGrabBroken(GdkEventGrabBroken*) {
+    // The pointer went elsewhere (the window was hidden by the boss key, or
+    // another program took it): the release will never come here.
+    m_resizing = FrameHit::kNone;
+    m_captionPress.reset();
+    return false;
 }
 
 void CVavorGame::ContinueResize(const GdkEventMotion& event) {
@@ -379,20 +413,20 @@ void CVavorGame::ContinueResize(const GdkEventMotion& event) {
 }
 
 void CVavorGame::Maximize() {
+    const ScreenRect area = PrimaryWorkArea();
     if (!IsMaximized()) {
         int x = 0, y = 0;
-        get_position(x, y);
+        if (get_window()) get_window()->get_origin(x, y);
         m_restore = GameGeometry{x, y, m_nWidth, m_nHeight};
     }
+    m_rcWorkArea = area;
     m_launcher.m_bMaximizeGame = 1;
-    const ScreenRect area = PrimaryWorkArea();
     MoveResize(area.x, area.y, area.width, area.height);
     // The layout follows at once, so the maximise button's picture is right
     // before the window manager confirms the size.
     m_nWidth = area.width;
     m_nHeight = area.height;
     Relayout();
-    PlaceGameView();
     queue_draw();
     if (!m_bMaxNotified && m_hGameView) {
         m_bMaxNotified = true;
@@ -401,13 +435,16 @@ void CVavorGame::Maximize() {
 }
 
 void CVavorGame::Restore() {
-    GameGeometry g =
-        m_restore.value_or(InitialGameGeometry(PrimaryMonitor().width, PrimaryMonitor().height));
+    const ScreenRect screen = PrimaryMonitor();
+    GameGeometry g = m_restore.value_or(InitialGameGeometry(screen.width, screen.height));
+    if (!m_restore) {
+        g.x += screen.x;
+        g.y += screen.y;
+    }
     MoveResize(g.x, g.y, g.width, g.height);
     m_nWidth = g.width;
     m_nHeight = g.height;
     Relayout();
-    PlaceGameView();
     queue_draw();
 }
 
@@ -442,7 +479,6 @@ void CVavorGame::OnViewMessage(uint32_t code, const std::string& text) {
     if (code != VIEW_CMD_HANDLE) return;
     m_hGameView = ParseViewHandle(text);
     if (!m_hGameView) return;
-    PlaceGameView();
     m_socket.show();
     m_socket.add_id(*m_hGameView);
 }

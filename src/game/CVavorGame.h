@@ -1,6 +1,5 @@
 #pragma once
 
-#include <gtkmm/fixed.h>
 #include <gtkmm/socket.h>
 #include <gtkmm/window.h>
 
@@ -11,8 +10,11 @@
 #include "app/LauncherPeers.h"
 #include "game/GameButtons.h"
 #include "game/GameFrame.h"
+#include "game/GameViewArea.h"
 #include "game/ViewChannel.h"
 #include "net/PortalEndpoints.h"
+#include "platform/Screen.h"
+#include "platform/UiPost.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinText.h"
 
@@ -46,12 +48,15 @@ public:
     const TitleBarLayout& layout() const { return m_layout; }
     const GameButtons& buttons() const { return m_buttons; }
     std::optional<unsigned long> GameViewId() const { return m_hGameView; }
+    // The host's view is in the game area.
+    bool GameViewEmbedded() const { return static_cast<bool>(m_socket.get_plug_window()); }
     int BindFrame() const { return m_nBindFrame; }
     const SkinRect& BindRect() const { return m_layout.bind; }
 
     int m_nWidth = 0;
     int m_nHeight = 0;
-    int m_nScreenWidth = 0;
+    // The work area the window covers when it is maximised.
+    ScreenRect m_rcWorkArea;
     bool m_bMaxNotified = false;
     std::string m_strModuleDir;
 
@@ -74,10 +79,12 @@ private:
     void RunAction(GameAction action, GdkEventButton* event);
     void ConfirmExitGame();
     void OnViewMessage(uint32_t code, const std::string& text);
-    void PlaceGameView();
     void SetFrameCursor(FrameHit hit);
     void StartResize(FrameHit hit, const GdkEventButton& event);
     void ContinueResize(const GdkEventMotion& event);
+    void EndResize();
+    bool OnGrabBroken(GdkEventGrabBroken* event);
+    void StartGameView();
     void StartBindAnimation();
     bool BindAnimationStep();
     void Restore();
@@ -109,12 +116,19 @@ private:
     GameGeometry m_resizeStart{};
     double m_resizeX = 0, m_resizeY = 0;
     FrameHit m_cursorHit = FrameHit::kNone;
+    // A press on the caption that becomes a move once the pointer moves.
+    struct CaptionPress {
+        int button;
+        int x_root, y_root;
+    };
+    std::optional<CaptionPress> m_captionPress;
 
-    Gtk::Fixed m_fixed;
+    GameViewArea m_area;
     Gtk::Socket m_socket;
     ViewChannel m_channel;
     std::optional<unsigned long> m_hGameView;
     bool m_closed = false;
+    PostTarget m_post;
 };
 
 }  // namespace zelvane

@@ -6,10 +6,15 @@
 
 namespace zelvane {
 
-// Moves a frameless window with the pointer, as a drag on a title bar would.
+// Moves a frameless window with the pointer, as a drag on a title bar would,
+// from the pointer's place (x_root, y_root) when `button` went down.
+inline void BeginFaceDrag(Gtk::Window& window, int button, int x_root, int y_root, guint32 time) {
+    window.begin_move_drag(button, x_root, y_root, time);
+}
+
 inline void BeginFaceDrag(Gtk::Window& window, const GdkEventButton& event) {
-    window.begin_move_drag(static_cast<int>(event.button), static_cast<int>(event.x_root),
-                           static_cast<int>(event.y_root), event.time);
+    BeginFaceDrag(window, static_cast<int>(event.button), static_cast<int>(event.x_root),
+                  static_cast<int>(event.y_root), event.time);
 }
 
 // A left press on a skinned face outside every button drags the window.

@@ -7,6 +7,8 @@ struct ScreenRect {
     int y = 0;
     int width = 0;
     int height = 0;
+
+    bool operator==(const ScreenRect&) const = default;
 };
 
 // The primary monitor's geometry (the first monitor when none is marked

@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <ostream>
+#include <utility>
 
 #include "LauncherDoubles.h"
 #include "TempDir.h"
@@ -14,8 +17,25 @@
 #include "game/CVavorGame.h"
 #include "platform/OpenUri.h"
 #include "platform/Screen.h"
+#include "skin/SkinImage.h"
+
+// X11 last: its macros clash with the toolkit's and the test framework's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
 
 namespace zelvane {
+
+std::ostream& operator<<(std::ostream& out, const ScreenRect& r) {
+    return out << r.width << " x " << r.height << " at (" << r.x << ", " << r.y << ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const std::optional<ScreenRect>& r) {
+    if (!r) return out << "nothing";
+    return out << *r;
+}
+
 namespace {
 
 using namespace zelvane::testing;
@@ -30,6 +50,151 @@ int HostsRunningFrom(const std::string& folder) {
     return n;
 }
 
+// The test screen's desktop has a panel on the left and one at the bottom,
+// published as a window manager publishes them, so that a window as large as
+// the work area can be told from one as large as the monitor.
+constexpr int kPanelLeft = 64;
+constexpr int kPanelBottom = 36;
+
+void PublishWorkArea() {
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const Window root = DefaultRootWindow(dpy);
+    auto atom = [&](const char* name) { return XInternAtom(dpy, name, False); };
+    // The root window stands in for the manager's check window: it names
+    // itself, which is all a client looks for.
+    const unsigned long check = root;
+    XChangeProperty(dpy, root, atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&check), 1);
+    const Atom supported[] = {atom("_NET_WORKAREA"), atom("_NET_CURRENT_DESKTOP")};
+    XChangeProperty(dpy, root, atom("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(supported), 2);
+    const long desktop = 0;
+    XChangeProperty(dpy, root, atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&desktop), 1);
+    const long area[] = {kPanelLeft, 0, DisplayWidth(dpy, DefaultScreen(dpy)) - kPanelLeft,
+                         DisplayHeight(dpy, DefaultScreen(dpy)) - kPanelBottom};
+    XChangeProperty(dpy, root, atom("_NET_WORKAREA"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(area), 4);
+    XSync(dpy, False);
+}
+
+class WorkAreaEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { PublishWorkArea(); }
+};
+[[maybe_unused]] const auto* const kWorkArea =
+    ::testing::AddGlobalTestEnvironment(new WorkAreaEnvironment);
+
+// Where an X window is on the screen and how large, as the X server has it;
+// nothing when it is gone or not viewable.
+std::optional<ScreenRect> XRect(unsigned long xid) {
+    GdkDisplay* display = gdk_display_get_default();
+    Display* dpy = GDK_DISPLAY_XDISPLAY(display);
+    // The game view's window belongs to the host and may go at any time.
+    gdk_x11_display_error_trap_push(display);
+    std::optional<ScreenRect> rect;
+    XWindowAttributes attrs;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (XGetWindowAttributes(dpy, xid, &attrs) && attrs.map_state == IsViewable &&
+        XTranslateCoordinates(dpy, xid, attrs.root, 0, 0, &x, &y, &child)) {
+        rect = ScreenRect{x, y, attrs.width, attrs.height};
+    }
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return rect;
+}
+
+std::optional<ScreenRect> XRect(Gtk::Window& window) {
+    if (!window.get_window()) return std::nullopt;
+    return XRect(gdk_x11_window_get_xid(window.get_window()->gobj()));
+}
+
+// The smallest size the window asks a window manager to keep it at.
+std::pair<int, int> XMinimumSize(Gtk::Window& window) {
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(dpy, gdk_x11_window_get_xid(window.get_window()->gobj()), &hints,
+                           &supplied) ||
+        !(hints.flags & PMinSize)) {
+        return {0, 0};
+    }
+    return {hints.min_width, hints.min_height};
+}
+
+// Where the game view belongs inside a game window that is at `frame`.
+ScreenRect ViewRectIn(const ScreenRect& frame) {
+    const SkinRect view = GameViewRect(frame.width, frame.height);
+    return {frame.x + view.left, frame.y + view.top, view.width(), view.height()};
+}
+
+// The screen's pixels in a rectangle, row by row, as 0xRRGGBB.
+std::vector<uint32_t> ScreenArea(const ScreenRect& r) {
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    std::vector<uint32_t> pixels;
+    XImage* image =
+        XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, r.width, r.height, AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < r.height; ++y) {
+        for (int x = 0; x < r.width; ++x) {
+            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+constexpr int kMaxPicture = 150;
+constexpr int kRestorePicture = 157;
+
+// Whether the maximise/restore button on the screen shows the picture `png`
+// (a strip of three cells side by side) in its current frame: every opaque
+// pixel of the cell is on the screen as it is in the picture.
+bool MaxButtonShows(CVavorGame& game, int png) {
+    std::unique_ptr<SkinImage> strip;
+    const std::optional<ScreenRect> frame = XRect(game);
+    if (!LoadSkinPng(png, strip) || !strip->decoded() || !frame) return false;
+    const SkinRect r = game.layout().max;
+    const std::vector<uint32_t> screen =
+        ScreenArea({frame->x + r.left, frame->y + r.top, r.width(), r.height()});
+    if (screen.size() != static_cast<size_t>(r.width() * r.height())) return false;
+    const Cairo::RefPtr<Cairo::ImageSurface>& surface = strip->surface();
+    surface->flush();
+    const int left = r.width() * game.buttons().state(GameButton::kMax);
+    int opaque = 0;
+    for (int y = 0; y < r.height() && y < surface->get_height(); ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(surface->get_data() + y * surface->get_stride());
+        for (int x = 0; x < r.width() && left + x < surface->get_width(); ++x) {
+            const uint32_t argb = row[left + x];
+            if (argb >> 24 != 0xFF) continue;
+            ++opaque;
+            if (screen[y * r.width() + x] != (argb & 0xFFFFFF)) return false;
+        }
+    }
+    return opaque > 0;
+}
+
+// A click inside `r` of the game window: the pointer moves there first, so
+// the button under it is hot even when the pointer already was at the spot.
+void ClickIn(CVavorGame& game, const SkinRect& r) {
+    const ScreenRect f = XRect(game).value_or(ScreenRect{});
+    XMoveTo(f.x + r.left + 4, f.y + r.top + 4);
+    XClickAt(f.x + r.left + 5, f.y + r.top + 5);
+}
+
+// A drag with the first button, each step handled before the next is sent, as
+// a player's hand is slower than the program.
+void XDrag(Gtk::Window& window, int fx, int fy, int tx, int ty) {
+    XMoveTo(fx, fy);
+    XButton(1, true);
+    ASSERT_TRUE(XMarker(window));
+    XMoveTo(tx, ty);
+    ASSERT_TRUE(XMarker(window));
+    XButton(1, false);
+    ASSERT_TRUE(XMarker(window));
+}
+
 class GameWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -38,6 +203,18 @@ protected:
             ++plays;
             res.set_content("<html><body style='margin:0;background:#123456'></body></html>",
                             "text/html");
+        });
+        // A game that sizes itself once, as its page is read.
+        server.server().Get("/sized/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                "<html><body style='margin:0;background:#123456'><script>"
+                "fetch('/size?w=' + innerWidth + '&h=' + innerHeight);"
+                "</script></body></html>",
+                "text/html");
+        });
+        server.server().Get("/size", [this](const httplib::Request& req, httplib::Response&) {
+            std::lock_guard lock(mutex);
+            page_size = {std::stoi(req.get_param_value("w")), std::stoi(req.get_param_value("h"))};
         });
         server.Start();
         // The program folder has a blank in its name, as installs often do.
@@ -52,8 +229,8 @@ protected:
     void TearDown() override {
         launcher.reset();
         SetUriOpener(nullptr);
-        // No host outlives its game window.
-        EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }));
+        // No host outlives its game window, not even one still starting up.
+        EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 15000));
     }
 
     CVavorGame& Open(bool maximize = false, int promo = 1) {
@@ -66,19 +243,28 @@ protected:
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         PumpUntil([&] { return launcher->m_pPortalDlg != nullptr; });
-        launcher->m_strGameUrl = server.Url("/play/?server=1&name=a b");
+        if (before_game) before_game();
+        launcher->m_strGameUrl = server.Url(game_path);
         launcher->m_strServerName = "星辉一区";
         launcher->m_bMaximizeGame = maximize ? 1 : 0;
         launcher->m_bPromoFlag = promo;
         launcher->OnOpenGame();
         auto* game = static_cast<CVavorGame*>(launcher->m_pGameWnd.get());
-        PumpUntil([&] { return game->get_mapped(); });
-        PumpIdle();
+        EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));
         return *game;
     }
 
+    // Waits until the host's view is embedded and on screen where the frame
+    // keeps it.
     bool WaitForHost(CVavorGame& game) {
-        return PumpUntil([&] { return game.GameViewId().has_value(); }, 15000);
+        return PumpUntil(
+            [&] {
+                if (!game.GameViewId() || !game.GameViewEmbedded()) return false;
+                const std::optional<ScreenRect> frame = XRect(game);
+                const std::optional<ScreenRect> view = XRect(*game.GameViewId());
+                return frame && view && *view == ViewRectIn(*frame);
+            },
+            15000);
     }
 
     int Plays() {
@@ -86,26 +272,31 @@ protected:
         return plays;
     }
 
+    std::optional<std::pair<int, int>> PageSize() {
+        std::lock_guard lock(mutex);
+        return page_size;
+    }
+
     TempDir dir;
     std::string folder;
     HttpTestServer server;
     std::mutex mutex;
     int plays = 0;
+    std::optional<std::pair<int, int>> page_size;
     PeerLog log;
     std::vector<std::string> opened;
+    std::string game_path = "/play/?server=1&name=a b";
+    // Runs between the launcher's start and the game's.
+    std::function<void()> before_game;
     std::unique_ptr<CMainWnd> launcher;
 };
 
 TEST_F(GameWindow, SizedAndPlacedFromThePrimaryScreen) {
     CVavorGame& game = Open();
-    ScreenRect screen = PrimaryMonitor();
-    GameGeometry g = InitialGameGeometry(screen.width, screen.height);
-    int x, y;
-    WindowOrigin(game, x, y);
-    EXPECT_EQ(x, g.x);
-    EXPECT_EQ(y, g.y);
-    EXPECT_EQ(game.get_window()->get_width(), g.width);
-    EXPECT_EQ(game.get_window()->get_height(), g.height);
+    const ScreenRect screen = PrimaryMonitor();
+    const GameGeometry g = InitialGameGeometry(screen.width, screen.height);
+    const ScreenRect want{screen.x + g.x, screen.y + g.y, g.width, g.height};
+    EXPECT_TRUE(PumpUntil([&] { return XRect(game) == want; })) << XRect(game);
     EXPECT_EQ(game.get_title(), "VantoroVelmira");
     EXPECT_FALSE(launcher->get_visible());
     EXPECT_EQ(CVavorGame::Instance(), &game);
@@ -114,9 +305,8 @@ TEST_F(GameWindow, SizedAndPlacedFromThePrimaryScreen) {
 TEST_F(GameWindow, ShowsTheGamePageInsideItsFrameAndReloadsOnF9) {
     CVavorGame& game = Open();
     ASSERT_TRUE(WaitForHost(game));
-    int x, y;
-    WindowOrigin(game, x, y);
-    const int w = game.m_nWidth, h = game.m_nHeight;
+    const ScreenRect f = *XRect(game);
+    const int x = f.x, y = f.y, w = f.width, h = f.height;
     // The page's colour inside the frame, the frame's own pixels around it.
     ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(x + w / 2, y + h / 2) == 0x123456; }, 15000));
     EXPECT_EQ(ScreenPixel(x + 3, y + 40), 0x123456u);
@@ -127,66 +317,145 @@ TEST_F(GameWindow, ShowsTheGamePageInsideItsFrameAndReloadsOnF9) {
 
     ASSERT_EQ(Plays(), 1);
     // Without a window manager the keyboard follows the pointer: keep it on the
-    // frame, as a player's focus would be.
+    // frame, as a player's focus would be. X takes the two in order.
     XMoveTo(x + 300, y + 20);
-    PumpIdle();
     XKey(GDK_KEY_F9);
     EXPECT_TRUE(PumpUntil([&] { return Plays() == 2; }, 10000));
+}
 
-    // The maximise notice goes once, and only once the host is known.
-    EXPECT_FALSE(game.m_bMaxNotified);
-    game.ToggleMaximize();
-    EXPECT_TRUE(game.IsMaximized());
+TEST_F(GameWindow, GamePageStartsAtTheSizeItIsShownAt) {
+    game_path = "/sized/";
+    for (const bool maximize : {false, true}) {
+        SCOPED_TRACE(maximize ? "maximised at creation" : "as created");
+        {
+            std::lock_guard lock(mutex);
+            page_size.reset();
+        }
+        CVavorGame& game = Open(maximize);
+        // The boss key hides the game before its page is up; the page still
+        // starts at the size it will be shown at.
+        launcher->ToggleBossKey();
+        ASSERT_FALSE(game.get_visible());
+        ASSERT_TRUE(PumpUntil([&] { return PageSize().has_value(); }, 15000));
+        launcher->ToggleBossKey();
+        ASSERT_TRUE(WaitForHost(game));
+        const ScreenRect view = *XRect(*game.GameViewId());
+        EXPECT_EQ(PageSize(), std::make_pair(view.width, view.height));
+        launcher.reset();
+        ASSERT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }));
+    }
+}
+
+TEST_F(GameWindow, MaximiseCoversTheWorkAreaAndRestores) {
+    CVavorGame& game = Open();
+    ASSERT_TRUE(WaitForHost(game));
+    const ScreenRect before = *XRect(game);
+    const ScreenRect area = PrimaryWorkArea();
+    // The test's panels make the work area smaller than the monitor.
+    ASSERT_NE(area, PrimaryMonitor());
+    EXPECT_TRUE(PumpUntil([&] { return MaxButtonShows(game, kMaxPicture); }));
+    EXPECT_FALSE(MaxButtonShows(game, kRestorePicture));
+
+    ClickIn(game, game.layout().max);
+    EXPECT_TRUE(PumpUntil([&] { return XRect(game) == area; })) << XRect(game);
+    EXPECT_TRUE(PumpUntil([&] { return XRect(*game.GameViewId()) == ViewRectIn(area); }))
+        << XRect(*game.GameViewId());
+    EXPECT_TRUE(PumpUntil([&] { return MaxButtonShows(game, kRestorePicture); }));
+    // The host hears of the first maximise.
     EXPECT_TRUE(game.m_bMaxNotified);
-    EXPECT_EQ(launcher->m_bMaximizeGame, 1);
-    game.ToggleMaximize();
-    EXPECT_FALSE(game.IsMaximized());
-    EXPECT_EQ(launcher->m_bMaximizeGame, 0);
+    // A maximised window is not dragged by its caption.
+    XDrag(game, area.x + 200, area.y + 20, area.x + 260, area.y + 70);
+    EXPECT_EQ(XRect(game), area);
+
+    // The same button, now showing the restore picture, gives the old place back.
+    ClickIn(game, game.layout().max);
+    EXPECT_TRUE(PumpUntil([&] { return XRect(game) == before; })) << XRect(game);
+    EXPECT_TRUE(PumpUntil([&] { return XRect(*game.GameViewId()) == ViewRectIn(before); }))
+        << XRect(*game.GameViewId());
+    EXPECT_TRUE(PumpUntil([&] { return MaxButtonShows(game, kMaxPicture); }));
 }
 
 TEST_F(GameWindow, MaximisedAtCreationFillsTheWorkAreaWithoutANotice) {
     CVavorGame& game = Open(true);
-    ScreenRect area = PrimaryWorkArea();
-    EXPECT_EQ(game.m_nWidth, area.width);
-    EXPECT_EQ(game.m_nHeight, area.height);
-    EXPECT_TRUE(game.IsMaximized());
+    const ScreenRect area = PrimaryWorkArea();
+    EXPECT_TRUE(PumpUntil([&] { return XRect(game) == area; })) << XRect(game);
+    EXPECT_TRUE(PumpUntil([&] { return MaxButtonShows(game, kRestorePicture); }));
+    // The view is placed in the work area's frame (WaitForHost checks it).
     ASSERT_TRUE(WaitForHost(game));
     EXPECT_FALSE(game.m_bMaxNotified);
-    // Keeps the view below the title bar at the new size.
-    PumpIdle();
-    int x, y;
-    WindowOrigin(game, x, y);
-    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(x + area.width - 4, y + area.height - 4) == 0x123456; },
-                          15000));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return ScreenPixel(area.x + area.width - 4, area.y + area.height - 4) == 0x123456; },
+        15000));
+}
+
+TEST_F(GameWindow, DoubleClickOnTheCaptionTogglesMaximise) {
+    CVavorGame& game = Open();
+    const ScreenRect before = *XRect(game);
+    const ScreenRect area = PrimaryWorkArea();
+    // Each press is handled before the button comes up again, as with a hand.
+    auto double_click = [&](int x, int y) {
+        XMoveTo(x, y);
+        XButton(1, true);
+        XButton(1, false);
+        XButton(1, true);
+        ASSERT_TRUE(XMarker(game));
+        XButton(1, false);
+        ASSERT_TRUE(XMarker(game));
+    };
+    double_click(before.x + 200, before.y + 20);
+    EXPECT_TRUE(PumpUntil([&] { return XRect(game) == area; })) << XRect(game);
+    // Nothing of a drag is left to act on the next motion.
+    XMoveTo(area.x + 260, area.y + 30);
+    ASSERT_TRUE(XMarker(game));
+    EXPECT_EQ(XRect(game), area);
+
+    // Elsewhere on the caption, so the toolkit does not count a third click.
+    double_click(area.x + 320, area.y + 20);
+    EXPECT_TRUE(PumpUntil([&] { return XRect(game) == before; })) << XRect(game);
+}
+
+TEST_F(GameWindow, ALostGrabEndsAnEdgeDrag) {
+    CVavorGame& game = Open();
+    ASSERT_TRUE(WaitForHost(game));
+    const ScreenRect f = *XRect(game);
+    XMoveTo(f.x + f.width - 2, f.y + f.height / 2);
+    XButton(1, true);
+    ASSERT_TRUE(XMarker(game));
+    XMoveTo(f.x + f.width + 38, f.y + f.height / 2);
+    const ScreenRect wider{f.x, f.y, f.width + 40, f.height};
+    ASSERT_TRUE(PumpUntil([&] { return XRect(game) == wider; })) << XRect(game);
+    // The boss key hides the window in the middle of the drag, and the button
+    // comes up while it is away.
+    XKey(GDK_KEY_F10);
+    ASSERT_TRUE(PumpUntil([&] { return !XRect(game); }));
+    XButton(1, false);
+    XKey(GDK_KEY_F10);
+    ASSERT_TRUE(PumpUntil([&] { return XRect(game).has_value(); }));
+    // Plain motion over the window sizes nothing.
+    XMoveTo(f.x + 300, f.y + 20);
+    ASSERT_TRUE(XMarker(game));
+    EXPECT_EQ(XRect(game), wider);
 }
 
 TEST_F(GameWindow, CloseAsksThenReturnsToTheLauncher) {
     CVavorGame& game = Open();
     ASSERT_TRUE(WaitForHost(game));
-    int x, y;
-    WindowOrigin(game, x, y);
-    const SkinRect close = game.layout().close;
     MessageBoxScript boxes(MbResult::kCancel);
-    XMoveTo(x + close.left + 5, y + close.top + 5);
-    PumpIdle();
-    XButton(1, true);
-    PumpIdle();
-    XButton(1, false);
-    PumpIdle();
+    ClickIn(game, game.layout().close);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.asked().empty(); }));
+    ASSERT_TRUE(XMarker(game));
     ASSERT_EQ(boxes.asked().size(), 1u);
     EXPECT_EQ(boxes.asked()[0].text, "确定要退出当前正在玩的游戏吗？");
     EXPECT_EQ(boxes.asked()[0].icon, MbIcon::kWarning);
     EXPECT_TRUE(boxes.asked()[0].topmost);
     EXPECT_TRUE(launcher->m_pGameWnd);
+    EXPECT_FALSE(launcher->get_visible());
 
     boxes.set_answer(MbResult::kOk);
-    const SkinRect server_select = game.layout().server;
-    XMoveTo(x + server_select.left + 5, y + server_select.top + 5);
-    PumpIdle();
-    XButton(1, true);
-    XButton(1, false);
+    ClickIn(game, game.layout().server);
     ASSERT_TRUE(PumpUntil([&] { return !launcher->m_pGameWnd; }));
     EXPECT_TRUE(launcher->get_visible());
+    EXPECT_EQ(boxes.asked().size(), 2u);
     EXPECT_EQ(log.calls, std::vector<std::string>{"portal reload"});
     EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }));
 }
@@ -201,20 +470,17 @@ TEST_F(GameWindow, WindowManagerCloseAlsoReturnsToTheLauncher) {
     EXPECT_TRUE(launcher->get_visible());
 }
 
-TEST_F(GameWindow, PayButtonOpensThePayHostWithoutAPayAddress) {
+TEST_F(GameWindow, PayButtonOpensThePayHostTheLauncherRead) {
+    // The hosts are the launcher's: a static.ini changed since it started is
+    // not read again.
+    before_game = [&] {
+        WriteFile(folder + "/static.ini", "[qzta]\nstart=1\n[hosts]\npay=elsewhere.test:82\n");
+    };
     CVavorGame& game = Open();
-    int x, y;
-    WindowOrigin(game, x, y);
-    const SkinRect pay = game.layout().pay;
-    XClickAt(x + pay.left + 5, y + pay.top + 5);
-    PumpIdle();
-    // A move onto the button makes it hot first; the release then acts.
-    XMoveTo(x + pay.left + 6, y + pay.top + 6);
-    PumpIdle();
-    XButton(1, true);
-    XButton(1, false);
+    ClickIn(game, game.layout().pay);
     ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
-    EXPECT_EQ(opened[0], "http://pay.test:81/?g=qzta");
+    ASSERT_TRUE(XMarker(game));
+    EXPECT_EQ(opened, std::vector<std::string>{"http://pay.test:81/?g=qzta"});
 }
 
 TEST_F(GameWindow, BindButtonAnimatesUntilTheAccountIsBound) {
@@ -230,44 +496,44 @@ TEST_F(GameWindow, BindButtonAnimatesUntilTheAccountIsBound) {
 
 TEST_F(GameWindow, EdgesResizeDownToTheMinimumAndTheCaptionDrags) {
     CVavorGame& game = Open();
-    int x, y;
-    WindowOrigin(game, x, y);
-    const int w = game.m_nWidth, h = game.m_nHeight;
-    auto drag = [](int fx, int fy, int tx, int ty) {
-        XMoveTo(fx, fy);
-        PumpIdle();
-        XButton(1, true);
-        PumpIdle();
-        XMoveTo(tx, ty);
-        PumpIdle();
-        XButton(1, false);
-        PumpIdle();
+    // A player always has the view embedded: its size must not hold the frame.
+    ASSERT_TRUE(WaitForHost(game));
+    // The toolkit, and a window manager through the size hints, keep a
+    // window at least as large as it asks to be.
+    Gtk::Requisition minimum, natural;
+    game.get_preferred_size(minimum, natural);
+    EXPECT_LE(minimum.width, 1050);
+    EXPECT_LE(minimum.height, 700);
+    const auto [min_w, min_h] = XMinimumSize(game);
+    EXPECT_LE(min_w, 1050);
+    EXPECT_LE(min_h, 700);
+    const ScreenRect start = *XRect(game);
+    const int x = start.x, y = start.y, w = start.width, h = start.height;
+    auto frame_is = [&](const ScreenRect& want) {
+        return PumpUntil([&] { return XRect(game) == want; });
     };
     // The right edge grows the window.
-    drag(x + w - 2, y + h / 2, x + w + 60, y + h / 2);
-    EXPECT_TRUE(PumpUntil([&] { return game.m_nWidth == w + 62; })) << game.m_nWidth;
-    // The bottom-left corner shrinks it, but not below 1050 x 700.
-    drag(x + 1, y + h - 1, x + 600, y + h - 400);
-    EXPECT_TRUE(PumpUntil([&] { return game.m_nWidth == 1050 && game.m_nHeight == 700; }))
-        << game.m_nWidth << " x " << game.m_nHeight;
-    int nx, ny;
-    WindowOrigin(game, nx, ny);
-    EXPECT_EQ(nx + 1050, x + w + 62);  // the right edge stays put
-    EXPECT_EQ(ny, y);
+    XDrag(game, x + w - 2, y + h / 2, x + w + 60, y + h / 2);
+    EXPECT_TRUE(frame_is({x, y, w + 62, h})) << XRect(game);
+    // The top-left corner shrinks it, not below 1050 x 700, and the right and
+    // bottom edges stay where they are.
+    XDrag(game, x + 1, y + 1, x + 600, y + 400);
+    const ScreenRect small{x + w + 62 - 1050, y + h - 700, 1050, 700};
+    EXPECT_TRUE(frame_is(small)) << XRect(game);
+    // The view follows the frame.
+    EXPECT_TRUE(PumpUntil([&] { return XRect(*game.GameViewId()) == ViewRectIn(small); }))
+        << XRect(*game.GameViewId());
+    EXPECT_EQ(game.layout().close.left, 1050 - 32);
     // The caption moves the window while it is not maximised.
-    drag(nx + 200, ny + 20, nx + 150, ny + 60);
-    EXPECT_TRUE(PumpUntil([&] {
-        int mx, my;
-        WindowOrigin(game, mx, my);
-        return mx == nx - 50 && my == ny + 40;
-    }));
-    EXPECT_EQ(game.layout().close.left, game.m_nWidth - 32);
+    XDrag(game, small.x + 200, small.y + 20, small.x + 150, small.y + 60);
+    EXPECT_TRUE(frame_is({small.x - 50, small.y + 40, 1050, 700})) << XRect(game);
 }
 
 TEST_F(GameWindow, MissingHostIsReportedAndTheFrameStillShows) {
     std::filesystem::remove(folder + "/trobelix");
     MessageBoxScript boxes;
     CVavorGame& game = Open();
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.asked().empty(); }));
     ASSERT_EQ(boxes.asked().size(), 1u);
     EXPECT_EQ(boxes.asked()[0].text, "程序数据破坏");
     EXPECT_TRUE(game.get_visible());

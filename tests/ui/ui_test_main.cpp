@@ -14,5 +14,13 @@ int main(int argc, char** argv) {
     }
     Gtk::Main::init_gtkmm_internals();
     zelvane::LoadFontAliases();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A run that picks its tests by name (the small-screen runs) would pass
+    // with none at all once a test is renamed.
+    if (result == 0 && !GTEST_FLAG_GET(list_tests) &&
+        testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fprintf(stderr, "no test matches the filter\n");
+        return 1;
+    }
+    return result;
 }

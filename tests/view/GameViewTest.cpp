@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PageServer.h"
@@ -15,6 +17,10 @@
 #include "game/ViewCommands.h"
 #include "ui/UiTest.h"
 
+// X11 last: its macros clash with the test framework's names.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
 namespace zelvane {
 namespace {
 
@@ -22,6 +28,10 @@ using namespace zelvane::testing;
 
 // The host brings up WebKit's web and network processes under the sanitizers.
 constexpr int kHostMs = 30000;
+
+// The host's own page: its background, and its "重试" button.
+constexpr uint32_t kErrorPageColour = 0x0e1a3c;
+constexpr uint32_t kRetryButtonColour = 0xe6c674;
 
 std::string WindowArg(unsigned long xid) {
     char arg[32];
@@ -66,6 +76,41 @@ protected:
         const int w = TestGameFrame::kAreaWidth, h = TestGameFrame::kAreaHeight;
         return ScreenPixel(x, y) == colour && ScreenPixel(x + w / 2, y + h / 2) == colour &&
                ScreenPixel(x + w - 1, y + h - 1) == colour;
+    }
+
+    // The page's background shows at the game area's corners.
+    bool CornersShow(uint32_t colour) {
+        int x, y;
+        WindowOrigin(*frame_, x, y);
+        x += TestGameFrame::kAreaX;
+        y += TestGameFrame::kAreaY;
+        const int w = TestGameFrame::kAreaWidth, h = TestGameFrame::kAreaHeight;
+        return ScreenPixel(x + 1, y + 1) == colour && ScreenPixel(x + w - 2, y + h - 2) == colour;
+    }
+
+    // The middle of a solid block of `colour` in the game area, on the screen.
+    std::optional<std::pair<int, int>> FindBlock(uint32_t colour) {
+        int x0, y0;
+        WindowOrigin(*frame_, x0, y0);
+        x0 += TestGameFrame::kAreaX;
+        y0 += TestGameFrame::kAreaY;
+        const int w = TestGameFrame::kAreaWidth, h = TestGameFrame::kAreaHeight;
+        Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), x0, y0, w, h, AllPlanes, ZPixmap);
+        if (!image) return std::nullopt;
+        auto is = [&](int x, int y) {
+            return (static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF) == colour;
+        };
+        std::optional<std::pair<int, int>> found;
+        for (int y = 0; y + 8 < h && !found; ++y) {
+            for (int x = 0; x + 8 < w && !found; ++x) {
+                if (is(x, y) && is(x + 8, y) && is(x, y + 8) && is(x + 8, y + 8)) {
+                    found = std::make_pair(x0 + x + 4, y0 + y + 4);
+                }
+            }
+        }
+        XDestroyImage(image);
+        return found;
     }
 
     bool HostGone() {
@@ -120,6 +165,53 @@ TEST_F(GameView, ProgramFolderAndLongAddressWithBlanksArriveAsOneArgumentEach) {
     EXPECT_TRUE(PumpUntil([&] { return pages_.hits() == 1; }, kHostMs));
     EXPECT_EQ(pages_.last_server(), "Velmira 一区 ");
 }
+
+TEST_F(GameView, UnreachableServerShowsOurPageWhichRetries) {
+    SwitchedPageServer game;
+    unsigned long plug = Start(BuiltHostDir(), game.GameUrl());
+    ASSERT_NE(plug, 0u);
+    frame_->Embed(plug);
+    ASSERT_TRUE(PumpUntil([&] { return CornersShow(kErrorPageColour); }, kHostMs));
+
+    // F9 loads the game page again.
+    game.Up();
+    ASSERT_TRUE(channel_.Send(VIEW_CMD_REFRESH, ""));
+    ASSERT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
+    EXPECT_EQ(game.hits(), 1);
+
+    // The server goes while the game runs: F9 fails to our page, whose
+    // button loads the game once the server is back.
+    game.Down();
+    ASSERT_TRUE(channel_.Send(VIEW_CMD_REFRESH, ""));
+    ASSERT_TRUE(PumpUntil([&] { return CornersShow(kErrorPageColour); }, kHostMs));
+    game.Up();
+    std::optional<std::pair<int, int>> retry;
+    ASSERT_TRUE(PumpUntil([&] { return (retry = FindBlock(kRetryButtonColour)).has_value(); }));
+    XClickAt(retry->first, retry->second);
+    EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
+    EXPECT_EQ(game.hits(), 2);
+}
+
+// Addresses the host never loads. Each would paint the area red if it did.
+class RefusedAddress : public GameView, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(RefusedAddress, ShowsOurPageInstead) {
+    TempDir dir;
+    WriteFile(dir.File("game.html"), "<html style='background:#ff0000'></html>");
+    std::string address = GetParam();
+    if (address == "file") address = "file://" + dir.File("game.html");
+    unsigned long plug = Start(BuiltHostDir(), address);
+    ASSERT_NE(plug, 0u);
+    frame_->Embed(plug);
+    EXPECT_TRUE(PumpUntil([&] { return CornersShow(kErrorPageColour); }, kHostMs));
+    EXPECT_FALSE(FindBlock(kRetryButtonColour));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, RefusedAddress,
+                         ::testing::Values("file", "data:text/html,<html style='background:red'>",
+                                           "javascript:document.documentElement.style.background="
+                                           "'red'",
+                                           "about:blank", "FILE:///etc/hostname"));
 
 TEST_F(GameView, CloseRequestEndsTheHost) {
     unsigned long plug = Start(BuiltHostDir(), pages_.GameUrl());

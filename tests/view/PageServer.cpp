@@ -1,9 +1,58 @@
 #include "PageServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
 namespace zelvane::testing {
+namespace {
+
+std::string GamePage() {
+    char page[160];
+    std::snprintf(page, sizeof page,
+                  "<!doctype html><html style=\"background:#%06x\"><body></body></html>",
+                  PageServer::kColour);
+    return page;
+}
+
+// A TCP socket of 127.0.0.1 bound to `port` (any free one for 0), which may
+// take the port over from a closed one; the port it got.
+int BindPort(int& port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("socket failed");
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        throw std::runtime_error("bind failed");
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+// Waits for `fd` to be readable; false once `stop` fires.
+bool Readable(int fd, int stop) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+    while (::poll(fds, 2, -1) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return (fds[1].revents & POLLIN) == 0;
+}
+
+}  // namespace
 
 PageServer::PageServer() {
     server_.Get("/game", [this](const httplib::Request& request, httplib::Response& response) {
@@ -12,12 +61,8 @@ PageServer::PageServer() {
             last_server_ = request.get_param_value("server");
         }
         ++hits_;
-        char page[160];
-        std::snprintf(page, sizeof page,
-                      "<!doctype html><html style=\"background:#%06x\"><body></body></html>",
-                      kColour);
         response.set_header("Cache-Control", "no-store");
-        response.set_content(page, "text/html");
+        response.set_content(GamePage(), "text/html");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("page server could not bind");
@@ -43,6 +88,71 @@ std::string PageServer::GameUrl(const std::string& query) const {
 std::string PageServer::last_server() const {
     std::lock_guard lock(mutex_);
     return last_server_;
+}
+
+SwitchedPageServer::SwitchedPageServer() : fd_(BindPort(port_)) {
+    stop_ = ::eventfd(0, EFD_CLOEXEC);
+    if (stop_ < 0) throw std::runtime_error("eventfd failed");
+}
+
+SwitchedPageServer::~SwitchedPageServer() {
+    Down();
+    ::close(fd_);
+    ::close(stop_);
+}
+
+std::string SwitchedPageServer::GameUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/game";
+}
+
+void SwitchedPageServer::Up() {
+    if (thread_.joinable()) return;
+    if (::listen(fd_, 16) != 0) throw std::runtime_error("listen failed");
+    thread_ = std::thread([this] { Serve(fd_); });
+}
+
+void SwitchedPageServer::Down() {
+    if (!thread_.joinable()) return;
+    const uint64_t one = 1;
+    if (::write(stop_, &one, sizeof one) != sizeof one) throw std::runtime_error("stop failed");
+    thread_.join();
+    uint64_t count = 0;
+    if (::read(stop_, &count, sizeof count) != sizeof count) throw std::runtime_error("stop lost");
+    // A bound socket that does not listen refuses connections and keeps the
+    // port for the next Up().
+    ::close(fd_);
+    fd_ = BindPort(port_);
+}
+
+void SwitchedPageServer::Serve(int listen_fd) {
+    const std::string page = GamePage();
+    while (Readable(listen_fd, stop_)) {
+        const int client = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        // The request's head, up to its blank line.
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos && Readable(client, stop_)) {
+            const ssize_t n = ::read(client, buffer, sizeof buffer);
+            if (n <= 0) break;
+            request.append(buffer, static_cast<size_t>(n));
+        }
+        if (request.find("\r\n\r\n") != std::string::npos) {
+            ++hits_;
+            const std::string response =
+                "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\n"
+                "Connection: close\r\nContent-Length: " +
+                std::to_string(page.size()) + "\r\n\r\n" + page;
+            size_t sent = 0;
+            while (sent < response.size()) {
+                const ssize_t n =
+                    ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+            }
+        }
+        ::close(client);
+    }
 }
 
 }  // namespace zelvane::testing

@@ -35,4 +35,30 @@ private:
     std::string last_server_;
 };
 
+// A game server on a port of 127.0.0.1 that stays the same while the test
+// takes the server down and brings it back. Down, the port is held but
+// refuses every connection, as a server that is not running does. It serves
+// the page of PageServer at any path, one request per connection.
+class SwitchedPageServer {
+public:
+    SwitchedPageServer();  // down
+    ~SwitchedPageServer();
+    SwitchedPageServer(const SwitchedPageServer&) = delete;
+    SwitchedPageServer& operator=(const SwitchedPageServer&) = delete;
+
+    std::string GameUrl() const;
+    void Up();
+    void Down();
+    int hits() const { return hits_; }
+
+private:
+    void Serve(int listen_fd);
+
+    int port_ = 0;
+    int fd_ = -1;    // bound; listening while up
+    int stop_ = -1;  // an eventfd that ends the serving thread
+    std::thread thread_;
+    std::atomic<int> hits_{0};
+};
+
 }  // namespace zelvane::testing

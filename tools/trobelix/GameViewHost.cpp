@@ -4,13 +4,37 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
+#include "GamePage.h"
 #include "GameWebView.h"
+#include "game/GameFrame.h"
 #include "game/ViewCommands.h"
 #include "game/ViewSocket.h"
 #include "game/ViewWire.h"
 
+#include <gdk/gdkx.h>
+
 namespace zelvane {
+namespace {
+
+// The size of the game area of the game window as it is now: the size the
+// game window gives the page once it embeds it.
+std::optional<std::pair<int, int>> GameAreaOf(unsigned long game_window) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
+    gdk_x11_display_error_trap_push(display);
+    GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, game_window);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    if (!window) return std::nullopt;
+    const SkinRect area = GameViewRect(gdk_window_get_width(window), gdk_window_get_height(window));
+    g_object_unref(window);
+    if (area.width() <= 0 || area.height() <= 0) return std::nullopt;
+    return std::make_pair(area.width(), area.height());
+}
+
+}  // namespace
 
 GameViewHost::GameViewHost(unsigned long game_window, std::string address)
     : game_window_(game_window), address_(std::move(address)) {}
@@ -54,7 +78,8 @@ bool GameViewHost::ConnectToGameWindow() {
 void GameViewHost::ShowPage() {
     view_ = NewGameWebView();
     plug_ = std::make_unique<Gtk::Plug>();
-    gtk_container_add(GTK_CONTAINER(plug_->gobj()), GTK_WIDGET(view_));
+    GtkWidget* plug = GTK_WIDGET(plug_->gobj());
+    gtk_container_add(GTK_CONTAINER(plug), GTK_WIDGET(view_));
     // The game window's socket going away, or its client dying, reparents the
     // plug to the root window, which GTK turns into a delete request. Should
     // the plug be destroyed some other way, the host has nothing left to show
@@ -65,9 +90,86 @@ void GameViewHost::ShowPage() {
     });
     plug_destroy_handler_ = g_signal_connect(plug_->gobj(), "destroy",
                                              G_CALLBACK(&GameViewHost::OnPlugDestroyed), this);
-    // A plug is only put on screen by the socket that embeds it.
+    g_signal_connect(view_, "load-failed", G_CALLBACK(&GameViewHost::OnLoadFailed), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&GameViewHost::OnLoadChanged), this);
+
+    // A game may size itself once, as its page is read: the page starts at the
+    // size the game window shows it at, even while that window is hidden and
+    // the plug not yet embedded. A plug is only put on screen, and laid out,
+    // by the socket that embeds it, so it is given that size here.
+    const auto area = GameAreaOf(game_window_);
+    if (area) plug_->set_default_size(area->first, area->second);
     plug_->show_all();
-    if (!address_.empty()) webkit_web_view_load_uri(view_, address_.c_str());
+    if (area) {
+        GtkRequisition minimum;
+        gtk_widget_get_preferred_size(plug, &minimum, nullptr);
+        GtkAllocation allocation{0, 0, area->first, area->second};
+        gtk_widget_size_allocate(plug, &allocation);
+        LoadGame();
+    } else {
+        // Without the game window's size, the page waits for the one its
+        // socket gives it.
+        size_handler_ =
+            g_signal_connect(view_, "size-allocate", G_CALLBACK(&GameViewHost::OnViewSized), this);
+    }
+}
+
+void GameViewHost::OnViewSized(GtkWidget* view, GdkRectangle* allocation, gpointer self) {
+    if (allocation->width <= 1 || allocation->height <= 1) return;
+    auto* host = static_cast<GameViewHost*>(self);
+    g_signal_handler_disconnect(view, host->size_handler_);
+    host->size_handler_ = 0;
+    host->LoadGame();
+}
+
+void GameViewHost::LoadGame() {
+    if (IsWebAddress(address_)) {
+        webkit_web_view_load_uri(view_, address_.c_str());
+    } else {
+        // Never loaded: not a file, not script, not data the address brings.
+        webkit_web_view_load_html(
+            view_, GameErrorPage(GamePageFault::kRefusedAddress, address_).c_str(), nullptr);
+    }
+}
+
+gboolean GameViewHost::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri,
+                                    GError* error, gpointer self) {
+    // A load given up for another (a reload, a new address) is no failure.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+        return FALSE;
+    }
+    auto* host = static_cast<GameViewHost*>(self);
+    host->failed_ = failing_uri;
+    host->standing_in_ = true;
+    // Our page takes the failed address's place in the history.
+    const std::string page = GameErrorPage(GamePageFault::kUnreachable, failing_uri);
+    webkit_web_view_load_alternate_html(view, page.c_str(), failing_uri, nullptr);
+    return TRUE;
+}
+
+void GameViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* host = static_cast<GameViewHost*>(self);
+    // The first page to commit after a failure is ours; any later one has
+    // replaced it.
+    if (host->standing_in_) {
+        host->standing_in_ = false;
+    } else {
+        host->failed_.clear();
+    }
+}
+
+void GameViewHost::Refresh() {
+    if (!view_) return;
+    // Reloading our page would show it again: F9 loads the game again.
+    if (!failed_.empty()) {
+        const std::string address = failed_;
+        webkit_web_view_load_uri(view_, address.c_str());
+    } else {
+        webkit_web_view_reload(view_);
+    }
 }
 
 bool GameViewHost::ReportPlug() {
@@ -78,9 +180,7 @@ bool GameViewHost::ReportPlug() {
 
 void GameViewHost::OnMessage(const ViewMessage& message) {
     switch (message.code) {
-        case VIEW_CMD_REFRESH:
-            if (view_) webkit_web_view_reload(view_);
-            break;
+        case VIEW_CMD_REFRESH: Refresh(); break;
         case VIEW_CMD_MAXIMIZED: maximized_ = true; break;
         case VIEW_CMD_CLOSE: Quit(); break;
         default: break;

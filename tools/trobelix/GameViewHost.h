@@ -30,9 +30,17 @@ public:
 private:
     bool ConnectToGameWindow();
     void ShowPage();
+    static void OnViewSized(GtkWidget* view, GdkRectangle* allocation, gpointer self);
+    void LoadGame();
     bool ReportPlug();
     void OnMessage(const ViewMessage& message);
     static void OnPlugDestroyed(GtkWidget* plug, gpointer self);
+    // The game page could not be loaded: our own page takes its place.
+    static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri,
+                                 GError* error, gpointer self);
+    static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    // F9.
+    void Refresh();
     void Quit();
 
     unsigned long game_window_;
@@ -41,6 +49,11 @@ private:
     std::unique_ptr<ViewConnection> connection_;
     std::unique_ptr<Gtk::Plug> plug_;
     gulong plug_destroy_handler_ = 0;
+    gulong size_handler_ = 0;
+    // The address our page stands in for while it shows, and whether that
+    // page is still to commit.
+    std::string failed_;
+    bool standing_in_ = false;
     WebKitWebView* view_ = nullptr;  // held by the plug
     // The game window has been maximised for the first time; the page does
     // not need to know, the host only keeps it.
