@@ -233,6 +233,17 @@ void CWebBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoi
     auto* self = static_cast<CWebBrowser*>(data);
     const char* uri = webkit_web_view_get_uri(view);
     std::string address = uri ? uri : "";
+    if (event == WEBKIT_LOAD_STARTED) {
+        self->m_startedAddress = address;
+        return;
+    }
+    if (event == WEBKIT_LOAD_COMMITTED && address == "about:blank" &&
+        self->m_startedAddress != address && self->m_events.load_failed) {
+        // The engine gives up on some addresses (a port it never connects to)
+        // without reporting a failure: it shows an empty page instead.
+        const std::string wanted = std::exchange(self->m_startedAddress, std::string());
+        if (self->m_events.load_failed(wanted)) return;
+    }
     if (event == WEBKIT_LOAD_COMMITTED) {
         self->m_committedOrigin = OriginOf(address);
         // The next page to commit after ShowInPlaceOf is the one it shows.
@@ -279,9 +290,11 @@ gboolean CWebBrowser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, 
                                    gpointer data) {
     auto* self = static_cast<CWebBrowser*>(data);
     // A load that another took the place of, a navigation a policy stopped or
-    // a download did not fail to reach anything.
+    // a download did not fail to reach anything. A port the engine refuses to
+    // use did: the address can never be reached.
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        error->domain == WEBKIT_POLICY_ERROR ||
+        (error->domain == WEBKIT_POLICY_ERROR &&
+         error->code != WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT) ||
         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD)) {
         return FALSE;
     }

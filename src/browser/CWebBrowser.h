@@ -124,6 +124,8 @@ private:
     // and shown now.
     std::optional<std::string> m_pageInPlaceOf;
     std::optional<std::string> m_showingPageFor;
+    // The address the main frame last started to load.
+    std::string m_startedAddress;
     // Addresses the client itself asked for whose requests are still to come.
     std::vector<std::string> m_ownLoads;
     // Requests decided but not yet claimed by a main-frame load, oldest first.

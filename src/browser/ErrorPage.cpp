@@ -3,9 +3,8 @@
 #include <string_view>
 
 namespace zelvane {
-namespace {
 
-std::string Escape(const std::string& text) {
+std::string HtmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -21,7 +20,7 @@ std::string Escape(const std::string& text) {
     return out;
 }
 
-bool IsWebAddress(const std::string& address) {
+bool IsWebAddress(std::string_view address) {
     auto starts = [&](std::string_view prefix) {
         if (address.size() < prefix.size()) return false;
         for (size_t i = 0; i < prefix.size(); ++i) {
@@ -33,6 +32,8 @@ bool IsWebAddress(const std::string& address) {
     };
     return starts("http://") || starts("https://");
 }
+
+namespace {
 
 // The launcher's night blue with gold trim.
 constexpr const char* kHead = R"HTML(<!DOCTYPE html>
@@ -51,6 +52,7 @@ main {
 }
 h1 { margin: 0 0 12px; font-size: 20px; font-weight: normal; color: #f0d58a; }
 p { margin: 0 0 10px; }
+p.detail { color: #c9a14a; word-break: break-all; }
 p.hint { color: #8d9cc4; font-size: 13px; }
 a.button {
   display: inline-block; margin-top: 12px; padding: 6px 32px; color: #0b1530;
@@ -64,13 +66,14 @@ a.button:hover { background: #f0d58a; }
 
 std::string ErrorPageHtml(const ErrorPageText& text) {
     std::string html = kHead;
-    html += "<title>" + Escape(text.title) + "</title></head>\n<body><main>\n";
-    html += "<h1>" + Escape(text.title) + "</h1>\n";
-    html += "<p>" + Escape(text.message) + "</p>\n";
-    if (!text.hint.empty()) html += "<p class=\"hint\">" + Escape(text.hint) + "</p>\n";
+    html += "<title>" + HtmlEscape(text.title) + "</title></head>\n<body><main>\n";
+    html += "<h1>" + HtmlEscape(text.title) + "</h1>\n";
+    html += "<p>" + HtmlEscape(text.message) + "</p>\n";
+    if (!text.detail.empty()) html += "<p class=\"detail\">" + HtmlEscape(text.detail) + "</p>\n";
+    if (!text.hint.empty()) html += "<p class=\"hint\">" + HtmlEscape(text.hint) + "</p>\n";
     if (!text.button.empty() && IsWebAddress(text.retry_address)) {
-        html += "<a class=\"button\" id=\"retry\" href=\"" + Escape(text.retry_address) + "\">" +
-                Escape(text.button) + "</a>\n";
+        html += "<a class=\"button\" id=\"retry\" href=\"" + HtmlEscape(text.retry_address) +
+                "\">" + HtmlEscape(text.button) + "</a>\n";
     }
     html += "</main></body></html>\n";
     return html;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zelvane {
 
@@ -10,6 +11,8 @@ namespace zelvane {
 struct ErrorPageText {
     std::string title = {};
     std::string message = {};
+    // A line naming what failed (a server, an address); left out when empty.
+    std::string detail = {};
     std::string hint = {};
     // The retry button: its text, and the address it loads, which is the one
     // that failed. The engine reloads a page shown in place of another as
@@ -22,5 +25,12 @@ struct ErrorPageText {
 // A whole HTML document in the skin's colours, without scripts and with
 // nothing to load from elsewhere.
 std::string ErrorPageHtml(const ErrorPageText& text);
+
+// `text` made safe to stand in an HTML page, in text or in a quoted attribute.
+std::string HtmlEscape(std::string_view text);
+
+// Whether `address` is an http or https address (scheme in any case), the
+// only kind our windows load or link to.
+bool IsWebAddress(std::string_view address);
 
 }  // namespace zelvane

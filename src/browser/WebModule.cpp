@@ -5,5 +5,5 @@
 
 extern "C" __attribute__((visibility("default"))) zelvane::IPortalDialog* zelvane_create_portal(
     zelvane::CMainWnd& launcher) {
-    return new zelvane::CWebDlg(launcher, zelvane::ReadPortalHosts(launcher.m_strIniPath));
+    return new zelvane::CWebDlg(launcher, launcher.m_hosts);
 }

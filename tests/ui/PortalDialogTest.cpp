@@ -391,5 +391,13 @@ TEST_F(PortalOffline, SaysSoInItsOwnPageAndRetriesTheSignIn) {
     EXPECT_EQ(log.games_made, 0);
 }
 
+TEST_F(PortalOffline, APortTheEngineRefusesSaysSoToo) {
+    // Port 1 is on the engine's list of ports it never connects to: a host
+    // setting naming one is as unreachable as a server that is down.
+    StartLauncher("127.0.0.1:1");
+    ASSERT_TRUE(PumpUntil([&] { return Eval("document.title") == "无法连接到游戏平台"; }));
+    EXPECT_TRUE(launcher->m_pPortalDlg->widget().get_visible());
+}
+
 }  // namespace
 }  // namespace zelvane

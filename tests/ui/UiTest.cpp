@@ -43,11 +43,6 @@ bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
     return ok;
 }
 
-void PumpIdle() {
-    Flush();
-    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
-}
-
 bool XMarker(Gtk::Window& window, int timeout_ms) {
     if (!window.get_realized()) gtk_widget_realize(GTK_WIDGET(window.gobj()));
     GdkWindow* gdk_window = window.get_window()->gobj();

@@ -12,11 +12,6 @@ namespace zelvane::testing {
 
 // Runs the GLib main loop until `done` holds or `timeout_ms` passes.
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 5000);
-// Runs the main loop until nothing is pending, so queued calls and redraws ran.
-// Waits no fixed time: it proves nothing about input still on its way; use
-// XMarker for that.
-void PumpIdle();
-
 // A positive marker for "nothing happened" checks: changes a property of
 // `window` through the same X connection that sent the input, then runs the main
 // loop until the window has seen that change. X keeps the order of one client's

@@ -30,8 +30,8 @@ using namespace zelvane::testing;
 constexpr int kHostMs = 30000;
 
 // The host's own page: its background, and its "重试" button.
-constexpr uint32_t kErrorPageColour = 0x0e1a3c;
-constexpr uint32_t kRetryButtonColour = 0xe6c674;
+constexpr uint32_t kErrorPageColour = 0x0b1530;
+constexpr uint32_t kRetryButtonColour = 0xc9a14a;
 
 std::string WindowArg(unsigned long xid) {
     char arg[32];

@@ -1,7 +1,5 @@
 #include "GamePage.h"
 
-#include <glib.h>
-
 namespace zelvane {
 namespace {
 
@@ -19,66 +17,7 @@ std::string_view FirstChars(std::string_view text, size_t count) {
     return text.substr(0, i);
 }
 
-struct PageText {
-    const char* title;
-    const char* what;
-    const char* detail_label;
-    bool retry;
-};
-
-PageText TextFor(GamePageFault fault) {
-    switch (fault) {
-        case GamePageFault::kUnreachable:
-            return {"无法连接游戏服务器", "游戏服务器暂时无法访问，请检查网络连接后重试。",
-                    "服务器：", true};
-        case GamePageFault::kRefusedAddress:
-            return {"无法打开游戏", "游戏地址不是网页地址（http 或 https），游戏窗口不会打开它。",
-                    "地址：", false};
-    }
-    return {"", "", "", false};
-}
-
-// The skin's colours: the game window's dark blue body, its gold lines and
-// its pale gold text.
-constexpr const char* kStyle =
-    "html,body{margin:0;height:100%;overflow:hidden;background:#0e1a3c;color:#fff4c8;"
-    "font-family:'微软雅黑','Microsoft YaHei','WenQuanYi Zen Hei','Noto Sans CJK SC',"
-    "sans-serif}"
-    "body{display:flex;align-items:center;justify-content:center}"
-    ".box{text-align:center;padding:28px 48px;background:#111e44;border:2px solid #c9a14a}"
-    "h1{margin:0 0 14px;font-size:22px;color:#f0d58a}"
-    "p{margin:6px 0;font-size:14px}"
-    ".detail{color:#b8913e;word-break:break-all}"
-    ".hint{color:#c9a14a}"
-    ".retry{display:inline-block;margin-top:18px;padding:8px 44px;font-size:16px;"
-    "color:#0b1530;background:#e6c674;text-decoration:none;cursor:pointer}";
-
 }  // namespace
-
-bool IsWebAddress(std::string_view address) {
-    const std::string text(address);
-    // Lower-cased, and none for anything that does not start with a scheme.
-    const char* scheme = g_uri_peek_scheme(text.c_str());
-    if (!scheme) return false;
-    const std::string_view s(scheme);
-    return s == "http" || s == "https";
-}
-
-std::string HtmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c; break;
-        }
-    }
-    return out;
-}
 
 std::string ServerOf(std::string_view address) {
     if (!IsWebAddress(address)) return {};
@@ -94,34 +33,26 @@ std::string ServerOf(std::string_view address) {
 }
 
 std::string GameErrorPage(GamePageFault fault, std::string_view address) {
-    const PageText text = TextFor(fault);
     const bool unreachable = fault == GamePageFault::kUnreachable;
     const std::string detail = unreachable ? ServerOf(address) : std::string(address);
     std::string shown(FirstChars(detail, kShownAddressChars));
     if (shown.size() < detail.size()) shown += "…";
-    std::string page = "<!doctype html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>";
-    page += text.title;
-    page += "</title><style>";
-    page += kStyle;
-    page += "</style></head><body><div class=\"box\"><h1>";
-    page += text.title;
-    page += "</h1><p>";
-    page += text.what;
-    page += "</p>";
-    if (!shown.empty()) {
-        page += "<p class=\"detail\">";
-        page += text.detail_label;
-        page += HtmlEscape(shown);
-        page += "</p>";
+    ErrorPageText text;
+    if (unreachable) {
+        text.title = "无法连接游戏服务器";
+        text.message = "游戏服务器暂时无法访问，请检查网络连接后重试。";
+        if (!shown.empty()) text.detail = "服务器：" + shown;
+        if (IsWebAddress(address)) {
+            text.hint = "按 F9 可重新加载游戏。";
+            text.button = "重试";
+            text.retry_address = std::string(address);
+        }
+    } else {
+        text.title = "无法打开游戏";
+        text.message = "游戏地址不是网页地址（http 或 https），游戏窗口不会打开它。";
+        if (!shown.empty()) text.detail = "地址：" + shown;
     }
-    if (text.retry && IsWebAddress(address)) {
-        page += "<p class=\"hint\">按 F9 可重新加载游戏。</p>";
-        page += "<a class=\"retry\" href=\"";
-        page += HtmlEscape(address);
-        page += "\">重试</a>";
-    }
-    page += "</div></body></html>";
-    return page;
+    return ErrorPageHtml(text);
 }
 
 }  // namespace zelvane

@@ -3,15 +3,11 @@
 #include <string>
 #include <string_view>
 
+// The host loads a game address only when IsWebAddress holds: never local
+// files, script in the view, or content the address brings along.
+#include "browser/ErrorPage.h"
+
 namespace zelvane {
-
-// Whether the host loads `address` at all: only http and https addresses, so
-// that a game address can never open local files, run script in the view or
-// bring its own content along.
-bool IsWebAddress(std::string_view address);
-
-// `text` made safe to stand in an HTML page, in text or in a quoted attribute.
-std::string HtmlEscape(std::string_view text);
 
 // "host" or "host:port" of an http or https address; empty for anything else.
 std::string ServerOf(std::string_view address);
