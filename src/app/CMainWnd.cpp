@@ -26,12 +26,6 @@ CMainWnd* CMainWnd::Instance() {
     return g_pMainWnd;
 }
 
-void ConfirmExit(CMainWnd& launcher) {
-    MessageBoxRequest request{"确定要退出吗？", "退出提示", MbButtons::kOkCancel,
-                              MbIcon::kQuestion};
-    if (ShowMessageBox(nullptr, request) == MbResult::kOk) launcher.CloseLauncher();
-}
-
 CMainWnd::CMainWnd(Options options)
     : m_options(std::move(options)), m_hotkey([this] { ToggleBossKey(); }) {
     m_bPortalCreated = m_options.mode == StartMode::kNormal ? 1 : 0;
@@ -176,7 +170,7 @@ bool CMainWnd::on_button_release_event(GdkEventButton* event) {
             // Asks even when the press began elsewhere.
             m_buttons.set_state(kCloseButton, 0);
             Compose();
-            ConfirmExit(*this);
+            ConfirmExit();
             return true;
         }
         if (m_rcMin.Contains(x, y) && MinState() == 1) {
@@ -313,9 +307,17 @@ bool CMainWnd::ReplaceBossKey(int packed) {
     return m_hotkey.Register(HotkeyFlagsToModifiers(key.flags), key.vk);
 }
 
-void CMainWnd::OnOpenGame() {
+void CMainWnd::ConfirmExit() {
+    MessageBoxRequest request{"确定要退出吗？", "退出提示", MbButtons::kOkCancel,
+                              MbIcon::kQuestion};
+    if (ShowMessageBox(nullptr, request) == MbResult::kOk) CloseLauncher();
+}
+
+void CMainWnd::OpenGame(GameInfo game) {
+    m_strGameUrl = game.address;
+    m_strServerName = game.server_name;
     if (!m_pGameWnd && m_options.peers.make_game) {
-        m_pGameWnd = m_options.peers.make_game(*this);
+        m_pGameWnd = m_options.peers.make_game(*this, game);
         if (m_pGameWnd) {
             if (m_bMaximizeGame) m_pGameWnd->Maximize();
             m_pGameWnd->window().show();
@@ -336,6 +338,11 @@ void CMainWnd::OnCloseGame() {
     if (m_pPortalDlg) m_pPortalDlg->Reload();
     show();
     present();
+}
+
+void CMainWnd::PassImText(std::string text) {
+    m_strImText = std::move(text);
+    PostPassImText();
 }
 
 void CMainWnd::PostPassImText() {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "app/CommandLine.h"
-#include "app/LauncherPeers.h"
 #include "net/PortalEndpoints.h"
 #include "platform/UiPost.h"
 #include "platform/X11Hotkey.h"
+#include "seam/Launcher.h"
 #include "skin/HoverButtons.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinPreload.h"
@@ -22,7 +22,7 @@ namespace zelvane {
 // The launcher: a borderless, per-pixel-alpha window that frames the portal's
 // sign-in page, and the hub every other window reads and writes the player's
 // sign-in state through. Closing it ends the program.
-class CMainWnd : public Gtk::Window {
+class CMainWnd : public Gtk::Window, public ILauncher, public SignInState {
 public:
     struct Options {
         StartMode mode = StartMode::kNormal;
@@ -42,21 +42,22 @@ public:
     // The process-wide launcher, or null when there is none.
     static CMainWnd* Instance();
 
-    // WM_OPEN_GAME, sent by the portal dialog: open or show the game window and
-    // hide the launcher.
-    void OnOpenGame();
-    // WM_CLOSE_GAME, posted by the game window.
-    void PostCloseGame();
-    // WM_PASS_IM_TEXT, posted by the portal dialog after storing m_strImText.
+    // ILauncher
+    SignInState& state() override { return *this; }
+    const PortalHosts& hosts() const override { return m_hosts; }
+    const std::string& module_dir() const override { return m_strModuleDir; }
+    void OpenGame(GameInfo game) override;
+    void PostCloseGame() override;
+    void PassImText(std::string text) override;
+    void ConfirmExit() override;
+    bool ReplaceBossKey(int packed) override;
+
+    // WM_PASS_IM_TEXT: the text is read when the message is handled.
     void PostPassImText();
     // The boss key's action: the game window if there is one, else the launcher.
     void ToggleBossKey();
     // WM_CLOSE: tears the launcher down in order and ends the program.
     void CloseLauncher();
-
-    // Replaces the registered boss key (the boss-key dialog's OK). Returns false
-    // when the new key cannot be grabbed; no boss key is active then.
-    bool ReplaceBossKey(int packed);
 
     // The notification icon's events: a button press on it (the double click
     // and the right-click menu), and what they lead to.
@@ -78,21 +79,10 @@ public:
     SkinRect m_rcMin{1082, 205, 1108, 220};
     SkinRect m_rcPortal{409, 230, 1109, 660};
     std::unique_ptr<IPortalDialog> m_pPortalDlg;
-    std::string m_strUid;
-    std::string m_strSuid;
-    std::string m_strPayUrl;
-    std::string m_strGameUrl;
-    std::string m_strServerName;
-    int m_bPageLoading = 1;
     std::string m_strIniPath;
     // The servers from static.ini's [hosts], read once at start.
     PortalHosts m_hosts;
-    std::string m_strHotkeyName = "无";
-    int m_nHotkey = -1;
     std::unique_ptr<IGameWindow> m_pGameWnd;
-    int m_bMaximizeGame = 1;
-    int m_bPromoFlag = 1;
-    std::string m_strImText;
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -133,8 +123,5 @@ private:
     X11Hotkey m_hotkey;
     PostTarget m_post;
 };
-
-// The launcher's exit prompt; on OK the launcher closes.
-void ConfirmExit(CMainWnd& launcher);
 
 }  // namespace zelvane

@@ -18,11 +18,12 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
     options.mode = mode;
     options.on_closed = [] { gtk_main_quit(); };
     options.preload = &preload;
-    options.peers.make_game = [](CMainWnd& launcher) -> std::unique_ptr<IGameWindow> {
-        return std::make_unique<CVavorGame>(launcher);
+    options.peers.make_game = [](ILauncher& launcher,
+                                 const GameInfo& game) -> std::unique_ptr<IGameWindow> {
+        return std::make_unique<CVavorGame>(launcher, game);
     };
-    options.peers.make_portal = [](CMainWnd& launcher) -> std::unique_ptr<IPortalDialog> {
-        return CreatePortalFromModule(launcher.m_strModuleDir, launcher);
+    options.peers.make_portal = [](ILauncher& launcher) -> std::unique_ptr<IPortalDialog> {
+        return CreatePortalFromModule(launcher.module_dir(), launcher);
     };
     m_pMainWnd = std::make_unique<CMainWnd>(std::move(options));
     if (mode == StartMode::kNormal) m_pMainWnd->show();

@@ -7,13 +7,12 @@
 #include <memory>
 
 #include "bosskey/CHotKeyEdit.h"
+#include "seam/Launcher.h"
 #include "skin/HoverButtons.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinText.h"
 
 namespace zelvane {
-
-class CMainWnd;
 
 // The skinned dialog in which the player picks a new boss key. A changed key is
 // registered at once and kept in the launcher's memory for this run only.
@@ -21,7 +20,7 @@ class CBosskey : public Gtk::Window {
 public:
     enum Result { kCancel = 0, kOk = 1 };
 
-    CBosskey(Gtk::Window& opener, CMainWnd& launcher);
+    CBosskey(Gtk::Window& opener, ILauncher& launcher);
     ~CBosskey() override;
 
     // Shows the dialog and runs a nested loop until it closes.
@@ -55,7 +54,8 @@ private:
     void EndDialog(Result result);
     void InvalidateButtons();
 
-    CMainWnd& m_launcher;
+    ILauncher& m_launcher;
+    SignInState& m_state;
     std::unique_ptr<SkinImage> m_pImgClose;
     std::unique_ptr<SkinImage> m_pImgOk;
     std::unique_ptr<SkinImage> m_pImgBack;

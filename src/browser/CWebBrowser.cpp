@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "app/CMainWnd.h"
 #include "browser/BridgeScripts.h"
 #include "browser/WebEngine.h"
 #include "net/PortalEndpoints.h"
@@ -343,7 +342,7 @@ gboolean CWebBrowser::OnKeyPress(GtkWidget*, GdkEventKey* key, gpointer data) {
     auto* self = static_cast<CWebBrowser*>(data);
     if (key->keyval == GDK_KEY_Escape) return TRUE;
     if (key->keyval == GDK_KEY_F4 && (key->state & GDK_MOD1_MASK)) {
-        if (CMainWnd* launcher = CMainWnd::Instance()) ConfirmExit(*launcher);
+        if (self->m_events.exit_prompt) self->m_events.exit_prompt();
         return TRUE;
     }
     if (self->m_events.key_filter && self->m_events.key_filter(*key)) return TRUE;

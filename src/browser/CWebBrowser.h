@@ -57,6 +57,8 @@ struct BrowserEvents {
     std::function<void(const std::string& title)> title_change;
     // The page called window.close().
     std::function<void()> window_closing;
+    // Alt+F4: the hosting window asks before the program quits.
+    std::function<void()> exit_prompt;
     // The hosting window's own keys, after Escape and Alt+F4; true swallows.
     std::function<bool(const GdkEventKey& key)> key_filter;
 };

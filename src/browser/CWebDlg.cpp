@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "app/CMainWnd.h"
 #include "browser/ErrorPage.h"
 #include "browser/SplitGameInfo.h"
 #include "platform/OpenUri.h"
@@ -50,8 +49,8 @@ ErrorPageText PortalUnreachableText(const std::string& uri) {
 
 }  // namespace
 
-CWebDlg::CWebDlg(CMainWnd& launcher, PortalHosts hosts)
-    : m_launcher(launcher), m_hosts(std::move(hosts)) {
+CWebDlg::CWebDlg(ILauncher& launcher)
+    : m_launcher(launcher), m_state(launcher.state()), m_hosts(launcher.hosts()) {
     BrowserOptions options;
     options.no_scroll = false;
     m_portalOrigin = HttpOrigin(m_hosts.portal);
@@ -67,10 +66,11 @@ CWebDlg::CWebDlg(CMainWnd& launcher, PortalHosts hosts)
     events.load_failed = [this](const std::string& uri) { return OnLoadFailed(uri); };
     events.new_window = [this](const std::string& uri) { OnNewWindow3(uri); };
     events.key_filter = [this](const GdkEventKey& key) { return OnKey(key); };
+    events.exit_prompt = [this] { m_launcher.ConfirmExit(); };
 
     m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(options), std::move(events));
     m_box.add(m_pBrowser->widget());
-    m_pBrowser->Navigate(SignInUrl(m_hosts, m_launcher.m_strUid, m_launcher.m_strSuid));
+    m_pBrowser->Navigate(SignInUrl(m_hosts, m_state.m_strUid, m_state.m_strSuid));
 }
 
 CWebDlg::~CWebDlg() = default;
@@ -87,29 +87,25 @@ void CWebDlg::Close() {
 }
 
 void CWebDlg::OnShowBindBtn() {
-    m_launcher.m_bPromoFlag = 0;
+    m_state.m_bPromoFlag = 0;
 }
 
 void CWebDlg::OnOpenGame(std::string parameter) {
-    GameInfo info = SplitGameInfo(parameter);
-    m_launcher.m_strGameUrl = std::move(info.address);
-    m_launcher.m_strServerName = std::move(info.server_name);
-    m_launcher.OnOpenGame();
+    m_launcher.OpenGame(SplitGameInfo(parameter));
 }
 
 void CWebDlg::OnShowIM(std::string parameter) {
-    m_launcher.m_strImText = std::move(parameter);
-    m_launcher.PostPassImText();
+    m_launcher.PassImText(std::move(parameter));
 }
 
 void CWebDlg::OnOpenPay(std::string parameter) {
-    m_launcher.m_strPayUrl = std::move(parameter);
+    m_state.m_strPayUrl = std::move(parameter);
 }
 
 void CWebDlg::OnNewWindow3(const std::string& uri) {
     // The new window itself is never opened here.
     if (uri.find("client=1") != std::string::npos) {
-        m_launcher.m_strGameUrl = uri;
+        m_state.m_strGameUrl = uri;
         return;
     }
     OpenInDefaultBrowser(uri);
@@ -118,8 +114,8 @@ void CWebDlg::OnNewWindow3(const std::string& uri) {
 void CWebDlg::OnBeforeNavigate2(const MainFrameNavigation& navigation) {
     // The navigation goes ahead either way.
     if (!OpensGame(navigation, m_portalOrigin)) return;
-    m_launcher.m_strGameUrl = navigation.uri;
-    m_launcher.OnOpenGame();
+    // The address alone: the server name stays the one the portal gave last.
+    m_launcher.OpenGame({.address = navigation.uri, .server_name = m_state.m_strServerName});
 }
 
 bool CWebDlg::OnLoadFailed(const std::string& uri) {
@@ -130,8 +126,8 @@ bool CWebDlg::OnLoadFailed(const std::string& uri) {
 }
 
 void CWebDlg::OnDocumentComplete() {
-    if (m_launcher.m_bPageLoading == 0) return;
-    m_launcher.m_bPageLoading = 0;
+    if (m_state.m_bPageLoading == 0) return;
+    m_state.m_bPageLoading = 0;
     // Part of the launcher's face: while the launcher is hidden it is hidden too.
     m_box.show();
     // The player types the account name without clicking into the page first.

@@ -3,22 +3,20 @@
 #include <memory>
 #include <string>
 
-#include "app/LauncherPeers.h"
 #include "browser/CWebBrowser.h"
 #include "browser/IJSDispatch.h"
 #include "net/PortalEndpoints.h"
 #include "platform/FixedSizeBin.h"
+#include "seam/Launcher.h"
 
 namespace zelvane {
-
-class CMainWnd;
 
 // The launcher's web area: the portal's sign-in page, through which the player
 // signs in and the page starts the game. It lies over the launcher's portal
 // area and stays hidden until its first page has loaded.
 class CWebDlg : public IPortalDialog, public IJSDispatch {
 public:
-    CWebDlg(CMainWnd& launcher, PortalHosts hosts);
+    explicit CWebDlg(ILauncher& launcher);
     ~CWebDlg() override;
 
     Gtk::Widget& widget() override { return m_box; }
@@ -39,7 +37,8 @@ private:
     void OnDocumentComplete();
     bool OnKey(const GdkEventKey& key);
 
-    CMainWnd& m_launcher;
+    ILauncher& m_launcher;
+    SignInState& m_state;
     PortalHosts m_hosts;
     std::string m_portalOrigin;
     FixedSizeBin m_box{700, 430};

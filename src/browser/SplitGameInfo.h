@@ -3,13 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace zelvane {
+#include "seam/Launcher.h"
 
-struct GameInfo {
-    std::string address;
-    std::string ignored;
-    std::string server_name;
-};
+namespace zelvane {
 
 // "address|id|server name": the first two bars split the text; whatever follows
 // the second bar, bars included, is the server name.

@@ -2,7 +2,7 @@
 
 namespace zelvane {
 
-class CMainWnd;
+class ILauncher;
 class IPortalDialog;
 
 // The web windows live in a module of their own, libzelvane-web.so beside the
@@ -10,9 +10,9 @@ class IPortalDialog;
 // libraries it pulls in take longer to load than the launcher takes to draw.
 inline constexpr const char* kWebModuleName = "libzelvane-web.so";
 
-using CreatePortalFn = IPortalDialog* (*)(CMainWnd& launcher);
+using CreatePortalFn = IPortalDialog* (*)(ILauncher& launcher);
 
 }  // namespace zelvane
 
 // The module's entry: a new portal dialog for the launcher, owned by the caller.
-extern "C" zelvane::IPortalDialog* zelvane_create_portal(zelvane::CMainWnd& launcher);
+extern "C" zelvane::IPortalDialog* zelvane_create_portal(zelvane::ILauncher& launcher);

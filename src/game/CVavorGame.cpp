@@ -3,8 +3,8 @@
 #include <gdk/gdkx.h>
 #include <gdkmm/seat.h>
 #include <glibmm/main.h>
+#include <gtkmm/tooltip.h>
 
-#include "app/CMainWnd.h"
 #include "bosskey/CBosskey.h"
 #include "game/GameViewLauncher.h"
 #include "game/ViewCommands.h"
@@ -44,7 +44,11 @@ CVavorGame* CVavorGame::Instance() {
     return g_pGameWnd;
 }
 
-CVavorGame::CVavorGame(CMainWnd& launcher) : m_launcher(launcher), m_hosts(launcher.m_hosts) {
+CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game)
+    : m_launcher(launcher),
+      m_state(launcher.state()),
+      m_game(std::move(game)),
+      m_hosts(launcher.hosts()) {
     set_decorated(false);
     set_app_paintable(true);
     set_title(kWindowText);
@@ -60,8 +64,8 @@ CVavorGame::CVavorGame(CMainWnd& launcher) : m_launcher(launcher), m_hosts(launc
     m_rcWorkArea = PrimaryWorkArea();
     m_nWidth = g.width;
     m_nHeight = g.height;
-    m_strModuleDir = m_launcher.m_strModuleDir;
-    m_bindShown = m_launcher.m_bPromoFlag == 0 && m_pImgBind;
+    m_strModuleDir = m_launcher.module_dir();
+    m_bindShown = m_state.m_bPromoFlag == 0 && m_pImgBind;
     Relayout();
 
     add(m_area);
@@ -106,7 +110,7 @@ void CVavorGame::StartGameView() {
     if (m_closed || !xwindow || !GDK_IS_X11_WINDOW(xwindow)) return;
     // The host reads this window's size from X: X must have it first.
     get_display()->sync();
-    LaunchGameView(m_strModuleDir, gdk_x11_window_get_xid(xwindow), m_launcher.m_strGameUrl,
+    LaunchGameView(m_strModuleDir, gdk_x11_window_get_xid(xwindow), m_game.address,
                    m_channel, this);
 }
 
@@ -161,7 +165,7 @@ void CVavorGame::on_size_allocate(Gtk::Allocation& allocation) {
     if (allocation.get_width() == m_nWidth && allocation.get_height() == m_nHeight) return;
     m_nWidth = allocation.get_width();
     m_nHeight = allocation.get_height();
-    if (m_launcher.m_bPromoFlag != 0 && m_nBindFrame < 0) m_bindShown = false;
+    if (m_state.m_bPromoFlag != 0 && m_nBindFrame < 0) m_bindShown = false;
     Relayout();
     queue_draw();
 }
@@ -197,9 +201,9 @@ bool CVavorGame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         DrawSkinImagePart(m_pImgBind.get(), cr, {0, 22 * m_nBindFrame, 136, 22 * m_nBindFrame + 22},
                           l.bind);
     }
-    if (!m_launcher.m_strServerName.empty()) {
+    if (!m_game.server_name.empty()) {
         DrawSkinText(cr, m_font,
-                     std::string(kWindowText) + "--" + m_launcher.m_strServerName + "(F9刷新)", 60,
+                     std::string(kWindowText) + "--" + m_game.server_name + "(F9刷新)", 60,
                      13, kTitleColour);
     }
     // The game view on top.
@@ -209,10 +213,10 @@ bool CVavorGame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 GameButtons::Context CVavorGame::ButtonContext() const {
     GameButtons::Context c;
     c.layout = &m_layout;
-    c.bind_active = m_bindShown && m_launcher.m_bPromoFlag == 0;
+    c.bind_active = m_bindShown && m_state.m_bPromoFlag == 0;
     c.service_active = m_bServiceShown;
     c.cleaning = m_bCleaning;
-    c.caption_drag = m_launcher.m_bMaximizeGame == 0;
+    c.caption_drag = m_state.m_bMaximizeGame == 0;
     return c;
 }
 
@@ -263,7 +267,7 @@ bool CVavorGame::on_motion_notify_event(GdkEventMotion* event) {
 
 bool CVavorGame::OnQueryTooltip(int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tip) {
     if (!m_tooltipShown || !m_layout.boss.Contains(x, y)) return false;
-    tip->set_text(m_launcher.m_strHotkeyName);
+    tip->set_text(m_state.m_strHotkeyName);
     return true;
 }
 
@@ -330,7 +334,7 @@ void CVavorGame::RunAction(GameAction action, GdkEventButton* event) {
             // The pay pop-up for a pay address handed over by the portal page is
             // not part of this build yet; without one the pay host's page opens
             // in the default browser.
-            if (m_launcher.m_strPayUrl.empty()) OpenInDefaultBrowser(PayLandingUrl(m_hosts));
+            if (m_state.m_strPayUrl.empty()) OpenInDefaultBrowser(PayLandingUrl(m_hosts));
             break;
         case GameAction::kCaptionDrag:
             // The move starts once the pointer moves with the button down, so
@@ -420,7 +424,7 @@ void CVavorGame::Maximize() {
         m_restore = GameGeometry{x, y, m_nWidth, m_nHeight};
     }
     m_rcWorkArea = area;
-    m_launcher.m_bMaximizeGame = 1;
+    m_state.m_bMaximizeGame = 1;
     MoveResize(area.x, area.y, area.width, area.height);
     // The layout follows at once, so the maximise button's picture is right
     // before the window manager confirms the size.
@@ -450,7 +454,7 @@ void CVavorGame::Restore() {
 
 void CVavorGame::ToggleMaximize() {
     if (IsMaximized()) {
-        m_launcher.m_bMaximizeGame = 0;
+        m_state.m_bMaximizeGame = 0;
         Restore();
     } else {
         Maximize();
@@ -505,7 +509,7 @@ bool CVavorGame::BindAnimationStep() {
     if (!m_pImgBind || m_closed) return false;
     if (m_nBindStep == kBindFrames) {
         // A cycle is over: it stops once the account is bound.
-        if (m_launcher.m_bPromoFlag == 1) {
+        if (m_state.m_bPromoFlag == 1) {
             m_bindShown = false;
             m_nBindFrame = -1;
             Relayout();

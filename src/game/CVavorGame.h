@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "app/LauncherPeers.h"
 #include "game/GameButtons.h"
 #include "game/GameFrame.h"
 #include "game/GameViewArea.h"
 #include "game/ViewChannel.h"
 #include "net/PortalEndpoints.h"
+#include "seam/Launcher.h"
 #include "platform/Screen.h"
 #include "platform/UiPost.h"
 #include "skin/SkinImage.h"
@@ -20,14 +20,12 @@
 
 namespace zelvane {
 
-class CMainWnd;
-
 // The window the player plays in: a borderless frame with a self-drawn 40-pixel
 // title bar, and below it the game page, which the game view host shows in a
 // window of its own that this frame embeds and keeps sized.
 class CVavorGame : public Gtk::Window, public IGameWindow {
 public:
-    explicit CVavorGame(CMainWnd& launcher);
+    CVavorGame(ILauncher& launcher, GameInfo game);
     ~CVavorGame() override;
 
     // The process-wide game window, or null.
@@ -90,7 +88,9 @@ private:
     void Restore();
     void MoveResize(int x, int y, int width, int height);
 
-    CMainWnd& m_launcher;
+    ILauncher& m_launcher;
+    SignInState& m_state;
+    GameInfo m_game;
     PortalHosts m_hosts;
 
     std::unique_ptr<SkinImage> m_pImgBack, m_pImgLogo, m_pImgClose, m_pImgMin, m_pImgMax,

@@ -7,7 +7,7 @@
 namespace zelvane {
 
 std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_dir,
-                                                      CMainWnd& launcher) {
+                                                      ILauncher& launcher) {
     // By absolute path only: nothing from the library search path is loaded.
     static void* module = dlopen((module_dir + kWebModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) return nullptr;

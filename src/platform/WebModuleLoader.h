@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/LauncherPeers.h"
+#include "seam/Launcher.h"
 
 namespace zelvane {
 
@@ -11,6 +11,6 @@ namespace zelvane {
 // the portal dialog from it. Null when the module or its entry is missing: the
 // launcher's web area then stays empty.
 std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_dir,
-                                                      CMainWnd& launcher);
+                                                      ILauncher& launcher);
 
 }  // namespace zelvane

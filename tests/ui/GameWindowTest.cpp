@@ -237,18 +237,17 @@ protected:
         CMainWnd::Options options;
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
-        options.peers.make_game = [](CMainWnd& w) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w);
+        options.peers.make_game = [](ILauncher& w,
+                                     const GameInfo& game) -> std::unique_ptr<IGameWindow> {
+            return std::make_unique<CVavorGame>(w, game);
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         PumpUntil([&] { return launcher->m_pPortalDlg != nullptr; });
         if (before_game) before_game();
-        launcher->m_strGameUrl = server.Url(game_path);
-        launcher->m_strServerName = "星辉一区";
         launcher->m_bMaximizeGame = maximize ? 1 : 0;
         launcher->m_bPromoFlag = promo;
-        launcher->OnOpenGame();
+        launcher->OpenGame({.address = server.Url(game_path), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->m_pGameWnd.get());
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));
         return *game;

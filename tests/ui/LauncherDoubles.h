@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/CMainWnd.h"
-#include "app/LauncherPeers.h"
+#include "seam/Launcher.h"
 
 namespace zelvane::testing {
 
@@ -54,11 +54,11 @@ private:
 
 inline LauncherPeers FakePeers(PeerLog& log) {
     LauncherPeers peers;
-    peers.make_game = [&log](CMainWnd&) {
+    peers.make_game = [&log](ILauncher&, const GameInfo&) {
         ++log.games_made;
         return std::make_unique<FakeGame>(log);
     };
-    peers.make_portal = [&log](CMainWnd&) {
+    peers.make_portal = [&log](ILauncher&) {
         ++log.portals_made;
         return std::make_unique<FakePortal>(log);
     };

@@ -245,7 +245,7 @@ TEST_F(Launcher, TrayMenuExitClosesWithoutAsking) {
 
 TEST_F(Launcher, TrayDoubleClickShowsTheLauncherEvenBesideTheGame) {
     auto w = Make(StartMode::kNormal);
-    w->OnOpenGame();
+    w->OpenGame({});
     EXPECT_FALSE(w->get_visible());
     w->OnTrayDoubleClick();
     EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
@@ -258,7 +258,7 @@ TEST_F(Launcher, TrayRightClickOnlyShowsTheMenu) {
     // the icon's menu comes up without it.
     for (bool hidden_start : {true, false}) {
         auto w = Make(hidden_start ? StartMode::kHidden : StartMode::kNormal);
-        if (!hidden_start) w->OnOpenGame();
+        if (!hidden_start) w->OpenGame({});
         ASSERT_FALSE(w->get_visible());
         ASSERT_TRUE(TrayButton(*w, 3));
         EXPECT_TRUE(PumpUntil([&] { return w->TrayMenuShown(); })) << hidden_start;
@@ -298,7 +298,7 @@ TEST_F(Launcher, HiddenStartMakesNoPortalUntilTheFirstShow) {
 
 TEST_F(Launcher, OpenAndCloseTheGame) {
     auto w = Make(StartMode::kNormal);
-    w->OnOpenGame();
+    w->OpenGame({});
     EXPECT_EQ(log.games_made, 1);
     EXPECT_EQ(log.calls, std::vector<std::string>{"game maximize"});
     EXPECT_TRUE(w->m_pGameWnd->window().get_visible());
@@ -306,7 +306,7 @@ TEST_F(Launcher, OpenAndCloseTheGame) {
 
     // A second open only hides the launcher.
     w->show();
-    w->OnOpenGame();
+    w->OpenGame({});
     EXPECT_EQ(log.games_made, 1);
     EXPECT_FALSE(w->get_visible());
 
@@ -328,7 +328,7 @@ TEST_F(Launcher, OpenAndCloseTheGame) {
     // Without maximise flag the game opens as it is.
     log.calls.clear();
     w->m_bMaximizeGame = 0;
-    w->OnOpenGame();
+    w->OpenGame({});
     EXPECT_TRUE(log.calls.empty());
 }
 
@@ -347,7 +347,7 @@ TEST_F(Launcher, PassImTextOnlyWithTextAndAGame) {
     w->PostPassImText();  // no game
     WaitForPosted();
     EXPECT_TRUE(log.calls.empty());
-    w->OnOpenGame();
+    w->OpenGame({});
     w->m_strImText.clear();
     w->PostPassImText();  // no text
     WaitForPosted();

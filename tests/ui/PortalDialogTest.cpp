@@ -99,8 +99,8 @@ protected:
         CMainWnd::Options options;
         options.module_dir = dir.path() + "/";
         options.peers = FakePeers(log);
-        options.peers.make_portal = [](CMainWnd& w) -> std::unique_ptr<IPortalDialog> {
-            return std::make_unique<CWebDlg>(w, ReadPortalHosts(w.m_strIniPath));
+        options.peers.make_portal = [](ILauncher& w) -> std::unique_ptr<IPortalDialog> {
+            return std::make_unique<CWebDlg>(w);
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();

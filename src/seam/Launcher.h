@@ -1,0 +1,104 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "net/PortalEndpoints.h"
+
+namespace Gtk {
+class Widget;
+class Window;
+}  // namespace Gtk
+
+namespace zelvane {
+
+// The game a portal page asked for: "address|id|server name".
+struct GameInfo {
+    std::string address = {};
+    std::string ignored = {};
+    std::string server_name = {};
+};
+
+// The sign-in state the windows share: written by the launcher and the portal
+// dialog, read by the game window and the boss-key dialog. The names are the
+// ones the windows have always used for these fields.
+struct SignInState {
+    std::string m_strUid;
+    std::string m_strSuid;
+    // The game the portal opened last, and its server's name.
+    std::string m_strGameUrl;
+    std::string m_strServerName;
+    // The pay address the portal handed over, if any.
+    std::string m_strPayUrl;
+    // The customer-service text of the last "ShowIM".
+    std::string m_strImText;
+    // 1 until the portal's first page has loaded.
+    int m_bPageLoading = 1;
+    // 0 once the portal says the account is not bound yet (the bind button
+    // shows); 1 again when it is bound.
+    int m_bPromoFlag = 1;
+    // Whether the game window opens, and stays, maximised.
+    int m_bMaximizeGame = 1;
+    // The boss key, packed as static.ini keeps it (-1: none), and its name.
+    int m_nHotkey = -1;
+    std::string m_strHotkeyName = "无";
+};
+
+// What the windows ask of the launcher that owns them. They hold this, never
+// the launcher itself.
+class ILauncher {
+public:
+    virtual ~ILauncher() = default;
+    virtual SignInState& state() = 0;
+    // The portal's hosts, read once at start.
+    virtual const PortalHosts& hosts() const = 0;
+    // The program's folder, ending in '/': where the game view host lives.
+    virtual const std::string& module_dir() const = 0;
+    // WM_OPEN_GAME: open (or show) the game window with this game and hide
+    // the launcher.
+    virtual void OpenGame(GameInfo game) = 0;
+    // WM_CLOSE_GAME, posted: close the game window and show the launcher.
+    virtual void PostCloseGame() = 0;
+    // Keeps the customer-service text and posts WM_PASS_IM_TEXT.
+    virtual void PassImText(std::string text) = 0;
+    // "确定要退出吗？": on OK the program ends.
+    virtual void ConfirmExit() = 0;
+    // Replaces the registered boss key; false when the new key cannot be
+    // grabbed (no boss key is active then).
+    virtual bool ReplaceBossKey(int packed) = 0;
+};
+
+// What the launcher asks of the game window it owns.
+class IGameWindow {
+public:
+    virtual ~IGameWindow() = default;
+    virtual Gtk::Window& window() = 0;
+    virtual void Maximize() = 0;
+    // WM_CLOSE: tears the window down; the launcher deletes the object after.
+    virtual void Close() = 0;
+    // Hands the customer-service text over (WM_PASS_IM_TEXT).
+    virtual void StartCustomerService(const std::string& text) = 0;
+};
+
+// What the launcher asks of the portal dialog it owns.
+class IPortalDialog {
+public:
+    virtual ~IPortalDialog() = default;
+    // The dialog's face, which the launcher places over its portal area and
+    // shows and hides with itself.
+    virtual Gtk::Widget& widget() = 0;
+    // The browser's refresh.
+    virtual void Reload() = 0;
+    // The dialog's cancel operation, run when the launcher closes.
+    virtual void Close() = 0;
+};
+
+// How the launcher makes the windows it owns. The application wires the real
+// windows; a launcher without a maker simply has no such window.
+struct LauncherPeers {
+    std::function<std::unique_ptr<IGameWindow>(ILauncher&, const GameInfo&)> make_game;
+    std::function<std::unique_ptr<IPortalDialog>(ILauncher&)> make_portal;
+};
+
+}  // namespace zelvane
