@@ -70,19 +70,11 @@ public:
     bool BossKeyRegistered() const { return m_hotkey.registered(); }
     bool TrayMenuShown() const { return m_trayMenu && m_trayMenu->get_visible(); }
 
-    // The sign-in state that the other windows share.
-    std::string m_strModuleDir;
-    int m_bPortalCreated = 1;
-    int m_nWidth = 0;
-    int m_nHeight = 0;
-    SkinRect m_rcClose{1122, 204, 1142, 224};
-    SkinRect m_rcMin{1082, 205, 1108, 220};
-    SkinRect m_rcPortal{409, 230, 1109, 660};
-    std::unique_ptr<IPortalDialog> m_pPortalDlg;
-    std::string m_strIniPath;
-    // The servers from static.ini's [hosts], read once at start.
-    PortalHosts m_hosts;
-    std::unique_ptr<IGameWindow> m_pGameWnd;
+    // What tests and start-up look at.
+    IPortalDialog* portal() const { return m_pPortalDlg.get(); }
+    IGameWindow* game() const { return m_pGameWnd.get(); }
+    bool portal_created() const { return m_bPortalCreated == 1; }
+    const std::string& ini_path() const { return m_strIniPath; }
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -96,6 +88,20 @@ protected:
 private:
     static constexpr int kCloseButton = 0;
     static constexpr int kMinButton = 1;
+
+    std::string m_strModuleDir;
+    // 0 after a hidden start until the first show makes the portal dialog.
+    int m_bPortalCreated = 1;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    SkinRect m_rcClose{1122, 204, 1142, 224};
+    SkinRect m_rcMin{1082, 205, 1108, 220};
+    SkinRect m_rcPortal{409, 230, 1109, 660};
+    std::unique_ptr<IPortalDialog> m_pPortalDlg;
+    std::string m_strIniPath;
+    // The servers from static.ini's [hosts], read once at start.
+    PortalHosts m_hosts;
+    std::unique_ptr<IGameWindow> m_pGameWnd;
 
     void Compose();
     std::vector<SkinLayer> FaceLayers() const;

@@ -243,12 +243,12 @@ protected:
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
-        PumpUntil([&] { return launcher->m_pPortalDlg != nullptr; });
+        PumpUntil([&] { return launcher->portal() != nullptr; });
         if (before_game) before_game();
         launcher->m_bMaximizeGame = maximize ? 1 : 0;
         launcher->m_bPromoFlag = promo;
         launcher->OpenGame({.address = server.Url(game_path), .server_name = "星辉一区"});
-        auto* game = static_cast<CVavorGame*>(launcher->m_pGameWnd.get());
+        auto* game = static_cast<CVavorGame*>(launcher->game());
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));
         return *game;
     }
@@ -447,12 +447,12 @@ TEST_F(GameWindow, CloseAsksThenReturnsToTheLauncher) {
     EXPECT_EQ(boxes.asked()[0].text, "确定要退出当前正在玩的游戏吗？");
     EXPECT_EQ(boxes.asked()[0].icon, MbIcon::kWarning);
     EXPECT_TRUE(boxes.asked()[0].topmost);
-    EXPECT_TRUE(launcher->m_pGameWnd);
+    EXPECT_TRUE(launcher->game());
     EXPECT_FALSE(launcher->get_visible());
 
     boxes.set_answer(MbResult::kOk);
     ClickIn(game, game.layout().server);
-    ASSERT_TRUE(PumpUntil([&] { return !launcher->m_pGameWnd; }));
+    ASSERT_TRUE(PumpUntil([&] { return !launcher->game(); }));
     EXPECT_TRUE(launcher->get_visible());
     EXPECT_EQ(boxes.asked().size(), 2u);
     EXPECT_EQ(log.calls, std::vector<std::string>{"portal reload"});
@@ -465,7 +465,7 @@ TEST_F(GameWindow, WindowManagerCloseAlsoReturnsToTheLauncher) {
     event->any.window = GDK_WINDOW(g_object_ref(game.get_window()->gobj()));
     gtk_main_do_event(event);
     gdk_event_free(event);
-    ASSERT_TRUE(PumpUntil([&] { return !launcher->m_pGameWnd; }));
+    ASSERT_TRUE(PumpUntil([&] { return !launcher->game(); }));
     EXPECT_TRUE(launcher->get_visible());
 }
 

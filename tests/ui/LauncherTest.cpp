@@ -84,12 +84,12 @@ protected:
         auto launcher = std::make_unique<CMainWnd>(std::move(options));
         if (mode == StartMode::kNormal) launcher->show();
         // A normal start makes its portal once the face is on screen.
-        PumpUntil([&] { return mode == StartMode::kHidden || launcher->m_pPortalDlg != nullptr; });
+        PumpUntil([&] { return mode == StartMode::kHidden || launcher->portal() != nullptr; });
         return launcher;
     }
 
     static void ExpectPortalPlaced(CMainWnd& w) {
-        Gtk::Widget& portal = w.m_pPortalDlg->widget();
+        Gtk::Widget& portal = w.portal()->widget();
         portal.show();
         PumpUntil([&] { return portal.get_allocated_width() == 700; });
         int x = -1, y = -1;
@@ -130,8 +130,6 @@ protected:
 
 TEST_F(Launcher, SizeFromItsFaceCentredOnThePrimaryMonitor) {
     auto w = Make(StartMode::kNormal);
-    EXPECT_EQ(w->m_nWidth, 1185);
-    EXPECT_EQ(w->m_nHeight, 749);
     EXPECT_EQ(w->get_title(), "VantoroVelmira");
     EXPECT_FALSE(w->get_decorated());
     ASSERT_TRUE(w->get_window());
@@ -152,19 +150,18 @@ TEST_F(Launcher, StartsWithTheFieldsAndConfigurationItShares) {
     EXPECT_EQ(w->m_strSuid, "7");
     EXPECT_EQ(w->m_nHotkey, 121);
     EXPECT_EQ(w->m_strHotkeyName, "F10");
-    EXPECT_EQ(w->m_strIniPath, dir.File("static.ini"));
+    EXPECT_EQ(w->ini_path(), dir.File("static.ini"));
     EXPECT_EQ(ReadFile(dir.File("static.ini")), "[qzta]\nfilename=7\nstart=1\nuid=123\n");
     EXPECT_EQ(w->m_bPageLoading, 1);
     EXPECT_EQ(w->m_bMaximizeGame, 1);
     EXPECT_EQ(w->m_bPromoFlag, 1);
-    EXPECT_EQ(w->m_rcPortal, (SkinRect{409, 230, 1109, 660}));
     EXPECT_EQ(CMainWnd::Instance(), w.get());
     EXPECT_TRUE(w->BossKeyRegistered());
     // The portal exists from the start in a normal start, placed on the face and
     // hidden until its page has loaded.
     EXPECT_EQ(log.portals_made, 1);
-    ASSERT_TRUE(w->m_pPortalDlg);
-    EXPECT_FALSE(w->m_pPortalDlg->widget().get_visible());
+    ASSERT_TRUE(w->portal());
+    EXPECT_FALSE(w->portal()->widget().get_visible());
     ExpectPortalPlaced(*w);
 }
 
@@ -190,14 +187,14 @@ TEST_F(Launcher, ButtonsHoverAndTheCloseButtonAsksBeforeClosing) {
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(w->get_visible());
     EXPECT_EQ(w->CloseState(), 0);
-    EXPECT_TRUE(w->m_pPortalDlg);
+    EXPECT_TRUE(w->portal());
 
     boxes.set_answer(MbResult::kOk);
     ClickOn(*w, 1130, 210);
     EXPECT_EQ(boxes.asked().size(), 2u);
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(w->get_visible());
-    EXPECT_FALSE(w->m_pPortalDlg);
+    EXPECT_FALSE(w->portal());
     EXPECT_EQ(log.calls, std::vector<std::string>{"portal close"});
     EXPECT_FALSE(w->BossKeyRegistered());
 }
@@ -250,7 +247,7 @@ TEST_F(Launcher, TrayDoubleClickShowsTheLauncherEvenBesideTheGame) {
     w->OnTrayDoubleClick();
     EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
     EXPECT_TRUE(w->get_visible());
-    EXPECT_TRUE(w->m_pGameWnd->window().get_visible());
+    EXPECT_TRUE(w->game()->window().get_visible());
 }
 
 TEST_F(Launcher, TrayRightClickOnlyShowsTheMenu) {
@@ -264,7 +261,7 @@ TEST_F(Launcher, TrayRightClickOnlyShowsTheMenu) {
         EXPECT_TRUE(PumpUntil([&] { return w->TrayMenuShown(); })) << hidden_start;
         ASSERT_TRUE(XMarker(*w));
         EXPECT_FALSE(w->get_visible()) << hidden_start;
-        EXPECT_EQ(w->m_bPortalCreated, hidden_start ? 0 : 1);
+        EXPECT_EQ(w->portal_created(), !hidden_start);
         // The menu holds the keyboard; Escape closes it.
         XKey(XK_Escape);
         EXPECT_TRUE(PumpUntil([&] { return !w->TrayMenuShown(); })) << hidden_start;
@@ -274,25 +271,25 @@ TEST_F(Launcher, TrayRightClickOnlyShowsTheMenu) {
 TEST_F(Launcher, HiddenStartMakesNoPortalUntilTheFirstShow) {
     auto w = Make(StartMode::kHidden);
     EXPECT_FALSE(w->get_visible());
-    EXPECT_EQ(w->m_bPortalCreated, 0);
+    EXPECT_FALSE(w->portal_created());
     EXPECT_EQ(log.portals_made, 0);
     EXPECT_TRUE(w->BossKeyRegistered());
 
     w->ToggleBossKey();
     PumpUntil([&] { return w->get_mapped(); });
     EXPECT_TRUE(w->get_visible());
-    EXPECT_EQ(w->m_bPortalCreated, 1);
+    EXPECT_TRUE(w->portal_created());
     EXPECT_EQ(log.portals_made, 1);
     ExpectPortalPlaced(*w);
 
     // Shown with the launcher only once its page has loaded.
-    EXPECT_FALSE(w->m_pPortalDlg->widget().get_visible());
+    EXPECT_FALSE(w->portal()->widget().get_visible());
     w->hide();
     w->m_bPageLoading = 0;
     w->show();
-    EXPECT_TRUE(w->m_pPortalDlg->widget().get_visible());
+    EXPECT_TRUE(w->portal()->widget().get_visible());
     w->hide();
-    EXPECT_FALSE(w->m_pPortalDlg->widget().get_visible());
+    EXPECT_FALSE(w->portal()->widget().get_visible());
     EXPECT_EQ(log.portals_made, 1);
 }
 
@@ -301,7 +298,7 @@ TEST_F(Launcher, OpenAndCloseTheGame) {
     w->OpenGame({});
     EXPECT_EQ(log.games_made, 1);
     EXPECT_EQ(log.calls, std::vector<std::string>{"game maximize"});
-    EXPECT_TRUE(w->m_pGameWnd->window().get_visible());
+    EXPECT_TRUE(w->game()->window().get_visible());
     EXPECT_FALSE(w->get_visible());
 
     // A second open only hides the launcher.
@@ -312,15 +309,15 @@ TEST_F(Launcher, OpenAndCloseTheGame) {
 
     // The boss key now toggles the game window alone.
     w->ToggleBossKey();
-    EXPECT_FALSE(w->m_pGameWnd->window().get_visible());
+    EXPECT_FALSE(w->game()->window().get_visible());
     EXPECT_FALSE(w->get_visible());
     w->ToggleBossKey();
-    EXPECT_TRUE(w->m_pGameWnd->window().get_visible());
+    EXPECT_TRUE(w->game()->window().get_visible());
 
     // Posted: nothing happens until the loop runs.
     w->PostCloseGame();
-    EXPECT_TRUE(w->m_pGameWnd);
-    PumpUntil([&] { return !w->m_pGameWnd; });
+    EXPECT_TRUE(w->game());
+    PumpUntil([&] { return !w->game(); });
     EXPECT_EQ(log.calls, (std::vector<std::string>{"game maximize", "game close", "game deleted",
                                                    "portal reload"}));
     EXPECT_TRUE(w->get_visible());

@@ -105,8 +105,8 @@ protected:
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         // Made once the face is on screen, hidden until its page has loaded.
-        ASSERT_TRUE(PumpUntil([&] { return launcher->m_pPortalDlg != nullptr; }));
-        dlg = static_cast<CWebDlg*>(launcher->m_pPortalDlg.get());
+        ASSERT_TRUE(PumpUntil([&] { return launcher->portal() != nullptr; }));
+        dlg = static_cast<CWebDlg*>(launcher->portal());
         if (launcher->m_bPageLoading == 1) {
             EXPECT_FALSE(dlg->widget().get_visible());
         }
@@ -314,7 +314,7 @@ TEST_F(PortalDialog, KeysOfTheDialog) {
     ASSERT_TRUE(XMarker(*launcher));
     EXPECT_EQ(boxes.asked().size(), 1u);
     EXPECT_TRUE(launcher->get_visible());
-    EXPECT_TRUE(launcher->m_pPortalDlg);
+    EXPECT_TRUE(launcher->portal());
 }
 
 // A portal server that comes up on a port chosen before, once the test wants
@@ -396,7 +396,7 @@ TEST_F(PortalOffline, APortTheEngineRefusesSaysSoToo) {
     // setting naming one is as unreachable as a server that is down.
     StartLauncher("127.0.0.1:1");
     ASSERT_TRUE(PumpUntil([&] { return Eval("document.title") == "无法连接到游戏平台"; }));
-    EXPECT_TRUE(launcher->m_pPortalDlg->widget().get_visible());
+    EXPECT_TRUE(launcher->portal()->widget().get_visible());
 }
 
 }  // namespace
