@@ -119,8 +119,6 @@ void CWebBrowser::ConnectSignals() {
                      G_CALLBACK(&CWebBrowser::OnResourceLoadStarted), this);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(&CWebBrowser::OnDecidePolicy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(&CWebBrowser::OnCreate), this);
-    g_signal_connect(m_view, "notify::title", G_CALLBACK(&CWebBrowser::OnTitle), this);
-    g_signal_connect(m_view, "close", G_CALLBACK(&CWebBrowser::OnClose), this);
     g_signal_connect(m_view, "key-press-event", G_CALLBACK(&CWebBrowser::OnKeyPress), this);
 }
 
@@ -247,7 +245,6 @@ void CWebBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoi
         self->m_committedOrigin = OriginOf(address);
         // The next page to commit after ShowInPlaceOf is the one it shows.
         self->m_showingPageFor = std::exchange(self->m_pageInPlaceOf, std::nullopt);
-        if (self->m_events.navigate_complete) self->m_events.navigate_complete(address);
     } else if (event == WEBKIT_LOAD_FINISHED && self->m_events.document_complete) {
         self->m_events.document_complete(address);
     }
@@ -275,13 +272,6 @@ gboolean CWebBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
         request.referrer = referrer;
     }
     self->RememberRequest(address, std::move(request));
-
-    bool cancel = false;
-    if (self->m_events.before_navigate) self->m_events.before_navigate(address, cancel);
-    if (cancel) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
     return FALSE;
 }
 
@@ -325,17 +315,6 @@ GtkWidget* CWebBrowser::OnCreate(WebKitWebView*, WebKitNavigationAction* action,
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (self->m_events.new_window) self->m_events.new_window(uri ? uri : "");
     return nullptr;
-}
-
-void CWebBrowser::OnTitle(GObject* view, GParamSpec*, gpointer data) {
-    auto* self = static_cast<CWebBrowser*>(data);
-    const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
-    if (self->m_events.title_change) self->m_events.title_change(title ? title : "");
-}
-
-void CWebBrowser::OnClose(WebKitWebView*, gpointer data) {
-    auto* self = static_cast<CWebBrowser*>(data);
-    if (self->m_events.window_closing) self->m_events.window_closing();
 }
 
 gboolean CWebBrowser::OnKeyPress(GtkWidget*, GdkEventKey* key, gpointer data) {

@@ -42,21 +42,15 @@ struct MainFrameNavigation {
     std::vector<NavigationRequest> requests;
 };
 
-// The page events a hosting window may subscribe to. A cancel flag set by a
-// handler stops what the event announces.
+// The page events a hosting window may subscribe to.
 struct BrowserEvents {
     std::function<void(const std::string& uri)> document_complete;
-    std::function<void(const std::string& uri)> navigate_complete;
-    std::function<void(const std::string& uri, bool& cancel)> before_navigate;
     std::function<void(const MainFrameNavigation& navigation)> main_frame_navigation;
     // The main frame's page could not be loaded (not when another load took
     // its place). True when the window showed a page of its own for it.
     std::function<bool(const std::string& uri)> load_failed;
     // A page asks for a new window. The browser never opens one itself.
     std::function<void(const std::string& uri)> new_window;
-    std::function<void(const std::string& title)> title_change;
-    // The page called window.close().
-    std::function<void()> window_closing;
     // Alt+F4: the hosting window asks before the program quits.
     std::function<void()> exit_prompt;
     // The hosting window's own keys, after Escape and Alt+F4; true swallows.
@@ -108,8 +102,6 @@ private:
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
-    static void OnTitle(GObject* view, GParamSpec*, gpointer self);
-    static void OnClose(WebKitWebView*, gpointer self);
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* key, gpointer self);
 
     std::string HandleBridgeCall(const char* payload);
