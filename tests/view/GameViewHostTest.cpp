@@ -31,27 +31,27 @@ constexpr unsigned long kWindow = 0x6c00001;
 struct HostFileCase {
     const char* what;
     void (*make)(const std::string& path);
-    bool broken_installation;  // "程序数据破坏" is shown
+    GameViewLaunch::Outcome outcome;
 };
 
 class LaunchFailure : public ::testing::TestWithParam<HostFileCase> {};
 
-TEST_P(LaunchFailure, OnlyAMissingHostIsReported) {
+TEST_P(LaunchFailure, TellsTheCallerWhatWentWrongAndShowsNothing) {
     TempDir dir;
     if (GetParam().make) GetParam().make(dir.File(kGameViewHostName));
     MessageBoxScript boxes(MbResult::kOk);
     ViewChannel channel;
 
-    EXPECT_FALSE(LaunchGameView(dir.path() + "/", kWindow, "http://127.0.0.1/", channel, nullptr));
+    const GameViewLaunch launch =
+        LaunchGameView(dir.path() + "/", kWindow, "http://127.0.0.1/", channel);
 
-    if (GetParam().broken_installation) {
-        ASSERT_EQ(boxes.asked().size(), 1u);
-        EXPECT_EQ(boxes.asked()[0].text, "程序数据破坏");
-        EXPECT_EQ(boxes.asked()[0].caption, kAppTitle);
-        EXPECT_EQ(boxes.asked()[0].buttons, MbButtons::kOk);
-    } else {
-        EXPECT_TRUE(boxes.asked().empty());
-    }
+    EXPECT_FALSE(launch);
+    EXPECT_EQ(launch.outcome, GetParam().outcome);
+    // The system's reason for a host that would not start reaches the caller.
+    EXPECT_EQ(launch.error.empty(), GetParam().outcome != GameViewLaunch::Outcome::kSpawnFailed)
+        << launch.error;
+    // The game window decides what the player sees.
+    EXPECT_TRUE(boxes.asked().empty());
     // Nothing is left listening for a host that never came.
     EXPECT_EQ(channel.accepted_pid(), 0);
     std::string name =
@@ -61,15 +61,16 @@ TEST_P(LaunchFailure, OnlyAMissingHostIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(
     HostFiles, LaunchFailure,
-    ::testing::Values(HostFileCase{"missing", nullptr, true},
+    ::testing::Values(HostFileCase{"missing", nullptr, GameViewLaunch::Outcome::kHostMissing},
                       HostFileCase{"a folder",
-                                   [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, false},
+                                   [](const std::string& p) { ::mkdir(p.c_str(), 0755); },
+                                   GameViewLaunch::Outcome::kSpawnFailed},
                       HostFileCase{"not a program",
                                    [](const std::string& p) {
                                        WriteFile(p, "#!/bin/sh\n");
                                        ::chmod(p.c_str(), 0644);
                                    },
-                                   false}),
+                                   GameViewLaunch::Outcome::kSpawnFailed}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& c : name) c = c == ' ' ? '_' : c;
