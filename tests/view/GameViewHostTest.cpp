@@ -13,8 +13,10 @@
 #include "PageServer.h"
 #include "Processes.h"
 #include "TempDir.h"
+#include "game/GameViewController.h"
 #include "game/GameViewLauncher.h"
 #include "game/ViewChannel.h"
+#include "game/ViewCommands.h"
 #include "game/ViewSocket.h"
 #include "game/ViewWire.h"
 #include "ui/UiTest.h"
@@ -76,6 +78,22 @@ INSTANTIATE_TEST_SUITE_P(
         for (char& c : name) c = c == ' ' ? '_' : c;
         return name;
     });
+
+TEST(GameViewController, AStartThatFailedIsNotRetriedAndSendsNothing) {
+    TempDir dir;
+    MessageBoxScript boxes(MbResult::kOk);
+    GameViewController host;
+    EXPECT_FALSE(host.Restart());
+    const GameViewLaunch launch = host.Start(dir.path() + "/", kWindow, "http://127.0.0.1/");
+    EXPECT_EQ(launch.outcome, GameViewLaunch::Outcome::kHostMissing);
+    // No host ever ran, so none ended: F9 has nothing to start again, and the
+    // player is not told twice of a broken installation.
+    EXPECT_FALSE(host.HostEnded());
+    EXPECT_FALSE(host.Restart());
+    EXPECT_FALSE(host.Send(VIEW_CMD_REFRESH, ""));
+    EXPECT_FALSE(host.ViewId());
+    EXPECT_TRUE(boxes.asked().empty());
+}
 
 // The host's argument tails that must end it at once, quietly, with a
 // non-zero status. The last one is well formed, but no game window listens.
