@@ -116,13 +116,16 @@ void CVavorGame::ReportLaunch(const GameViewLaunch& launch) {
         case GameViewLaunch::Outcome::kHostMissing:
             ShowMessageBox(this, {"程序数据破坏", kAppTitle, MbButtons::kOk, MbIcon::kWarning});
             break;
+        // The game area stays empty; the player sees no message for these,
+        // but whoever looks into the program's output does.
         case GameViewLaunch::Outcome::kNoDisplay:
+            g_message("The game view host did not start: no X display");
+            break;
         case GameViewLaunch::Outcome::kChannelTaken:
+            g_message("The game view host did not start: its channel's name is taken");
+            break;
         case GameViewLaunch::Outcome::kSpawnFailed:
-            // The game area stays empty; the player sees no message for
-            // this, but whoever looks into the program's output does.
-            g_message("The game view host did not start: %s",
-                      launch.error.empty() ? "no channel for it" : launch.error.c_str());
+            g_message("The game view host did not start: %s", launch.error.c_str());
             break;
     }
 }
