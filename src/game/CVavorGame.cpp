@@ -20,8 +20,12 @@ CVavorGame* g_pGameWnd = nullptr;
 
 constexpr const char* kWindowText = "VantoroVelmira";
 constexpr uint32_t kTitleColour = 0xFFE4D10D;
-constexpr int kBindFrames = 10;  // steps of one cycle; the strip has nine frames
-constexpr int kBindStepMs = 150;
+// How often a bind animation that waits for the window to be shown looks.
+constexpr int kBindVisibleCheckMs = 50;
+
+GameGeometry ToGeometry(const ScreenRect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
 
 const char* CursorName(FrameHit hit) {
     switch (hit) {
@@ -48,7 +52,8 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game)
     : m_launcher(launcher),
       m_state(launcher.state()),
       m_game(std::move(game)),
-      m_hosts(launcher.hosts()) {
+      m_hosts(launcher.hosts()),
+      m_sizer(ToGeometry(PrimaryWorkArea())) {
     set_decorated(false);
     set_app_paintable(true);
     set_title(kWindowText);
@@ -61,7 +66,6 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game)
     }
     const ScreenRect screen = PrimaryMonitor();
     const GameGeometry g = InitialGameGeometry(screen.width, screen.height);
-    m_rcWorkArea = PrimaryWorkArea();
     m_nWidth = g.width;
     m_nHeight = g.height;
     m_strModuleDir = m_launcher.module_dir();
@@ -69,10 +73,10 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game)
     Relayout();
 
     add(m_area);
-    m_area.add(m_socket);
+    m_area.add(m_host.socket());
     m_area.show();
     set_default_size(g.width, g.height);
-    MoveResize(screen.x + g.x, screen.y + g.y, g.width, g.height);
+    MoveResize({screen.x + g.x, screen.y + g.y, g.width, g.height});
 
     g_pGameWnd = this;
     m_font = SkinFont{std::string(kFamilySong), 13, false, false};
@@ -82,10 +86,6 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game)
 
     // The host embeds its page into this window, so the window needs its X id.
     realize();
-    m_channel.set_on_message([this](const ViewMessage& m) { OnViewMessage(m.code, m.text); });
-    // The game area stays when the host goes; by default a socket destroys
-    // itself with its plug.
-    m_socket.signal_plug_removed().connect([] { return true; }, false);
     // The host sizes the page from this window before it loads it, so it
     // starts once the launcher has maximised the window or not.
     m_post.Post([this] { StartGameView(); });
@@ -96,7 +96,7 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game)
                 StartBindAnimation();
                 return false;
             },
-            kBindStepMs);
+            BindAnimation::kStepMs);
     }
 }
 
@@ -110,8 +110,28 @@ void CVavorGame::StartGameView() {
     if (m_closed || !xwindow || !GDK_IS_X11_WINDOW(xwindow)) return;
     // The host reads this window's size from X: X must have it first.
     get_display()->sync();
-    LaunchGameView(m_strModuleDir, gdk_x11_window_get_xid(xwindow), m_game.address,
-                   m_channel, this);
+    ReportLaunch(
+        m_host.Start(m_strModuleDir, gdk_x11_window_get_xid(xwindow), m_game.address));
+}
+
+void CVavorGame::ReportLaunch(const GameViewLaunch& launch) {
+    switch (launch.outcome) {
+        case GameViewLaunch::Outcome::kStarted: break;
+        case GameViewLaunch::Outcome::kHostMissing:
+            ShowMessageBox(this, {"程序数据破坏", kAppTitle, MbButtons::kOk, MbIcon::kWarning});
+            break;
+        // The game area stays empty; the player sees no message for these,
+        // but whoever looks into the program's output does.
+        case GameViewLaunch::Outcome::kNoDisplay:
+            g_message("The game view host did not start: no X display");
+            break;
+        case GameViewLaunch::Outcome::kChannelTaken:
+            g_message("The game view host did not start: its channel's name is taken");
+            break;
+        case GameViewLaunch::Outcome::kSpawnFailed:
+            g_message("The game view host did not start: %s", launch.error.c_str());
+            break;
+    }
 }
 
 void CVavorGame::LoadImages() {
@@ -149,25 +169,28 @@ void CVavorGame::Relayout() {
     m_layout = LayoutTitleBar(m_nWidth, sizes, m_bindShown, m_bServiceShown);
 }
 
-void CVavorGame::MoveResize(int x, int y, int width, int height) {
-    move(x, y);
-    resize(width, height);
-    if (auto w = get_window()) w->move_resize(x, y, width, height);
+void CVavorGame::MoveResize(const GameGeometry& g) {
+    move(g.x, g.y);
+    resize(g.width, g.height);
+    if (auto w = get_window()) w->move_resize(g.x, g.y, g.width, g.height);
+}
+
+void CVavorGame::TakeSize(int width, int height) {
+    m_nWidth = width;
+    m_nHeight = height;
+    Relayout();
+    queue_draw();
 }
 
 bool CVavorGame::IsMaximized() const {
-    // Maximised is covering the work area: what panels leave of the monitor.
-    return m_nWidth == m_rcWorkArea.width && m_nHeight == m_rcWorkArea.height;
+    return m_sizer.IsMaximized(m_nWidth, m_nHeight);
 }
 
 void CVavorGame::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Window::on_size_allocate(allocation);
     if (allocation.get_width() == m_nWidth && allocation.get_height() == m_nHeight) return;
-    m_nWidth = allocation.get_width();
-    m_nHeight = allocation.get_height();
-    if (m_state.m_bPromoFlag != 0 && m_nBindFrame < 0) m_bindShown = false;
-    Relayout();
-    queue_draw();
+    if (m_state.m_bPromoFlag != 0 && m_bind.frame() < 0) m_bindShown = false;
+    TakeSize(allocation.get_width(), allocation.get_height());
 }
 
 bool CVavorGame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -197,9 +220,9 @@ bool CVavorGame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     side(IsMaximized() ? m_pImgRestore : m_pImgMax, l.max, m_buttons.state(GameButton::kMax));
     stacked(m_bCleaning ? m_pImgCleaning : m_pImgClean, l.clean,
             m_buttons.state(GameButton::kClean));
-    if (m_bindShown && m_nBindFrame >= 0) {
-        DrawSkinImagePart(m_pImgBind.get(), cr, {0, 22 * m_nBindFrame, 136, 22 * m_nBindFrame + 22},
-                          l.bind);
+    if (m_bindShown && m_bind.frame() >= 0) {
+        const int f = m_bind.frame();
+        DrawSkinImagePart(m_pImgBind.get(), cr, {0, 22 * f, 136, 22 * f + 22}, l.bind);
     }
     if (!m_game.server_name.empty()) {
         DrawSkinText(cr, m_font,
@@ -235,8 +258,8 @@ void CVavorGame::SetFrameCursor(FrameHit hit) {
 }
 
 bool CVavorGame::on_motion_notify_event(GdkEventMotion* event) {
-    if (m_resizing != FrameHit::kNone) {
-        ContinueResize(*event);
+    if (m_sizer.Dragging()) {
+        MoveResize(m_sizer.EdgeDragTo(event->x_root, event->y_root));
         return true;
     }
     if (m_captionPress && (event->state & GDK_BUTTON1_MASK) &&
@@ -307,7 +330,7 @@ bool CVavorGame::on_button_press_event(GdkEventButton* event) {
 
 bool CVavorGame::on_button_release_event(GdkEventButton* event) {
     if (event->button == 1) m_captionPress.reset();
-    if (m_resizing != FrameHit::kNone) {
+    if (m_sizer.Dragging()) {
         EndResize();
         return true;
     }
@@ -362,10 +385,8 @@ void CVavorGame::StartResize(FrameHit hit, const GdkEventButton& event) {
     // down; the layout may not have caught up with the last drag yet.
     const int x = static_cast<int>(event.x_root - event.x);
     const int y = static_cast<int>(event.y_root - event.y);
-    m_resizeStart = {x, y, get_window()->get_width(), get_window()->get_height()};
-    m_resizeX = event.x_root;
-    m_resizeY = event.y_root;
-    m_resizing = hit;
+    m_sizer.BeginEdgeDrag(hit, {x, y, get_window()->get_width(), get_window()->get_height()},
+                          event.x_root, event.y_root);
     if (auto seat = get_display()->get_default_seat()) {
         seat->grab(get_window(), Gdk::SEAT_CAPABILITY_POINTER, false,
                    Gdk::Cursor::create(get_display(), CursorName(hit)),
@@ -374,82 +395,39 @@ void CVavorGame::StartResize(FrameHit hit, const GdkEventButton& event) {
 }
 
 void CVavorGame::EndResize() {
-    if (m_resizing == FrameHit::kNone) return;
-    m_resizing = FrameHit::kNone;
+    if (!m_sizer.Dragging()) return;
+    m_sizer.EndEdgeDrag();
     if (auto seat = get_display()->get_default_seat()) seat->ungrab();
 }
 
 bool CVavorGame::OnGrabBroken(GdkEventGrabBroken*) {
     // The pointer went elsewhere (the window was hidden by the boss key, or
     // another program took it): the release will never come here.
-    m_resizing = FrameHit::kNone;
+    m_sizer.EndEdgeDrag();
     m_captionPress.reset();
     return false;
 }
 
-void CVavorGame::ContinueResize(const GdkEventMotion& event) {
-    const int dx = static_cast<int>(event.x_root - m_resizeX);
-    const int dy = static_cast<int>(event.y_root - m_resizeY);
-    GameGeometry g = m_resizeStart;
-    const bool left = m_resizing == FrameHit::kLeft || m_resizing == FrameHit::kTopLeft ||
-                      m_resizing == FrameHit::kBottomLeft;
-    const bool right = m_resizing == FrameHit::kRight || m_resizing == FrameHit::kTopRight ||
-                       m_resizing == FrameHit::kBottomRight;
-    const bool top = m_resizing == FrameHit::kTop || m_resizing == FrameHit::kTopLeft ||
-                     m_resizing == FrameHit::kTopRight;
-    const bool bottom = m_resizing == FrameHit::kBottom || m_resizing == FrameHit::kBottomLeft ||
-                        m_resizing == FrameHit::kBottomRight;
-    // The smallest size a drag may give; the first size may be smaller on a
-    // small screen, and a drag then only grows it.
-    const int min_w = std::min(kGameMinWidth, std::max(m_resizeStart.width, kGameMinWidth));
-    const int min_h = std::min(kGameMinHeight, std::max(m_resizeStart.height, kGameMinHeight));
-    if (right) g.width = std::max(m_resizeStart.width + dx, min_w);
-    if (bottom) g.height = std::max(m_resizeStart.height + dy, min_h);
-    if (left) {
-        g.width = std::max(m_resizeStart.width - dx, min_w);
-        g.x = m_resizeStart.x + m_resizeStart.width - g.width;
-    }
-    if (top) {
-        g.height = std::max(m_resizeStart.height - dy, min_h);
-        g.y = m_resizeStart.y + m_resizeStart.height - g.height;
-    }
-    MoveResize(g.x, g.y, g.width, g.height);
-}
-
 void CVavorGame::Maximize() {
-    const ScreenRect area = PrimaryWorkArea();
-    if (!IsMaximized()) {
-        int x = 0, y = 0;
-        if (get_window()) get_window()->get_origin(x, y);
-        m_restore = GameGeometry{x, y, m_nWidth, m_nHeight};
-    }
-    m_rcWorkArea = area;
+    int x = 0, y = 0;
+    if (get_window()) get_window()->get_origin(x, y);
+    const GameGeometry area =
+        m_sizer.Maximize({x, y, m_nWidth, m_nHeight}, ToGeometry(PrimaryWorkArea()));
     m_state.m_bMaximizeGame = 1;
-    MoveResize(area.x, area.y, area.width, area.height);
+    MoveResize(area);
     // The layout follows at once, so the maximise button's picture is right
     // before the window manager confirms the size.
-    m_nWidth = area.width;
-    m_nHeight = area.height;
-    Relayout();
-    queue_draw();
-    if (!m_bMaxNotified && m_hGameView) {
+    TakeSize(area.width, area.height);
+    if (!m_bMaxNotified && m_host.ViewId()) {
         m_bMaxNotified = true;
         SendViewCommand(VIEW_CMD_MAXIMIZED, "");
     }
 }
 
 void CVavorGame::Restore() {
-    const ScreenRect screen = PrimaryMonitor();
-    GameGeometry g = m_restore.value_or(InitialGameGeometry(screen.width, screen.height));
-    if (!m_restore) {
-        g.x += screen.x;
-        g.y += screen.y;
-    }
-    MoveResize(g.x, g.y, g.width, g.height);
-    m_nWidth = g.width;
-    m_nHeight = g.height;
-    Relayout();
-    queue_draw();
+    const GameGeometry g = m_sizer.Restore(ToGeometry(PrimaryMonitor()));
+    MoveResize(g);
+    TakeSize(g.width, g.height);
 }
 
 void CVavorGame::ToggleMaximize() {
@@ -463,7 +441,7 @@ void CVavorGame::ToggleMaximize() {
 
 bool CVavorGame::on_key_press_event(GdkEventKey* event) {
     if (event->keyval == GDK_KEY_Escape) return true;
-    if (event->keyval == GDK_KEY_F9) SendViewCommand(VIEW_CMD_REFRESH, "");
+    if (event->keyval == GDK_KEY_F9) OnRefreshKey();
     return Gtk::Window::on_key_press_event(event);
 }
 
@@ -475,16 +453,17 @@ bool CVavorGame::on_delete_event(GdkEventAny*) {
 }
 
 void CVavorGame::SendViewCommand(uint32_t code, const std::string& text) {
-    if (!m_hGameView) return;
-    m_channel.Send(code, text);
+    m_host.Send(code, text);
 }
 
-void CVavorGame::OnViewMessage(uint32_t code, const std::string& text) {
-    if (code != VIEW_CMD_HANDLE) return;
-    m_hGameView = ParseViewHandle(text);
-    if (!m_hGameView) return;
-    m_socket.show();
-    m_socket.add_id(*m_hGameView);
+void CVavorGame::OnRefreshKey() {
+    // A host that is gone cannot reload the page: a new one shows the game
+    // again.
+    if (m_host.HostEnded()) {
+        if (auto launch = m_host.Restart()) ReportLaunch(*launch);
+        return;
+    }
+    SendViewCommand(VIEW_CMD_REFRESH, "");
 }
 
 void CVavorGame::StartBindAnimation() {
@@ -496,31 +475,23 @@ void CVavorGame::StartBindAnimation() {
                 StartBindAnimation();
                 return false;
             },
-            50);
+            kBindVisibleCheckMs);
         return;
     }
-    m_nBindStep = 0;
+    m_bind.Start();
     BindAnimationStep();
-    m_bindTimer =
-        Glib::signal_timeout().connect([this] { return BindAnimationStep(); }, kBindStepMs);
+    m_bindTimer = Glib::signal_timeout().connect([this] { return BindAnimationStep(); },
+                                                 BindAnimation::kStepMs);
 }
 
 bool CVavorGame::BindAnimationStep() {
     if (!m_pImgBind || m_closed) return false;
-    if (m_nBindStep == kBindFrames) {
-        // A cycle is over: it stops once the account is bound.
-        if (m_state.m_bPromoFlag == 1) {
-            m_bindShown = false;
-            m_nBindFrame = -1;
-            Relayout();
-            queue_draw_area(0, 0, m_nWidth, kTitleBarHeight);
-            return false;
-        }
-        m_nBindStep = 0;
+    if (!m_bind.Step(m_state.m_bPromoFlag == 1)) {
+        m_bindShown = false;
+        Relayout();
+        queue_draw_area(0, 0, m_nWidth, kTitleBarHeight);
+        return false;
     }
-    // The tenth step finds no frame below the strip, so the ninth stays on.
-    if (m_nBindStep < 9) m_nBindFrame = m_nBindStep;
-    ++m_nBindStep;
     Invalidate({m_layout.bind});
     return true;
 }
@@ -533,9 +504,7 @@ void CVavorGame::Close() {
     if (m_closed) return;
     m_closed = true;
     m_bindTimer.disconnect();
-    if (m_hGameView) m_channel.Send(VIEW_CMD_CLOSE, "");
-    m_channel.Close();
-    m_hGameView.reset();
+    m_host.Close();
     m_pImgBack.reset();
     m_pImgLogo.reset();
     m_pImgClose.reset();

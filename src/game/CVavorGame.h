@@ -1,19 +1,19 @@
 #pragma once
 
-#include <gtkmm/socket.h>
 #include <gtkmm/window.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "game/BindAnimation.h"
 #include "game/GameButtons.h"
 #include "game/GameFrame.h"
+#include "game/GameSizer.h"
 #include "game/GameViewArea.h"
-#include "game/ViewChannel.h"
+#include "game/GameViewController.h"
 #include "net/PortalEndpoints.h"
 #include "seam/Launcher.h"
-#include "platform/Screen.h"
 #include "platform/UiPost.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinText.h"
@@ -45,18 +45,15 @@ public:
     // What tests and the other windows look at.
     const TitleBarLayout& layout() const { return m_layout; }
     const GameButtons& buttons() const { return m_buttons; }
-    std::optional<unsigned long> GameViewId() const { return m_hGameView; }
+    std::optional<unsigned long> GameViewId() const { return m_host.ViewId(); }
     // The host's view is in the game area.
-    bool GameViewEmbedded() const { return static_cast<bool>(m_socket.get_plug_window()); }
-    int BindFrame() const { return m_nBindFrame; }
+    bool GameViewEmbedded() const { return m_host.Embedded(); }
+    int BindFrame() const { return m_bind.frame(); }
     const SkinRect& BindRect() const { return m_layout.bind; }
-
-    int m_nWidth = 0;
-    int m_nHeight = 0;
-    // The work area the window covers when it is maximised.
-    ScreenRect m_rcWorkArea;
-    bool m_bMaxNotified = false;
-    std::string m_strModuleDir;
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
+    // The host has heard of the first maximise.
+    bool MaxNotified() const { return m_bMaxNotified; }
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -76,22 +73,29 @@ private:
     void Invalidate(const std::vector<SkinRect>& rects);
     void RunAction(GameAction action, GdkEventButton* event);
     void ConfirmExitGame();
-    void OnViewMessage(uint32_t code, const std::string& text);
     void SetFrameCursor(FrameHit hit);
     void StartResize(FrameHit hit, const GdkEventButton& event);
-    void ContinueResize(const GdkEventMotion& event);
     void EndResize();
     bool OnGrabBroken(GdkEventGrabBroken* event);
     void StartGameView();
+    void ReportLaunch(const GameViewLaunch& launch);
+    void OnRefreshKey();
     void StartBindAnimation();
     bool BindAnimationStep();
     void Restore();
-    void MoveResize(int x, int y, int width, int height);
+    void MoveResize(const GameGeometry& g);
+    // Takes a size the window is given at once, before the window manager
+    // confirms it.
+    void TakeSize(int width, int height);
 
     ILauncher& m_launcher;
     SignInState& m_state;
     GameInfo m_game;
     PortalHosts m_hosts;
+    std::string m_strModuleDir;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    bool m_bMaxNotified = false;
 
     std::unique_ptr<SkinImage> m_pImgBack, m_pImgLogo, m_pImgClose, m_pImgMin, m_pImgMax,
         m_pImgRestore, m_pImgServer, m_pImgClean, m_pImgCleaning, m_pImgBoss, m_pImgPay,
@@ -105,16 +109,10 @@ private:
     bool m_bCleaning = false;
     bool m_bTracking = false;
     bool m_tooltipShown = false;
-    int m_nBindFrame = -1;  // the bind frame on screen; -1 before the animation
-    int m_nBindStep = 0;
+    BindAnimation m_bind;
     sigc::connection m_bindTimer;
 
-    // Where the window was before it was maximised.
-    std::optional<GameGeometry> m_restore;
-    // An edge drag in progress.
-    FrameHit m_resizing = FrameHit::kNone;
-    GameGeometry m_resizeStart{};
-    double m_resizeX = 0, m_resizeY = 0;
+    GameSizer m_sizer;
     FrameHit m_cursorHit = FrameHit::kNone;
     // A press on the caption that becomes a move once the pointer moves.
     struct CaptionPress {
@@ -124,9 +122,7 @@ private:
     std::optional<CaptionPress> m_captionPress;
 
     GameViewArea m_area;
-    Gtk::Socket m_socket;
-    ViewChannel m_channel;
-    std::optional<unsigned long> m_hGameView;
+    GameViewController m_host;
     bool m_closed = false;
     PostTarget m_post;
 };

@@ -6,7 +6,6 @@
 
 #include "game/ViewChannel.h"
 #include "game/ViewCommands.h"
-#include "platform/MessageBox.h"
 
 namespace zelvane {
 namespace {
@@ -26,35 +25,43 @@ void ReapHost(GPid pid, gint, gpointer) {
 // standard three. The address is one argument whatever it holds, and no
 // command line is ever built as text.
 bool SpawnHost(const std::string& host, unsigned long window_xid, const std::string& address,
-               GPid& pid) {
+               GPid& pid, std::string& error) {
     std::string window_arg = FormatWindowArg(window_xid);
     gchar* argv[] = {const_cast<gchar*>(host.c_str()), window_arg.data(),
                      const_cast<gchar*>(address.c_str()), nullptr};
-    return g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
-                         nullptr);
+    GError* spawn_error = nullptr;
+    if (g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                      &spawn_error)) {
+        return true;
+    }
+    error = spawn_error ? spawn_error->message : "unknown error";
+    g_clear_error(&spawn_error);
+    return false;
 }
 
 }  // namespace
 
-bool LaunchGameView(const std::string& module_dir, unsigned long window_xid,
-                    const std::string& address, ViewChannel& channel, Gtk::Window* owner) {
+GameViewLaunch LaunchGameView(const std::string& module_dir, unsigned long window_xid,
+                              const std::string& address, ViewChannel& channel) {
+    using Outcome = GameViewLaunch::Outcome;
     const std::string host = module_dir + kGameViewHostName;
-    if (!PathExists(host)) {
-        ShowMessageBox(owner, {"程序数据破坏", kAppTitle, MbButtons::kOk, MbIcon::kWarning});
-        return false;
-    }
+    if (!PathExists(host)) return {Outcome::kHostMissing, {}};
     GdkDisplay* display = gdk_display_get_default();
-    if (!display) return false;
+    if (!display) return {Outcome::kNoDisplay, {}};
     // Listen first: the host connects as soon as it is up.
-    if (!channel.Listen(gdk_display_get_name(display), window_xid)) return false;
+    if (!channel.Listen(gdk_display_get_name(display), window_xid)) {
+        return {Outcome::kChannelTaken, {}};
+    }
     GPid pid = 0;
-    if (!SpawnHost(host, window_xid, address, pid)) {
+    GameViewLaunch result;
+    if (!SpawnHost(host, window_xid, address, pid, result.error)) {
         channel.Close();
-        return false;
+        result.outcome = Outcome::kSpawnFailed;
+        return result;
     }
     channel.AcceptOnly(pid);
     g_child_watch_add(pid, &ReapHost, nullptr);
-    return true;
+    return result;
 }
 
 }  // namespace zelvane

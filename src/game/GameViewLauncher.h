@@ -2,10 +2,6 @@
 
 #include <string>
 
-namespace Gtk {
-class Window;
-}
-
 namespace zelvane {
 
 class ViewChannel;
@@ -13,12 +9,27 @@ class ViewChannel;
 // The game view host's file name beside the client's executable.
 inline constexpr const char* kGameViewHostName = "trobelix";
 
+// How a start of the game view host went.
+struct GameViewLaunch {
+    enum class Outcome {
+        kStarted,
+        kHostMissing,   // nothing at the host's path: a broken installation
+        kNoDisplay,     // no X display to name the channel after
+        kChannelTaken,  // another game window of this id listens already
+        kSpawnFailed,   // the host is there but would not start
+    };
+    Outcome outcome = Outcome::kStarted;
+    // What the system said, for the spawn failure.
+    std::string error;
+
+    explicit operator bool() const { return outcome == Outcome::kStarted; }
+};
+
 // Starts the game view host for the game window `window_xid` on `address`.
-// `module_dir` is the client's folder and ends in '/'. Shows "程序数据破坏"
-// over `owner` when the host file is missing; any other failure is quiet.
-// On success `channel` listens for that host alone, and the host is reaped
-// when it ends.
-bool LaunchGameView(const std::string& module_dir, unsigned long window_xid,
-                    const std::string& address, ViewChannel& channel, Gtk::Window* owner);
+// `module_dir` is the client's folder and ends in '/'. Shows nothing: the
+// caller decides what the player sees of a failure. On success `channel`
+// listens for that host alone, and the host is reaped when it ends.
+GameViewLaunch LaunchGameView(const std::string& module_dir, unsigned long window_xid,
+                              const std::string& address, ViewChannel& channel);
 
 }  // namespace zelvane

@@ -18,6 +18,7 @@ target_link_libraries(zelvane_viewwire PUBLIC PkgConfig::VIEWGLIB)
 add_library(zelvane_view STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/game/ViewChannel.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/game/GameViewLauncher.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/game/GameViewController.cpp
 )
 target_include_directories(zelvane_view PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(zelvane_view PUBLIC zelvane_viewwire zelvane_ui PkgConfig::GTKMM)

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include "LauncherDoubles.h"
 #include "TempDir.h"
@@ -40,14 +42,20 @@ namespace {
 
 using namespace zelvane::testing;
 
-// Processes whose command line names this folder.
-int HostsRunningFrom(const std::string& folder) {
-    int n = 0;
+// The hosts started from this folder that are running.
+std::vector<pid_t> HostPidsFrom(const std::string& folder) {
+    std::vector<pid_t> pids;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::string cmdline = ReadFile(entry.path().string() + "/cmdline");
-        if (cmdline.rfind(folder + "/trobelix", 0) == 0) ++n;
+        if (cmdline.rfind(folder + "/trobelix", 0) == 0) {
+            pids.push_back(static_cast<pid_t>(std::atoi(entry.path().filename().c_str())));
+        }
     }
-    return n;
+    return pids;
+}
+
+int HostsRunningFrom(const std::string& folder) {
+    return static_cast<int>(HostPidsFrom(folder).size());
 }
 
 // The test screen's desktop has a panel on the left and one at the bottom,
@@ -322,6 +330,34 @@ TEST_F(GameWindow, ShowsTheGamePageInsideItsFrameAndReloadsOnF9) {
     EXPECT_TRUE(PumpUntil([&] { return Plays() == 2; }, 10000));
 }
 
+TEST_F(GameWindow, F9StartsANewHostForTheSameGameAfterTheHostDied) {
+    CVavorGame& game = Open();
+    ASSERT_TRUE(WaitForHost(game));
+    const ScreenRect f = *XRect(game);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return ScreenPixel(f.x + f.width / 2, f.y + f.height / 2) == 0x123456; }, 15000));
+    const std::vector<pid_t> first = HostPidsFrom(folder);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(::kill(first[0], SIGKILL), 0);
+    // The window notices: no view is left to send commands to.
+    ASSERT_TRUE(PumpUntil([&] { return !game.GameViewId(); }, 15000));
+    ASSERT_EQ(Plays(), 1);
+
+    XMoveTo(f.x + 300, f.y + 20);
+    XKey(GDK_KEY_F9);
+    // A new host for the same address, embedded where the old one was.
+    ASSERT_TRUE(WaitForHost(game));
+    EXPECT_TRUE(PumpUntil([&] { return Plays() == 2; }, 15000));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return ScreenPixel(f.x + f.width / 2, f.y + f.height / 2) == 0x123456; }, 15000));
+    const std::vector<pid_t> second = HostPidsFrom(folder);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second[0], first[0]);
+    // And it takes F9 as the first one did.
+    XKey(GDK_KEY_F9);
+    EXPECT_TRUE(PumpUntil([&] { return Plays() == 3; }, 15000));
+}
+
 TEST_F(GameWindow, GamePageStartsAtTheSizeItIsShownAt) {
     game_path = "/sized/";
     for (const bool maximize : {false, true}) {
@@ -361,7 +397,7 @@ TEST_F(GameWindow, MaximiseCoversTheWorkAreaAndRestores) {
         << XRect(*game.GameViewId());
     EXPECT_TRUE(PumpUntil([&] { return MaxButtonShows(game, kRestorePicture); }));
     // The host hears of the first maximise.
-    EXPECT_TRUE(game.m_bMaxNotified);
+    EXPECT_TRUE(game.MaxNotified());
     // A maximised window is not dragged by its caption.
     XDrag(game, area.x + 200, area.y + 20, area.x + 260, area.y + 70);
     EXPECT_EQ(XRect(game), area);
@@ -381,7 +417,7 @@ TEST_F(GameWindow, MaximisedAtCreationFillsTheWorkAreaWithoutANotice) {
     EXPECT_TRUE(PumpUntil([&] { return MaxButtonShows(game, kRestorePicture); }));
     // The view is placed in the work area's frame (WaitForHost checks it).
     ASSERT_TRUE(WaitForHost(game));
-    EXPECT_FALSE(game.m_bMaxNotified);
+    EXPECT_FALSE(game.MaxNotified());
     EXPECT_TRUE(PumpUntil(
         [&] { return ScreenPixel(area.x + area.width - 4, area.y + area.height - 4) == 0x123456; },
         15000));
@@ -484,7 +520,7 @@ TEST_F(GameWindow, PayButtonOpensThePayHostTheLauncherRead) {
 
 TEST_F(GameWindow, BindButtonAnimatesUntilTheAccountIsBound) {
     CVavorGame& game = Open(false, 0);
-    const int W = game.m_nWidth;
+    const int W = game.Width();
     EXPECT_EQ(game.BindRect(), (SkinRect{W - 532, 9, W - 396, 31}));
     EXPECT_EQ(game.layout().caption.right, W - 537);
     ASSERT_TRUE(PumpUntil([&] { return game.BindFrame() >= 3; }));

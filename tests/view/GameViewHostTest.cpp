@@ -13,8 +13,10 @@
 #include "PageServer.h"
 #include "Processes.h"
 #include "TempDir.h"
+#include "game/GameViewController.h"
 #include "game/GameViewLauncher.h"
 #include "game/ViewChannel.h"
+#include "game/ViewCommands.h"
 #include "game/ViewSocket.h"
 #include "game/ViewWire.h"
 #include "ui/UiTest.h"
@@ -31,27 +33,27 @@ constexpr unsigned long kWindow = 0x6c00001;
 struct HostFileCase {
     const char* what;
     void (*make)(const std::string& path);
-    bool broken_installation;  // "程序数据破坏" is shown
+    GameViewLaunch::Outcome outcome;
 };
 
 class LaunchFailure : public ::testing::TestWithParam<HostFileCase> {};
 
-TEST_P(LaunchFailure, OnlyAMissingHostIsReported) {
+TEST_P(LaunchFailure, TellsTheCallerWhatWentWrongAndShowsNothing) {
     TempDir dir;
     if (GetParam().make) GetParam().make(dir.File(kGameViewHostName));
     MessageBoxScript boxes(MbResult::kOk);
     ViewChannel channel;
 
-    EXPECT_FALSE(LaunchGameView(dir.path() + "/", kWindow, "http://127.0.0.1/", channel, nullptr));
+    const GameViewLaunch launch =
+        LaunchGameView(dir.path() + "/", kWindow, "http://127.0.0.1/", channel);
 
-    if (GetParam().broken_installation) {
-        ASSERT_EQ(boxes.asked().size(), 1u);
-        EXPECT_EQ(boxes.asked()[0].text, "程序数据破坏");
-        EXPECT_EQ(boxes.asked()[0].caption, kAppTitle);
-        EXPECT_EQ(boxes.asked()[0].buttons, MbButtons::kOk);
-    } else {
-        EXPECT_TRUE(boxes.asked().empty());
-    }
+    EXPECT_FALSE(launch);
+    EXPECT_EQ(launch.outcome, GetParam().outcome);
+    // The system's reason for a host that would not start reaches the caller.
+    EXPECT_EQ(launch.error.empty(), GetParam().outcome != GameViewLaunch::Outcome::kSpawnFailed)
+        << launch.error;
+    // The game window decides what the player sees.
+    EXPECT_TRUE(boxes.asked().empty());
     // Nothing is left listening for a host that never came.
     EXPECT_EQ(channel.accepted_pid(), 0);
     std::string name =
@@ -61,20 +63,37 @@ TEST_P(LaunchFailure, OnlyAMissingHostIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(
     HostFiles, LaunchFailure,
-    ::testing::Values(HostFileCase{"missing", nullptr, true},
+    ::testing::Values(HostFileCase{"missing", nullptr, GameViewLaunch::Outcome::kHostMissing},
                       HostFileCase{"a folder",
-                                   [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, false},
+                                   [](const std::string& p) { ::mkdir(p.c_str(), 0755); },
+                                   GameViewLaunch::Outcome::kSpawnFailed},
                       HostFileCase{"not a program",
                                    [](const std::string& p) {
                                        WriteFile(p, "#!/bin/sh\n");
                                        ::chmod(p.c_str(), 0644);
                                    },
-                                   false}),
+                                   GameViewLaunch::Outcome::kSpawnFailed}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& c : name) c = c == ' ' ? '_' : c;
         return name;
     });
+
+TEST(GameViewController, AStartThatFailedIsNotRetriedAndSendsNothing) {
+    TempDir dir;
+    MessageBoxScript boxes(MbResult::kOk);
+    GameViewController host;
+    EXPECT_FALSE(host.Restart());
+    const GameViewLaunch launch = host.Start(dir.path() + "/", kWindow, "http://127.0.0.1/");
+    EXPECT_EQ(launch.outcome, GameViewLaunch::Outcome::kHostMissing);
+    // No host ever ran, so none ended: F9 has nothing to start again, and the
+    // player is not told twice of a broken installation.
+    EXPECT_FALSE(host.HostEnded());
+    EXPECT_FALSE(host.Restart());
+    EXPECT_FALSE(host.Send(VIEW_CMD_REFRESH, ""));
+    EXPECT_FALSE(host.ViewId());
+    EXPECT_TRUE(boxes.asked().empty());
+}
 
 // The host's argument tails that must end it at once, quietly, with a
 // non-zero status. The last one is well formed, but no game window listens.

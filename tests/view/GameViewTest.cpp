@@ -60,7 +60,7 @@ protected:
 
     // Starts the host and waits for its report; the plug's id, or 0.
     unsigned long Start(const std::string& module_dir, const std::string& address) {
-        if (!LaunchGameView(module_dir, xid_, address, channel_, frame_.get())) return 0;
+        if (!LaunchGameView(module_dir, xid_, address, channel_)) return 0;
         host_ = channel_.accepted_pid();
         if (!PumpUntil([&] { return !reports_.empty(); }, kHostMs)) return 0;
         EXPECT_EQ(reports_.front().code, VIEW_CMD_HANDLE);

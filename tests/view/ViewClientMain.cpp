@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         std::printf("%d\n", static_cast<int>(channel.accepted_pid()));
         std::fflush(stdout);
     });
-    if (!zelvane::LaunchGameView(argv[1], frame.Xid(), argv[2], channel, &frame)) return 1;
+    if (!zelvane::LaunchGameView(argv[1], frame.Xid(), argv[2], channel)) return 1;
     Glib::MainLoop::create()->run();
     return 0;
 }

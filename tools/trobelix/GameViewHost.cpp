@@ -181,7 +181,8 @@ bool GameViewHost::ReportPlug() {
 void GameViewHost::OnMessage(const ViewMessage& message) {
     switch (message.code) {
         case VIEW_CMD_REFRESH: Refresh(); break;
-        case VIEW_CMD_MAXIMIZED: maximized_ = true; break;
+        // The page follows the plug's size; the first maximise asks nothing more of it.
+        case VIEW_CMD_MAXIMIZED: break;
         case VIEW_CMD_CLOSE: Quit(); break;
         default: break;
     }

@@ -55,9 +55,6 @@ private:
     std::string failed_;
     bool standing_in_ = false;
     WebKitWebView* view_ = nullptr;  // held by the plug
-    // The game window has been maximised for the first time; the page does
-    // not need to know, the host only keeps it.
-    bool maximized_ = false;
 };
 
 }  // namespace zelvane

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtkmm/socket.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "game/GameViewLauncher.h"
+#include "game/ViewChannel.h"
+
+namespace zelvane {
+
+// The game window's hold on its game view host: starts it, hears its report
+// over the channel, embeds the view it reports in the socket, sends it the
+// window's commands, and notices when it ends. A host that ended can be
+// started again for the same address.
+class GameViewController {
+public:
+    GameViewController();
+    ~GameViewController();
+    GameViewController(const GameViewController&) = delete;
+    GameViewController& operator=(const GameViewController&) = delete;
+
+    // The socket the view is embedded in; the window places it.
+    Gtk::Socket& socket() { return m_socket; }
+
+    // Starts the host from `moduleDir` for the window `windowXid` on
+    // `address`, and keeps all three for a restart.
+    GameViewLaunch Start(const std::string& moduleDir, unsigned long windowXid,
+                         const std::string& address);
+    // Starts a new host as the last Start did, once a host it started has
+    // ended; nothing otherwise.
+    std::optional<GameViewLaunch> Restart();
+
+    // Sends a command to the host once it has reported its view; false
+    // before that and after it ended.
+    bool Send(uint32_t code, const std::string& text);
+
+    // The view the host reported, until it ends.
+    std::optional<unsigned long> ViewId() const { return m_viewId; }
+    bool Embedded() const { return static_cast<bool>(m_socket.get_plug_window()); }
+    // A host that was started has ended since, or broke off the channel. A
+    // start that failed is no host that ended.
+    bool HostEnded() const { return m_hostEnded; }
+
+    // Tells the host to close its page and hangs up; nothing is started after.
+    void Close();
+
+private:
+    void OnMessage(uint32_t code, const std::string& text);
+    void OnHostEnded();
+    GameViewLaunch Launch();
+
+    Gtk::Socket m_socket;
+    ViewChannel m_channel;
+    std::optional<unsigned long> m_viewId;
+    std::string m_moduleDir;
+    std::string m_address;
+    unsigned long m_windowXid = 0;
+    bool m_hostEnded = false;
+    bool m_closed = false;
+};
+
+}  // namespace zelvane

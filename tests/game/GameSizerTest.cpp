@@ -1,0 +1,109 @@
+#include "game/GameSizer.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace zelvane {
+
+bool operator==(const GameGeometry& a, const GameGeometry& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+std::ostream& operator<<(std::ostream& out, const GameGeometry& g) {
+    return out << g.width << " x " << g.height << " at (" << g.x << ", " << g.y << ")";
+}
+
+namespace {
+
+// A monitor right of another one, with a panel on its left and at the bottom.
+constexpr GameGeometry kMonitor{1920, 0, 1920, 1080};
+constexpr GameGeometry kWorkArea{1984, 0, 1856, 1044};
+
+TEST(GameSizer, MaximiseCoversTheWorkAreaAndRestoreGivesTheOldPlaceBack) {
+    GameSizer sizer(kWorkArea);
+    const GameGeometry before{2100, 90, 1200, 760};
+    EXPECT_FALSE(sizer.IsMaximized(before.width, before.height));
+    EXPECT_EQ(sizer.Maximize(before, kWorkArea), kWorkArea);
+    EXPECT_TRUE(sizer.IsMaximized(kWorkArea.width, kWorkArea.height));
+    // A second maximise of the maximised window keeps the place to go back to.
+    EXPECT_EQ(sizer.Maximize(kWorkArea, kWorkArea), kWorkArea);
+    EXPECT_EQ(sizer.Restore(kMonitor), before);
+}
+
+TEST(GameSizer, RestoreWithoutAMaximiseGivesTheFirstPlaceOnTheMonitor) {
+    GameSizer sizer(kWorkArea);
+    // 1300 x 820, centred across and in the monitor less its taskbar.
+    EXPECT_EQ(sizer.Restore(kMonitor), (GameGeometry{1920 + 310, 111, 1300, 820}));
+}
+
+TEST(GameSizer, MaximisedIsMeasuredAgainstTheLatestWorkArea) {
+    GameSizer sizer(kWorkArea);
+    // The panels moved: the size that was maximised is not any more.
+    const GameGeometry wider{1920, 0, 1920, 1044};
+    sizer.Maximize({2000, 10, 1300, 820}, wider);
+    EXPECT_TRUE(sizer.IsMaximized(1920, 1044));
+    EXPECT_FALSE(sizer.IsMaximized(kWorkArea.width, kWorkArea.height));
+}
+
+struct DragCase {
+    const char* what;
+    FrameHit edge;
+    int dx, dy;
+    GameGeometry want;
+};
+
+class EdgeDrag : public ::testing::TestWithParam<DragCase> {};
+
+// A 1200 x 800 window at (100, 50): its right edge is at 1300, its bottom at 850.
+constexpr GameGeometry kStart{100, 50, 1200, 800};
+
+TEST_P(EdgeDrag, MovesOnlyTheDraggedEdgesAndKeepsTheSmallestSize) {
+    GameSizer sizer(kWorkArea);
+    sizer.BeginEdgeDrag(GetParam().edge, kStart, 500.5, 400.5);
+    EXPECT_TRUE(sizer.Dragging());
+    EXPECT_EQ(sizer.EdgeDragTo(500.5 + GetParam().dx, 400.5 + GetParam().dy), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, EdgeDrag,
+    ::testing::Values(
+        DragCase{"right grows", FrameHit::kRight, 60, 30, {100, 50, 1260, 800}},
+        DragCase{"bottom grows", FrameHit::kBottom, 60, 30, {100, 50, 1200, 830}},
+        DragCase{"left keeps the right edge", FrameHit::kLeft, -40, 30, {60, 50, 1240, 800}},
+        DragCase{"top keeps the bottom edge", FrameHit::kTop, 10, -20, {100, 30, 1200, 820}},
+        DragCase{"top left", FrameHit::kTopLeft, 20, 20, {120, 70, 1180, 780}},
+        DragCase{"top right", FrameHit::kTopRight, 20, 20, {100, 70, 1220, 780}},
+        DragCase{"bottom left", FrameHit::kBottomLeft, 20, 20, {120, 50, 1180, 820}},
+        DragCase{"bottom right", FrameHit::kBottomRight, -20, -20, {100, 50, 1180, 780}},
+        DragCase{"right stops at 1050", FrameHit::kRight, -500, 0, {100, 50, 1050, 800}},
+        DragCase{"bottom stops at 700", FrameHit::kBottom, 0, -500, {100, 50, 1200, 700}},
+        DragCase{"top left stops with the right and bottom edges in place",
+                 FrameHit::kTopLeft,
+                 600,
+                 400,
+                 {250, 150, 1050, 700}}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& c : name) c = c == ' ' ? '_' : c;
+        return name;
+    });
+
+TEST(GameSizer, AWindowSmallerThanTheSmallestSizeJumpsUpToItOnADrag) {
+    // A 1024 x 768 screen gives a first window of 1024 x 688.
+    GameSizer sizer(GameGeometry{0, 0, 1024, 768});
+    sizer.BeginEdgeDrag(FrameHit::kBottomRight, {0, 21, 1024, 688}, 1023, 708);
+    EXPECT_EQ(sizer.EdgeDragTo(1020, 700), (GameGeometry{0, 21, 1050, 700}));
+}
+
+TEST(GameSizer, AnEndedDragMovesNothing) {
+    GameSizer sizer(kWorkArea);
+    EXPECT_FALSE(sizer.Dragging());
+    sizer.BeginEdgeDrag(FrameHit::kRight, kStart, 0, 0);
+    sizer.EndEdgeDrag();
+    EXPECT_FALSE(sizer.Dragging());
+    EXPECT_EQ(sizer.EdgeDragTo(300, 300), kStart);
+}
+
+}  // namespace
+}  // namespace zelvane
