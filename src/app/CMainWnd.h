@@ -12,7 +12,7 @@
 #include "app/LauncherPeers.h"
 #include "net/PortalEndpoints.h"
 #include "platform/UiPost.h"
-#include "platform/X11Hotkey.h"
+#include "bosskey/X11Hotkey.h"
 #include "skin/HoverButtons.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinPreload.h"

@@ -7,7 +7,7 @@
 #include "app/CMainWnd.h"
 #include "bosskey/CBosskey.h"
 #include "game/GameViewLauncher.h"
-#include "game/ViewCommands.h"
+#include "viewwire/ViewCommands.h"
 #include "platform/FaceDrag.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenUri.h"

@@ -15,8 +15,8 @@
 #include "TempDir.h"
 #include "game/GameViewLauncher.h"
 #include "game/ViewChannel.h"
-#include "game/ViewSocket.h"
-#include "game/ViewWire.h"
+#include "viewwire/ViewSocket.h"
+#include "viewwire/ViewWire.h"
 #include "ui/UiTest.h"
 
 namespace zelvane {

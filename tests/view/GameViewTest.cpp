@@ -14,7 +14,7 @@
 #include "TestGameFrame.h"
 #include "game/GameViewLauncher.h"
 #include "game/ViewChannel.h"
-#include "game/ViewCommands.h"
+#include "viewwire/ViewCommands.h"
 #include "ui/UiTest.h"
 
 // X11 last: its macros clash with the test framework's names.

@@ -8,9 +8,9 @@
 #include "ForkedPeer.h"
 #include "Processes.h"
 #include "game/ViewChannel.h"
-#include "game/ViewCommands.h"
-#include "game/ViewSocket.h"
-#include "game/ViewWire.h"
+#include "viewwire/ViewCommands.h"
+#include "viewwire/ViewSocket.h"
+#include "viewwire/ViewWire.h"
 #include "ui/UiTest.h"
 
 namespace zelvane {
