@@ -10,9 +10,9 @@
 
 #include "app/CommandLine.h"
 #include "app/LauncherPeers.h"
+#include "bosskey/X11Hotkey.h"
 #include "net/PortalEndpoints.h"
 #include "platform/UiPost.h"
-#include "bosskey/X11Hotkey.h"
 #include "skin/HoverButtons.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinPreload.h"

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "game/ViewChannel.h"
-#include "viewwire/ViewCommands.h"
 #include "platform/MessageBox.h"
+#include "viewwire/ViewCommands.h"
 
 namespace zelvane {
 namespace {

@@ -16,16 +16,18 @@ bool IsWebAddress(const std::string& url) {
     if (!uri) return false;
     const char* scheme = g_uri_get_scheme(uri);
     const char* host = g_uri_get_host(uri);
-    const bool web = (g_ascii_strcasecmp(scheme, "http") == 0 ||
-                      g_ascii_strcasecmp(scheme, "https") == 0) &&
-                     host && *host;
+    const bool web =
+        (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
+        host && *host;
     g_uri_unref(uri);
     return web;
 }
 
 }  // namespace
 
-void SetUriOpener(std::function<void(const std::string&)> opener) { Opener() = std::move(opener); }
+void SetUriOpener(std::function<void(const std::string&)> opener) {
+    Opener() = std::move(opener);
+}
 
 bool OpenInDefaultBrowser(const std::string& url) {
     if (!IsWebAddress(url)) return false;

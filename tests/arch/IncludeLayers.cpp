@@ -85,8 +85,10 @@ LayerTable ParseLayerTable(const std::string& text) {
         if (left.size() != 1) {
             table.errors.push_back(line);
         } else if (in_exceptions) {
-            if (right.size() != 1) table.errors.push_back(line);
-            else table.exceptions.insert({left[0], right[0]});
+            if (right.size() != 1)
+                table.errors.push_back(line);
+            else
+                table.exceptions.insert({left[0], right[0]});
         } else {
             auto& allowed = table.may_include[left[0]];
             allowed.insert(right.begin(), right.end());

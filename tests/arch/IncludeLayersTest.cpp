@@ -26,7 +26,8 @@ TEST(IncludeLayers, TheTreeKeepsTheTable) {
 class IncludeLayersFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* folder : {"src/base", "src/net", "src/platform", "src/app", "tools/host"}) {
+        for (const char* folder :
+             {"src/base", "src/net", "src/platform", "src/app", "tools/host"}) {
             std::filesystem::create_directories(dir_.File(folder));
         }
         WriteFile(dir_.File("src/base/Rules.h"), "#pragma once\n");

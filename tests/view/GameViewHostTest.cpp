@@ -15,9 +15,9 @@
 #include "TempDir.h"
 #include "game/GameViewLauncher.h"
 #include "game/ViewChannel.h"
+#include "ui/UiTest.h"
 #include "viewwire/ViewSocket.h"
 #include "viewwire/ViewWire.h"
-#include "ui/UiTest.h"
 
 namespace zelvane {
 namespace {

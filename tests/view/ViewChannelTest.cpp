@@ -8,10 +8,10 @@
 #include "ForkedPeer.h"
 #include "Processes.h"
 #include "game/ViewChannel.h"
+#include "ui/UiTest.h"
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewSocket.h"
 #include "viewwire/ViewWire.h"
-#include "ui/UiTest.h"
 
 namespace zelvane {
 namespace {
