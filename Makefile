@@ -4,7 +4,7 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 
-.PHONY: run test deps build build-test contact-sheet artwork bench format clean
+.PHONY: run test deps build build-test contact-sheet artwork bench format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -37,6 +37,10 @@ bench: build
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Fails on any tracked source file that the repository's style would change.
+format-check:
+	@clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)

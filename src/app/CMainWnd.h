@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "bosskey/X11Hotkey.h"
 #include "net/PortalEndpoints.h"
 #include "platform/UiPost.h"
-#include "platform/X11Hotkey.h"
 #include "seam/Launcher.h"
 #include "skin/HoverButtons.h"
 #include "skin/SkinImage.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/PortalModule.h"
 #include "game/CVavorGame.h"
-#include "platform/WebModuleLoader.h"
 
 namespace zelvane {
 

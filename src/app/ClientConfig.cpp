@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "app/ProfileFile.h"
+#include "base/ProfileFile.h"
 
 namespace zelvane {
 

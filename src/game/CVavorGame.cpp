@@ -7,11 +7,11 @@
 
 #include "bosskey/CBosskey.h"
 #include "game/GameViewLauncher.h"
-#include "game/ViewCommands.h"
 #include "platform/FaceDrag.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenUri.h"
 #include "platform/Screen.h"
+#include "viewwire/ViewCommands.h"
 
 namespace zelvane {
 namespace {

@@ -1,6 +1,6 @@
 #include "game/GameViewController.h"
 
-#include "game/ViewCommands.h"
+#include "viewwire/ViewCommands.h"
 
 namespace zelvane {
 

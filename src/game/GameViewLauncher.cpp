@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "game/ViewChannel.h"
-#include "game/ViewCommands.h"
+#include "viewwire/ViewCommands.h"
 
 namespace zelvane {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "game/ViewSocket.h"
-#include "game/ViewWire.h"
+#include "viewwire/ViewSocket.h"
+#include "viewwire/ViewWire.h"
 
 namespace zelvane {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/ViewConnection.h"
+#include "viewwire/ViewConnection.h"
 
 namespace zelvane {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/ProfileFile.h"
+#include "base/ProfileFile.h"
 #include "net/UrlEncode.h"
 
 namespace zelvane {

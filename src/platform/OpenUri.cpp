@@ -2,8 +2,6 @@
 
 #include <gio/gio.h>
 
-#include "net/PortalEndpoints.h"
-
 namespace zelvane {
 namespace {
 
@@ -12,12 +10,27 @@ std::function<void(const std::string&)>& Opener() {
     return opener;
 }
 
+// Only a well-formed http or https address with a host is handed on.
+bool IsWebAddress(const std::string& url) {
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri) return false;
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    const bool web =
+        (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
+        host && *host;
+    g_uri_unref(uri);
+    return web;
+}
+
 }  // namespace
 
-void SetUriOpener(std::function<void(const std::string&)> opener) { Opener() = std::move(opener); }
+void SetUriOpener(std::function<void(const std::string&)> opener) {
+    Opener() = std::move(opener);
+}
 
 bool OpenInDefaultBrowser(const std::string& url) {
-    if (OriginOf(url).empty()) return false;
+    if (!IsWebAddress(url)) return false;
     if (Opener()) {
         Opener()(url);
         return true;

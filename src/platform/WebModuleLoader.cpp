@@ -2,18 +2,35 @@
 
 #include <dlfcn.h>
 
-#include "browser/WebModule.h"
+#include <cstdio>
 
 namespace zelvane {
 
-std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_dir,
-                                                      ILauncher& launcher) {
-    // By absolute path only: nothing from the library search path is loaded.
-    static void* module = dlopen((module_dir + kWebModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) return nullptr;
-    auto create = reinterpret_cast<CreatePortalFn>(dlsym(module, "zelvane_create_portal"));
-    if (!create) return nullptr;
-    return std::unique_ptr<IPortalDialog>(create(launcher));
+void* FindModuleSymbol(const std::string& path, const char* symbol) {
+    // By absolute path only: a bare name would make dlopen search the
+    // library path, and a module from elsewhere must never be loaded.
+    if (path.empty() || path.front() != '/') {
+        std::fprintf(stderr, "zelvane: %s is not an absolute path\n", path.c_str());
+        return nullptr;
+    }
+    // dlopen hands back the same handle for a module already loaded, so
+    // nothing needs remembering here; RTLD_NODELETE keeps it loaded even if
+    // a failed lookup below closes our reference.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!module) {
+        const char* why = dlerror();
+        std::fprintf(stderr, "zelvane: %s\n", why ? why : path.c_str());
+        return nullptr;
+    }
+    dlerror();
+    void* found = dlsym(module, symbol);
+    if (!found) {
+        const char* why = dlerror();
+        std::fprintf(stderr, "zelvane: %s\n", why ? why : symbol);
+        dlclose(module);
+        return nullptr;
+    }
+    return found;
 }
 
 }  // namespace zelvane

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <memory>
 #include <string>
-
-#include "seam/Launcher.h"
 
 namespace zelvane {
 
-// Loads the web module beside the executable (once; it stays loaded) and makes
-// the portal dialog from it. Null when the module or its entry is missing: the
-// launcher's web area then stays empty.
-std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_dir,
-                                                      ILauncher& launcher);
+// Finds `symbol` in the shared module at the absolute path `path`, loading the
+// module on first use; a module that loaded stays loaded for the life of the
+// process. Null when the module or the symbol is missing: the reason goes to
+// standard error, and the next call tries again, so a module put in place
+// later is still found.
+void* FindModuleSymbol(const std::string& path, const char* symbol);
 
 }  // namespace zelvane

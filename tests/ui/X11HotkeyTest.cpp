@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "UiTest.h"
-#include "platform/X11Hotkey.h"
+#include "bosskey/X11Hotkey.h"
 
 // Last: X.h defines names such as None that other headers use.
 #include <X11/XKBlib.h>

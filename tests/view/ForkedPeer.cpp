@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "game/ViewSocket.h"
+#include "viewwire/ViewSocket.h"
 
 namespace zelvane::testing {
 namespace {

@@ -16,10 +16,10 @@
 #include "game/GameViewController.h"
 #include "game/GameViewLauncher.h"
 #include "game/ViewChannel.h"
-#include "game/ViewCommands.h"
-#include "game/ViewSocket.h"
-#include "game/ViewWire.h"
 #include "ui/UiTest.h"
+#include "viewwire/ViewCommands.h"
+#include "viewwire/ViewSocket.h"
+#include "viewwire/ViewWire.h"
 
 namespace zelvane {
 namespace {

@@ -14,8 +14,8 @@
 #include "TestGameFrame.h"
 #include "game/GameViewLauncher.h"
 #include "game/ViewChannel.h"
-#include "game/ViewCommands.h"
 #include "ui/UiTest.h"
+#include "viewwire/ViewCommands.h"
 
 // X11 last: its macros clash with the test framework's names.
 #include <X11/Xlib.h>

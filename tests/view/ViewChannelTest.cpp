@@ -8,10 +8,10 @@
 #include "ForkedPeer.h"
 #include "Processes.h"
 #include "game/ViewChannel.h"
-#include "game/ViewCommands.h"
-#include "game/ViewSocket.h"
-#include "game/ViewWire.h"
 #include "ui/UiTest.h"
+#include "viewwire/ViewCommands.h"
+#include "viewwire/ViewSocket.h"
+#include "viewwire/ViewWire.h"
 
 namespace zelvane {
 namespace {

@@ -10,7 +10,7 @@
 #include "TestGameFrame.h"
 #include "game/GameViewLauncher.h"
 #include "game/ViewChannel.h"
-#include "game/ViewCommands.h"
+#include "viewwire/ViewCommands.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 || !gtk_init_check(nullptr, nullptr)) return 2;

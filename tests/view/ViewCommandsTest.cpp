@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/ViewCommands.h"
+#include "viewwire/ViewCommands.h"
 
 namespace zelvane {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/ViewWire.h"
+#include "viewwire/ViewWire.h"
 
 namespace zelvane {
 

@@ -10,9 +10,9 @@
 #include "GamePage.h"
 #include "GameWebView.h"
 #include "game/GameFrame.h"
-#include "game/ViewCommands.h"
-#include "game/ViewSocket.h"
-#include "game/ViewWire.h"
+#include "viewwire/ViewCommands.h"
+#include "viewwire/ViewSocket.h"
+#include "viewwire/ViewWire.h"
 
 #include <gdk/gdkx.h>
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "game/ViewConnection.h"
+#include "viewwire/ViewConnection.h"
 
 namespace zelvane {
 

@@ -10,7 +10,7 @@
 #include <csignal>
 
 #include "GameViewHost.h"
-#include "game/ViewCommands.h"
+#include "viewwire/ViewCommands.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;

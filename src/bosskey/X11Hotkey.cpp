@@ -1,4 +1,4 @@
-#include "platform/X11Hotkey.h"
+#include "bosskey/X11Hotkey.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>

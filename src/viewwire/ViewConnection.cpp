@@ -1,4 +1,4 @@
-#include "game/ViewConnection.h"
+#include "viewwire/ViewConnection.h"
 
 #include <glib-unix.h>
 #include <sys/socket.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "game/ViewSocket.h"
+#include "viewwire/ViewSocket.h"
 
 namespace zelvane {
 

@@ -1,4 +1,4 @@
-#include "game/ViewCommands.h"
+#include "viewwire/ViewCommands.h"
 
 #include <cstdio>
 

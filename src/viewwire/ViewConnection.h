@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "game/ViewWire.h"
+#include "viewwire/ViewWire.h"
 
 namespace zelvane {
 

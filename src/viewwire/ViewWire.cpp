@@ -1,4 +1,4 @@
-#include "game/ViewWire.h"
+#include "viewwire/ViewWire.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "game/ViewSocket.h"
+#include "viewwire/ViewSocket.h"
 
 #include <poll.h>
 #include <sys/socket.h>

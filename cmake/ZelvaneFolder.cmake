@@ -1,0 +1,28 @@
+# Every folder under src/ is one library target, and a file includes another
+# folder's headers as "folder/Header.h". Each folder gets an include root of
+# its own in the build tree holding only a link named after it, so a target
+# sees the headers of its own folder and of the targets it links, and a stray
+# include of anything else fails to compile.
+set(ZELVANE_INCLUDE_ROOTS ${PROJECT_BINARY_DIR}/include-roots)
+
+# zelvane_include_root(<folder>): the include root of src/<folder>.
+function(zelvane_include_root folder out)
+  set(_root ${ZELVANE_INCLUDE_ROOTS}/${folder})
+  if(NOT EXISTS ${_root}/${folder})
+    file(MAKE_DIRECTORY ${_root})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${_root}/${folder} SYMBOLIC)
+  endif()
+  set(${out} ${_root} PARENT_SCOPE)
+endfunction()
+
+# zelvane_folder_target(<target> <folder>): publishes the folder's headers
+# through its include root.
+function(zelvane_folder_target target folder)
+  zelvane_include_root(${folder} _root)
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${_root})
+  else()
+    target_include_directories(${target} PUBLIC ${_root})
+  endif()
+endfunction()

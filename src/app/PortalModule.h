@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "seam/Launcher.h"
+
+namespace zelvane {
+
+// Makes the portal dialog from the web module in `module_dir` (the client's
+// folder, ending in '/'). Null when the module or its entry is missing: the
+// launcher's web area then stays empty, and a later call tries again.
+std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_dir,
+                                                      ILauncher& launcher);
+
+}  // namespace zelvane
