@@ -39,7 +39,7 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 # Fails on any tracked source file that the repository's style would change.
-format-check:
+format-check: deps
 	@clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:

@@ -4,12 +4,12 @@
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 namespace zelvane::bench {
 

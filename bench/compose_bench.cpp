@@ -13,10 +13,11 @@ static void BM_ComposeLauncherFace(benchmark::State& state) {
     LoadSkinPng(152, min);
     int frame = 0;
     for (auto _ : state) {
-        auto face = ComposeLayers(1185, 749,
-                                  {SkinLayer::Image(back.get(), {0, 0, 1185, 749}),
-                                   SkinLayer::Button({{1122, 204, 1142, 224}, close.get(), frame}),
-                                   SkinLayer::Button({{1082, 205, 1108, 220}, min.get(), 1 - frame})});
+        auto face =
+            ComposeLayers(1185, 749,
+                          {SkinLayer::Image(back.get(), {0, 0, 1185, 749}),
+                           SkinLayer::Button({{1122, 204, 1142, 224}, close.get(), frame}),
+                           SkinLayer::Button({{1082, 205, 1108, 220}, min.get(), 1 - frame})});
         benchmark::DoNotOptimize(face);
         frame = 1 - frame;
     }

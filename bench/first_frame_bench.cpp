@@ -64,7 +64,8 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: first-frame-bench RUNS PROGRAM [ARGS] [-- PROGRAM [ARGS]]...\n");
+        std::fprintf(stderr,
+                     "usage: first-frame-bench RUNS PROGRAM [ARGS] [-- PROGRAM [ARGS]]...\n");
         return 2;
     }
     const int runs = std::atoi(argv[1]);
@@ -87,8 +88,8 @@ int main(int argc, char** argv) {
         }
     }
     for (size_t p = 0; p < programs.size(); ++p) {
-        std::printf("%-40s median %7.1f ms over %zu runs\n", programs[p][0].c_str(), Median(times[p]),
-                    times[p].size());
+        std::printf("%-40s median %7.1f ms over %zu runs\n", programs[p][0].c_str(),
+                    Median(times[p]), times[p].size());
     }
     XCloseDisplay(dpy);
     return 0;

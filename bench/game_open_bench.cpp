@@ -4,8 +4,8 @@
 // report both moments to this program's own server.
 //
 //   game-open-bench RUNS CLIENT_DIR FLOOR_WEBVIEW
-#include <httplib.h>
 #include <fcntl.h>
+#include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -37,7 +37,8 @@ using Clock = std::chrono::steady_clock;
 std::atomic<int64_t> g_open_at{0}, g_painted_at{0};
 
 int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
 }
 
 // The portal page opens the game as soon as it is loaded.
@@ -51,7 +52,6 @@ constexpr const char* kGame = R"(<!doctype html><html><body style="margin:0;back
 <canvas id=c></canvas><script>
 requestAnimationFrame(() => requestAnimationFrame(() => { new Image().src = '/painted?' + Date.now(); }));
 </script></body></html>)";
-
 
 // The game view host's pid among the client's children.
 pid_t HostOf(pid_t client) {
@@ -132,10 +132,11 @@ int main(int argc, char** argv) {
         std::vector<std::string> argv;
         bool client;
     };
-    const Program programs[] = {{"zelvane", {dir + "/zelvane"}, true},
-                                // The size of the game view in a game window
-                                // maximised on the bench's 1920 x 1080 screen.
-                                {"floor", {argv[3], "http://" + host + "/play/", "1914", "1037"}, false}};
+    const Program programs[] = {
+        {"zelvane", {dir + "/zelvane"}, true},
+        // The size of the game view in a game window
+        // maximised on the bench's 1920 x 1080 screen.
+        {"floor", {argv[3], "http://" + host + "/play/", "1914", "1037"}, false}};
     for (const Program& p : programs) {
         std::vector<double> times, peaks;
         for (int r = 0; r < runs; ++r) {
@@ -144,9 +145,9 @@ int main(int argc, char** argv) {
             times.push_back(s.ms);
             peaks.push_back(s.peak_mb);
         }
-        std::printf("%-8s %s median %7.1f ms   game view memory median %6.1f MiB   (%zu runs)\n", p.name,
-                    p.client ? "OpenGame to first paint" : "start to first paint   ", Median(times),
-                    Median(peaks), times.size());
+        std::printf("%-8s %s median %7.1f ms   game view memory median %6.1f MiB   (%zu runs)\n",
+                    p.name, p.client ? "OpenGame to first paint" : "start to first paint   ",
+                    Median(times), Median(peaks), times.size());
         std::fflush(stdout);
     }
     server.stop();

@@ -5,8 +5,8 @@
 //
 //   web-start-bench RUNS CLIENT_DIR [NAME=COMMAND_WITH_{URL} ...]
 // CLIENT_DIR holds zelvane; its static.ini is pointed at the bench's server.
-#include <httplib.h>
 #include <fcntl.h>
+#include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -46,7 +46,6 @@ placeholder="密码"><button>登 录</button></div><script>
 document.addEventListener('DOMContentLoaded', () => { new Image().src = '/loaded?' + Date.now(); });
 </script></body></html>)";
 
-
 struct Sample {
     double ms = -1;
     long peak_kb = 0;
@@ -58,7 +57,8 @@ Sample RunOnce(const std::vector<std::string>& argv) {
     Sample s;
     const pid_t pid = SpawnQuiet(argv, environ);
     if (!pid) return s;
-    const auto start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    const auto start_ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
     Clock::time_point settle{};
     while (Clock::now() - start < std::chrono::seconds(30)) {
         s.peak_kb = std::max(s.peak_kb, TreeRssKb(pid));
@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
         res.set_content(kPage, "text/html; charset=utf-8");
     });
     server.Get("/loaded", [](const httplib::Request&, httplib::Response& res) {
-        g_loaded_at = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          Clock::now().time_since_epoch())
-                          .count();
+        g_loaded_at =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+                .count();
         res.status = 204;
     });
     const int port = server.bind_to_any_port("127.0.0.1");
@@ -129,8 +129,9 @@ int main(int argc, char** argv) {
                 peaks.push_back(s.peak_kb / 1024.0);
             }
         }
-        std::printf("%-10s DOMContentLoaded median %7.1f ms   peak memory median %6.1f MiB   (%zu runs)\n",
-                    name.c_str(), Median(times), Median(peaks), times.size());
+        std::printf(
+            "%-10s DOMContentLoaded median %7.1f ms   peak memory median %6.1f MiB   (%zu runs)\n",
+            name.c_str(), Median(times), Median(peaks), times.size());
         std::fflush(stdout);
     }
     server.stop();

@@ -105,7 +105,9 @@ void CJSDispatch::RunCommand(std::string_view command, std::string parameter, Re
                 m_owner.OnAccountRegisterSuccess(std::move(parameter));
                 break;
             case Command::kShowIM: m_owner.OnShowIM(std::move(parameter)); break;
-            case Command::kDialogBoxTopInfo: m_owner.OnDialogBoxTopInfo(std::move(parameter)); break;
+            case Command::kDialogBoxTopInfo:
+                m_owner.OnDialogBoxTopInfo(std::move(parameter));
+                break;
             case Command::kOpenPay: m_owner.OnOpenPay(std::move(parameter)); break;
             case Command::kClosedBox: m_owner.OnClosedBox(); break;
             case Command::kGetApiVersion: break;

@@ -41,8 +41,7 @@ public:
     Result Invoke(int dispid, const std::vector<Arg>& args, std::string_view origin);
 
 private:
-    void RunCommand(std::string_view command, std::string parameter, Result& result,
-                    bool trusted);
+    void RunCommand(std::string_view command, std::string parameter, Result& result, bool trusted);
 
     IJSDispatch& m_owner;
     std::function<bool(std::string_view)> m_trusted;

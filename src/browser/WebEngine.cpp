@@ -18,9 +18,9 @@ WebEngine::WebEngine() {
     cache_dir_ = cache;
     g_free(data);
     g_free(cache);
-    data_manager_ = webkit_website_data_manager_new("base-data-directory", data_dir_.c_str(),
-                                                    "base-cache-directory", cache_dir_.c_str(),
-                                                    nullptr);
+    data_manager_ =
+        webkit_website_data_manager_new("base-data-directory", data_dir_.c_str(),
+                                        "base-cache-directory", cache_dir_.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(data_manager_);
     // The portal keeps the player signed in with cookies across starts.
     gchar* cookies = g_build_filename(data_dir_.c_str(), "cookies.sqlite", nullptr);

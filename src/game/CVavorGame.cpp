@@ -110,8 +110,7 @@ void CVavorGame::StartGameView() {
     if (m_closed || !xwindow || !GDK_IS_X11_WINDOW(xwindow)) return;
     // The host reads this window's size from X: X must have it first.
     get_display()->sync();
-    ReportLaunch(
-        m_host.Start(m_strModuleDir, gdk_x11_window_get_xid(xwindow), m_game.address));
+    ReportLaunch(m_host.Start(m_strModuleDir, gdk_x11_window_get_xid(xwindow), m_game.address));
 }
 
 void CVavorGame::ReportLaunch(const GameViewLaunch& launch) {
@@ -225,9 +224,8 @@ bool CVavorGame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         DrawSkinImagePart(m_pImgBind.get(), cr, {0, 22 * f, 136, 22 * f + 22}, l.bind);
     }
     if (!m_game.server_name.empty()) {
-        DrawSkinText(cr, m_font,
-                     std::string(kWindowText) + "--" + m_game.server_name + "(F9刷新)", 60,
-                     13, kTitleColour);
+        DrawSkinText(cr, m_font, std::string(kWindowText) + "--" + m_game.server_name + "(F9刷新)",
+                     60, 13, kTitleColour);
     }
     // The game view on top.
     return Gtk::Window::on_draw(cr);

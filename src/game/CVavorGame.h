@@ -13,8 +13,8 @@
 #include "game/GameViewArea.h"
 #include "game/GameViewController.h"
 #include "net/PortalEndpoints.h"
-#include "seam/Launcher.h"
 #include "platform/UiPost.h"
+#include "seam/Launcher.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinText.h"
 

@@ -15,7 +15,9 @@ public:
         calls.push_back("AccountRegisterSuccess:" + p);
     }
     void OnCloseBindPage(std::string p) override { calls.push_back("CloseBindPage:" + p); }
-    void OnAccountBindSuccess(std::string p) override { calls.push_back("AccountBindSuccess:" + p); }
+    void OnAccountBindSuccess(std::string p) override {
+        calls.push_back("AccountBindSuccess:" + p);
+    }
     void OnShowIM(std::string p) override { calls.push_back("ShowIM:" + p); }
     void OnApiClose() override { calls.push_back("ApiClose"); }
     void OnDialogBoxTopInfo(std::string p) override { calls.push_back("DialogBoxTopInfo:" + p); }
@@ -58,27 +60,35 @@ INSTANTIATE_TEST_SUITE_P(
         BridgeCase{"version_lower_case_method", "wd_japi", {"getApiVersion"}, {}, kOne},
         BridgeCase{"version_with_parameter", "WD_JAPI", {"getApiVersion", "x"}, {}, kOne},
         BridgeCase{"command_in_other_case", "WD_JAPI", {"getapiversion"}, {}, kNone},
-        BridgeCase{"open_game", "WD_JAPI", {"OpenGame", "http://g/|1|星辉一区"},
-                   {"OpenGame:http://g/|1|星辉一区"}, kNone},
-        BridgeCase{"open_game_no_parameter", "WD_JAPI", {"OpenGame"}, {"OpenGame:"}, kNone},
-        BridgeCase{"command_inside_other_text", "WD_JAPI", {"xxOpenGameyy", "p"}, {"OpenGame:p"},
+        BridgeCase{"open_game",
+                   "WD_JAPI",
+                   {"OpenGame", "http://g/|1|星辉一区"},
+                   {"OpenGame:http://g/|1|星辉一区"},
                    kNone},
+        BridgeCase{"open_game_no_parameter", "WD_JAPI", {"OpenGame"}, {"OpenGame:"}, kNone},
+        BridgeCase{
+            "command_inside_other_text", "WD_JAPI", {"xxOpenGameyy", "p"}, {"OpenGame:p"}, kNone},
         BridgeCase{"three_arguments_last_is_command", "WD_JAPI", {"x", "OpenGame", "y"}, {}, kNone},
-        BridgeCase{"three_arguments_command_last", "WD_JAPI", {"OpenGame", "p", "ShowBindBtn"},
-                   {"ShowBindBtn"}, kNone},
-        BridgeCase{"two_names_earlier_in_table_wins", "WD_JAPI", {"openPayShowIM", "t"},
-                   {"ShowIM:t"}, kNone},
+        BridgeCase{"three_arguments_command_last",
+                   "WD_JAPI",
+                   {"OpenGame", "p", "ShowBindBtn"},
+                   {"ShowBindBtn"},
+                   kNone},
+        BridgeCase{"two_names_earlier_in_table_wins",
+                   "WD_JAPI",
+                   {"openPayShowIM", "t"},
+                   {"ShowIM:t"},
+                   kNone},
         BridgeCase{"every_command",
                    "WD_JAPI",
                    {"AccountRegisterSuccess", "a"},
                    {"AccountRegisterSuccess:a"},
                    kNone},
-        BridgeCase{"closed_box_ignores_parameter", "WD_JAPI", {"closedBox", "z"}, {"closedBox"},
-                   kNone},
+        BridgeCase{
+            "closed_box_ignores_parameter", "WD_JAPI", {"closedBox", "z"}, {"closedBox"}, kNone},
         BridgeCase{"unknown_command", "WD_JAPI", {"Nothing", "p"}, {}, kNone},
         BridgeCase{"no_arguments", "WD_JAPI", {}, {}, kNone},
-        BridgeCase{"non_string_arguments_read_empty", "WD_JAPI", {kMissing, "OpenGame"},
-                   {}, kNone},
+        BridgeCase{"non_string_arguments_read_empty", "WD_JAPI", {kMissing, "OpenGame"}, {}, kNone},
         BridgeCase{"non_string_parameter", "WD_JAPI", {"OpenGame", kMissing}, {"OpenGame:"}, kNone},
         BridgeCase{"api_close_with_arguments", "API_close", {"a", "b"}, {"ApiClose"}, kNone},
         BridgeCase{"api_close_any_case", "api_CLOSE", {}, {"ApiClose"}, kNone},

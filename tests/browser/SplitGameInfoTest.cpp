@@ -10,9 +10,15 @@ TEST(SplitGameInfo, Table) {
         const char* in;
         const char *address, *ignored, *server;
     } cases[] = {
-        {"a|b|c", "a", "b", "c"},   {"a|b", "a", "", "b"},      {"a|b|c|d", "a", "b", "c|d"},
-        {"a|", "a", "", ""},        {"a", "a", "", ""},         {"|b|c", "", "b", "c"},
-        {"", "", "", ""},           {"||", "", "", ""},         {"http://g/?x=1|7|星辉一区", "http://g/?x=1", "7", "星辉一区"},
+        {"a|b|c", "a", "b", "c"},
+        {"a|b", "a", "", "b"},
+        {"a|b|c|d", "a", "b", "c|d"},
+        {"a|", "a", "", ""},
+        {"a", "a", "", ""},
+        {"|b|c", "", "b", "c"},
+        {"", "", "", ""},
+        {"||", "", "", ""},
+        {"http://g/?x=1|7|星辉一区", "http://g/?x=1", "7", "星辉一区"},
     };
     for (const auto& c : cases) {
         GameInfo info = SplitGameInfo(c.in);

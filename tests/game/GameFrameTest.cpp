@@ -11,10 +11,8 @@ TEST(GameFrame, InitialGeometryFromTheScreen) {
         int sw, sh;
         GameGeometry g;
     } cases[] = {
-        {1920, 1080, {310, 111, 1300, 820}},
-        {1024, 768, {0, 21, 1024, 688}},
-        {1300, 820, {0, -18, 1300, 820}},
-        {1366, 768, {33, 21, 1300, 688}},
+        {1920, 1080, {310, 111, 1300, 820}}, {1024, 768, {0, 21, 1024, 688}},
+        {1300, 820, {0, -18, 1300, 820}},    {1366, 768, {33, 21, 1300, 688}},
         {2560, 1440, {630, 291, 1300, 820}},
     };
     for (const auto& c : cases) {
@@ -66,10 +64,12 @@ TEST(GameFrame, ResizeRegions) {
         int x, y;
         FrameHit hit;
     } cases[] = {
-        {0, B - 1, FrameHit::kBottomLeft}, {0, 0, FrameHit::kTopLeft},     {R - 1, 0, FrameHit::kTopRight},
-        {R - 1, B - 1, FrameHit::kBottomRight}, {1, 400, FrameHit::kLeft}, {600, 3, FrameHit::kTop},
-        {600, B - 2, FrameHit::kBottom},   {R - 2, 400, FrameHit::kRight}, {3, 400, FrameHit::kNone},
-        {600, 4, FrameHit::kNone},         {600, B - 4, FrameHit::kNone},  {R - 4, 400, FrameHit::kNone},
+        {0, B - 1, FrameHit::kBottomLeft}, {0, 0, FrameHit::kTopLeft},
+        {R - 1, 0, FrameHit::kTopRight},   {R - 1, B - 1, FrameHit::kBottomRight},
+        {1, 400, FrameHit::kLeft},         {600, 3, FrameHit::kTop},
+        {600, B - 2, FrameHit::kBottom},   {R - 2, 400, FrameHit::kRight},
+        {3, 400, FrameHit::kNone},         {600, 4, FrameHit::kNone},
+        {600, B - 4, FrameHit::kNone},     {R - 4, 400, FrameHit::kNone},
         {2, 2, FrameHit::kTopLeft},        {2, 3, FrameHit::kLeft},
     };
     for (const auto& c : cases) EXPECT_EQ(FrameHitTest(R, B, c.x, c.y), c.hit) << c.x << "," << c.y;
@@ -140,10 +140,11 @@ TEST_F(TitleButtons, TwoStateButtonsActOnReleaseWhileHot) {
         SkinRect rect;
         GameAction action;
         TooltipChange tooltip;
-    } cases[] = {{GameButton::kServer, layout.server, GameAction::kConfirmExit, TooltipChange::kHide},
-                 {GameButton::kClean, layout.clean, GameAction::kCleanCache, TooltipChange::kHide},
-                 {GameButton::kBoss, layout.boss, GameAction::kBossKey, TooltipChange::kShow},
-                 {GameButton::kPay, layout.pay, GameAction::kPay, TooltipChange::kHide}};
+    } cases[] = {
+        {GameButton::kServer, layout.server, GameAction::kConfirmExit, TooltipChange::kHide},
+        {GameButton::kClean, layout.clean, GameAction::kCleanCache, TooltipChange::kHide},
+        {GameButton::kBoss, layout.boss, GameAction::kBossKey, TooltipChange::kShow},
+        {GameButton::kPay, layout.pay, GameAction::kPay, TooltipChange::kHide}};
     for (const auto& t : cases) {
         EXPECT_EQ(buttons.OnMove(c, X(t.rect), Y(t.rect)).tooltip, t.tooltip);
         EXPECT_EQ(buttons.state(t.button), 1);

@@ -15,8 +15,8 @@ using namespace zelvane;
 
 namespace {
 
-constexpr int kIds[] = {132, 134, 135, 136, 137, 138, 140, 142, 143, 144, 145, 146,
-                        147, 148, 149, 150, 151, 152, 154, 155, 156, 157, 158, 159, 160};
+constexpr int kIds[] = {132, 134, 135, 136, 137, 138, 140, 142, 143, 144, 145, 146, 147,
+                        148, 149, 150, 151, 152, 154, 155, 156, 157, 158, 159, 160};
 
 void Checkerboard(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h) {
     constexpr int kCell = 8;
@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
         if (!item.image) {
             label += "missing";
         } else {
-            label += std::to_string(item.image->width()) + " x " + std::to_string(item.image->height());
+            label +=
+                std::to_string(item.image->width()) + " x " + std::to_string(item.image->height());
         }
         DrawSkinText(cr, font, label, p.x, p.y, 0xFFF0D58A);
         if (!item.image) continue;
