@@ -79,12 +79,14 @@ CMainWnd::CMainWnd(Options options)
     // No debug privilege is taken: nothing here needs one on this platform.
 
     m_strIniPath = m_strModuleDir + std::string(kConfigFileName);
-    ClientConfig config = ReadClientConfig(m_strIniPath);
+    // Read once: the configuration and the hosts come from the same reading.
+    ProfileFile ini(m_strIniPath);
+    ClientConfig config = ReadClientConfig(ini);
     m_strUid = std::move(config.uid);
     m_strSuid = std::move(config.suid);
     m_nHotkey = config.hotkey;
     m_strHotkeyName = std::move(config.hotkey_name);
-    m_hosts = ReadPortalHosts(m_strIniPath);
+    m_hosts = ReadPortalHosts(ini);
 
     // A hidden start has nothing on screen but the icon; a normal start adds it
     // right after the first frame.

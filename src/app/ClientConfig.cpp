@@ -19,6 +19,11 @@ InstallerName ParseInstallerName(std::string_view file_name) {
 
 ClientConfig ReadClientConfig(const std::string& ini_path) {
     ProfileFile file(ini_path);
+    return ReadClientConfig(file);
+}
+
+ClientConfig ReadClientConfig(ProfileFile& file) {
+    const std::string& ini_path = file.path();
     // Without a path every read gives an empty string, not its default.
     auto read = [&](std::string_view key, std::string_view def) {
         return ini_path.empty() ? std::string() : file.GetString(kConfigSection, key, def);

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ProfileFile.h"
+
 namespace zelvane {
 
 // The game's short code names the one section of static.ini.
@@ -33,6 +35,9 @@ struct ClientConfig {
 // that is there but cannot be read gives the defaults and is never written,
 // since it may hold the player's identity, boss key and hosts.
 ClientConfig ReadClientConfig(const std::string& ini_path);
+// The same on a static.ini that is already open; what it writes is in `file`
+// afterwards too.
+ClientConfig ReadClientConfig(ProfileFile& file);
 
 // The folder of the running executable, ending in '/'. Empty if it cannot be
 // determined.

@@ -134,9 +134,12 @@ bool IsHostSetting(std::string_view value, unsigned default_port) {
 }
 
 PortalHosts ReadPortalHosts(const std::string& ini_path) {
+    return ReadPortalHosts(ProfileFile(ini_path));
+}
+
+PortalHosts ReadPortalHosts(const ProfileFile& file) {
     PortalHosts hosts;
-    if (ini_path.empty()) return hosts;
-    ProfileFile file(ini_path);
+    if (file.path().empty()) return hosts;
     // Every host is reached over http (the sign-in pages, the pay landing page,
     // the customer-service server), so port 80 is the default left out of each.
     auto take = [&](std::string_view key, std::string& out) {

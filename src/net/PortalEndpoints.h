@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ProfileFile.h"
+
 namespace zelvane {
 
 // The hosts the client talks to: each a host name with an optional ":port".
@@ -20,6 +22,8 @@ inline constexpr unsigned kHttpPort = 80;
 // canonical form keeps its default, so a setting can never add a path, a user
 // name or a second host, nor be one that no page's origin ever matches.
 PortalHosts ReadPortalHosts(const std::string& ini_path);
+// The same from a static.ini that is already open.
+PortalHosts ReadPortalHosts(const ProfileFile& file);
 
 // Whether `value` is a host name, an IPv4 address or a bracketed IPv6 address,
 // with an optional ":port", written exactly as a browser writes it in

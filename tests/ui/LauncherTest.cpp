@@ -145,13 +145,18 @@ TEST_F(Launcher, SizeFromItsFaceCentredOnThePrimaryMonitor) {
 }
 
 TEST_F(Launcher, StartsWithTheFieldsAndConfigurationItShares) {
-    auto w = Make(StartMode::kNormal, "[qzta]\nfilename=123_7.exe\n");
+    auto w =
+        Make(StartMode::kNormal, "[qzta]\nfilename=123_7.exe\n[hosts]\nportal=portal.test:81\n");
     EXPECT_EQ(w->m_strUid, "123");
     EXPECT_EQ(w->m_strSuid, "7");
     EXPECT_EQ(w->m_nHotkey, 121);
     EXPECT_EQ(w->m_strHotkeyName, "F10");
     EXPECT_EQ(w->ini_path(), dir.File("static.ini"));
-    EXPECT_EQ(ReadFile(dir.File("static.ini")), "[qzta]\nfilename=7\nstart=1\nuid=123\n");
+    // One reading gives the identity and the hosts, and the first-start write
+    // keeps the hosts.
+    EXPECT_EQ(ReadFile(dir.File("static.ini")),
+              "[qzta]\nfilename=7\nstart=1\nuid=123\n[hosts]\nportal=portal.test:81\n");
+    EXPECT_EQ(w->hosts().portal, "portal.test:81");
     EXPECT_EQ(w->m_bPageLoading, 1);
     EXPECT_EQ(w->m_bMaximizeGame, 1);
     EXPECT_EQ(w->m_bPromoFlag, 1);
