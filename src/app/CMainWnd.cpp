@@ -10,6 +10,7 @@
 #include "platform/FaceDrag.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
+#include "platform/SkinPixbuf.h"
 
 namespace zelvane {
 namespace {
@@ -17,8 +18,6 @@ namespace {
 CMainWnd* g_pMainWnd = nullptr;
 
 constexpr const char* kWindowText = "VantoroVelmira";
-constexpr int kPortalWidth = 700;
-constexpr int kPortalHeight = 430;
 
 }  // namespace
 
@@ -46,10 +45,9 @@ CMainWnd::CMainWnd(Options options)
     m_fixed.show();
 
     std::unique_ptr<SkinImage> icon;
-    if (LoadImage(148, icon) && icon->decoded()) {
-        m_hIcon = Gdk::Pixbuf::create(icon->surface(), 0, 0, icon->width(), icon->height());
-        set_icon(m_hIcon);
-    }
+    LoadImage(148, icon);
+    m_hIcon = SkinPixbuf(icon.get());
+    if (m_hIcon) set_icon(m_hIcon);
 
     LoadImage(149, m_pImgBack);
     LoadImage(138, m_pImgClose);

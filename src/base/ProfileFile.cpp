@@ -23,17 +23,6 @@ std::string_view Trim(std::string_view s) {
     return s.substr(b, e - b + 1);
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
-        if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // "[name]" with blanks allowed around and inside the brackets.
 std::optional<std::string_view> SectionName(std::string_view line) {
     std::string_view t = Trim(line);
@@ -233,29 +222,6 @@ int ParseLeadingInt(std::string_view text) {
     return static_cast<int>(value);
 }
 
-std::string CutUtf8(std::string_view text, size_t max_chars) {
-    size_t chars = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (chars == max_chars) return std::string(text.substr(0, i));
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t len = c < 0x80           ? 1
-                     : (c >> 5) == 0x6  ? 2
-                     : (c >> 4) == 0xE  ? 3
-                     : (c >> 3) == 0x1E ? 4
-                                        : 1;
-        // A broken sequence counts its lead byte as one character.
-        size_t j = 1;
-        while (j < len && i + j < text.size() &&
-               (static_cast<unsigned char>(text[i + j]) & 0xC0) == 0x80) {
-            ++j;
-        }
-        i += j;
-        ++chars;
-    }
-    return std::string(text);
-}
-
 ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
     Reload();
 }
@@ -305,7 +271,7 @@ bool ProfileFile::FindSection(std::string_view section, size_t& header, size_t& 
     std::string_view wanted = Trim(section);
     for (size_t i = 0; i < lines_.size(); ++i) {
         auto name = SectionName(lines_[i].text);
-        if (!name || !EqualsNoCase(*name, wanted)) continue;
+        if (!name || !EqualsAsciiNoCase(*name, wanted)) continue;
         header = i;
         end = i + 1;
         while (end < lines_.size() && !SectionName(lines_[end].text)) ++end;
@@ -319,7 +285,7 @@ std::optional<size_t> ProfileFile::FindKeyLine(size_t begin, size_t end,
     std::string_view wanted = Trim(key);
     for (size_t i = begin; i < end; ++i) {
         auto kv = SplitKeyValue(lines_[i].text);
-        if (kv && EqualsNoCase(kv->key, wanted)) return i;
+        if (kv && EqualsAsciiNoCase(kv->key, wanted)) return i;
     }
     return std::nullopt;
 }

@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
 #include <vector>
+#include "base/Text.h"
 
 namespace zelvane {
 
@@ -84,8 +86,5 @@ private:
 // other character; no digits gives 0; values beyond the 32-bit range are
 // clamped to its limits.
 int ParseLeadingInt(std::string_view text);
-
-// Cuts UTF-8 text after `max_chars` characters without splitting a sequence.
-std::string CutUtf8(std::string_view text, size_t max_chars);
 
 }  // namespace zelvane

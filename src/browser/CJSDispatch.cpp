@@ -1,20 +1,9 @@
 #include "browser/CJSDispatch.h"
 
-#include <cctype>
+#include "base/Text.h"
 
 namespace zelvane {
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 enum class Command {
     kGetApiVersion,
@@ -50,8 +39,8 @@ CJSDispatch::CJSDispatch(IJSDispatch& owner, std::function<bool(std::string_view
     : m_owner(owner), m_trusted(std::move(trusted)) {}
 
 std::optional<int> CJSDispatch::GetIDsOfNames(std::string_view name) {
-    if (EqualsNoCase(name, "WD_JAPI")) return DISPID_WD_JAPI;
-    if (EqualsNoCase(name, "API_close")) return DISPID_API_CLOSE;
+    if (EqualsAsciiNoCase(name, "WD_JAPI")) return DISPID_WD_JAPI;
+    if (EqualsAsciiNoCase(name, "API_close")) return DISPID_API_CLOSE;
     return std::nullopt;
 }
 

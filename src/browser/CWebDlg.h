@@ -41,7 +41,7 @@ private:
     SignInState& m_state;
     PortalHosts m_hosts;
     std::string m_portalOrigin;
-    FixedSizeBin m_box{700, 430};
+    FixedSizeBin m_box{kPortalWidth, kPortalHeight};
     std::unique_ptr<CWebBrowser> m_pBrowser;
 };
 

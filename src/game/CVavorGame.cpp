@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/OpenUri.h"
 #include "platform/Screen.h"
+#include "platform/SkinPixbuf.h"
 #include "viewwire/ViewCommands.h"
 
 namespace zelvane {
@@ -61,9 +62,8 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game)
                Gdk::LEAVE_NOTIFY_MASK);
     LoadImages();
     std::unique_ptr<SkinImage> icon;
-    if (LoadSkinPng(148, icon) && icon->decoded()) {
-        set_icon(Gdk::Pixbuf::create(icon->surface(), 0, 0, icon->width(), icon->height()));
-    }
+    LoadSkinPng(148, icon);
+    if (auto pixbuf = SkinPixbuf(icon.get())) set_icon(pixbuf);
     const ScreenRect screen = PrimaryMonitor();
     const GameGeometry g = InitialGameGeometry(screen.width, screen.height);
     m_nWidth = g.width;

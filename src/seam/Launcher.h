@@ -81,6 +81,10 @@ public:
     virtual void StartCustomerService(const std::string& text) = 0;
 };
 
+// The portal dialog's size on the launcher's face.
+inline constexpr int kPortalWidth = 700;
+inline constexpr int kPortalHeight = 430;
+
 // What the launcher asks of the portal dialog it owns.
 class IPortalDialog {
 public:

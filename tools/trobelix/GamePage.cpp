@@ -1,21 +1,13 @@
 #include "GamePage.h"
 
+#include "base/Text.h"
+
 namespace zelvane {
 namespace {
 
 // A refused address can be as long as the data it carries; the page shows
 // its start.
 constexpr size_t kShownAddressChars = 80;
-
-// The first `count` characters of UTF-8 `text`, never cutting one in two.
-std::string_view FirstChars(std::string_view text, size_t count) {
-    size_t i = 0;
-    for (size_t chars = 0; i < text.size() && chars < count; ++chars) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    }
-    return text.substr(0, i);
-}
 
 }  // namespace
 
@@ -35,7 +27,7 @@ std::string ServerOf(std::string_view address) {
 std::string GameErrorPage(GamePageFault fault, std::string_view address) {
     const bool unreachable = fault == GamePageFault::kUnreachable;
     const std::string detail = unreachable ? ServerOf(address) : std::string(address);
-    std::string shown(FirstChars(detail, kShownAddressChars));
+    std::string shown = CutUtf8(detail, kShownAddressChars);
     if (shown.size() < detail.size()) shown += "…";
     ErrorPageText text;
     if (unreachable) {
