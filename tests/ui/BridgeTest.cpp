@@ -13,16 +13,6 @@ namespace {
 
 using namespace zelvane::testing;
 
-class Effects : public IJSDispatch {
-public:
-    std::vector<std::string> calls;
-    void OnShowBindBtn() override { calls.push_back("ShowBindBtn"); }
-    void OnOpenGame(std::string p) override { calls.push_back("OpenGame:" + p); }
-    void OnShowIM(std::string p) override { calls.push_back("ShowIM:" + p); }
-    void OnApiClose() override { calls.push_back("ApiClose"); }
-    void OnOpenPay(std::string p) override { calls.push_back("openPay:" + p); }
-};
-
 // What a frame of another origin tries, to make the client take one of its
 // calls for the portal's. Each script has `PORTAL` (the portal's origin),
 // `EVIL` (the game it would open) and `FORGED` (a bridge message that claims
@@ -218,7 +208,7 @@ protected:
     WebKitWebView* view() { return browser->view(); }
 
     HttpTestServer server;
-    Effects owner;
+    CommandLog owner;
     Gtk::Window window;
     std::unique_ptr<CWebBrowser> browser;
     std::vector<std::string> page_dialogs;

@@ -15,16 +15,6 @@ namespace {
 
 using namespace zelvane::testing;
 
-class Recorder : public IJSDispatch {
-public:
-    std::vector<std::string> calls;
-    void OnShowBindBtn() override { calls.push_back("ShowBindBtn"); }
-    void OnOpenGame(std::string p) override { calls.push_back("OpenGame:" + p); }
-    void OnShowIM(std::string p) override { calls.push_back("ShowIM:" + p); }
-    void OnApiClose() override { calls.push_back("ApiClose"); }
-    void OnOpenPay(std::string p) override { calls.push_back("openPay:" + p); }
-};
-
 size_t VisibleToplevels() {
     size_t n = 0;
     for (Gtk::Window* w : Gtk::Window::list_toplevels()) n += w->get_mapped();
@@ -95,7 +85,7 @@ protected:
 
     HttpTestServer server;
     std::string trusted_origin;
-    Recorder owner;
+    CommandLog owner;
     std::vector<std::string> new_windows;
     Gtk::Window window;
 };

@@ -4,8 +4,22 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <vector>
+
+#include "browser/IJSDispatch.h"
 
 namespace zelvane::testing {
+
+// Keeps the page commands a browser host hands over, in order.
+class CommandLog : public IJSDispatch {
+public:
+    std::vector<std::string> calls;
+    void OnShowBindBtn() override { calls.push_back("ShowBindBtn"); }
+    void OnOpenGame(std::string p) override { calls.push_back("OpenGame:" + p); }
+    void OnShowIM(std::string p) override { calls.push_back("ShowIM:" + p); }
+    void OnApiClose() override { calls.push_back("ApiClose"); }
+    void OnOpenPay(std::string p) override { calls.push_back("openPay:" + p); }
+};
 
 // Runs `script` in the page's main frame and returns its value as a string
 // ("undefined", "error:..." for an exception, "<timeout>" when nothing came).
