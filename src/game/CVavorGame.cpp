@@ -68,7 +68,6 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game)
     const GameGeometry g = InitialGameGeometry(screen.width, screen.height);
     m_nWidth = g.width;
     m_nHeight = g.height;
-    m_strModuleDir = m_launcher.module_dir();
     m_bindShown = m_state.m_bPromoFlag == 0 && m_pImgBind;
     Relayout();
 
@@ -110,7 +109,8 @@ void CVavorGame::StartGameView() {
     if (m_closed || !xwindow || !GDK_IS_X11_WINDOW(xwindow)) return;
     // The host reads this window's size from X: X must have it first.
     get_display()->sync();
-    ReportLaunch(m_host.Start(m_strModuleDir, gdk_x11_window_get_xid(xwindow), m_game.address));
+    ReportLaunch(
+        m_host.Start(m_launcher.module_dir(), gdk_x11_window_get_xid(xwindow), m_game.address));
 }
 
 void CVavorGame::ReportLaunch(const GameViewLaunch& launch) {

@@ -92,7 +92,6 @@ private:
     SignInState& m_state;
     GameInfo m_game;
     PortalHosts m_hosts;
-    std::string m_strModuleDir;
     int m_nWidth = 0;
     int m_nHeight = 0;
     bool m_bMaxNotified = false;
