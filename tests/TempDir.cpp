@@ -13,12 +13,12 @@ TempDir::TempDir() {
     const char* base = std::getenv("ZELVANE_TEST_SCRATCH");
     std::string tmpl = std::string(base ? base : "/tmp") + "/t.XXXXXX";
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
+    m_path = tmpl;
 }
 
 TempDir::~TempDir() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(m_path, ec);
 }
 
 std::string ReadFile(const std::string& path) {

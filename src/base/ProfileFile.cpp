@@ -222,21 +222,21 @@ int ParseLeadingInt(std::string_view text) {
     return static_cast<int>(value);
 }
 
-ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
+ProfileFile::ProfileFile(std::string path) : m_path(std::move(path)) {
     Reload();
 }
 
 void ProfileFile::Reload() {
-    lines_.clear();
-    encoding_ = Encoding::kUtf8;
-    crlf_ = false;
+    m_lines.clear();
+    m_encoding = Encoding::kUtf8;
+    m_crlf = false;
     final_newline_ = true;
-    untouchable_ = false;
-    if (path_.empty()) return;
+    m_untouchable = false;
+    if (m_path.empty()) return;
     std::string content;
     bool exists = false;
-    if (!ReadWholeFile(path_, content, exists)) {
-        untouchable_ = exists;
+    if (!ReadWholeFile(m_path, content, exists)) {
+        m_untouchable = exists;
         return;
     }
     Parse(content);
@@ -246,22 +246,22 @@ void ProfileFile::Parse(std::string_view bytes) {
     std::string decoded;
     std::string_view content = bytes;
     if (bytes.substr(0, kUtf16LeBom.size()) == kUtf16LeBom) {
-        encoding_ = Encoding::kUtf16Le;
+        m_encoding = Encoding::kUtf16Le;
         decoded = Utf16LeToUtf8(bytes.substr(kUtf16LeBom.size()));
         content = decoded;
     } else if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
-        encoding_ = Encoding::kUtf8Bom;
+        m_encoding = Encoding::kUtf8Bom;
         content.remove_prefix(kUtf8Bom.size());
     }
     size_t first_nl = content.find('\n');
-    crlf_ = first_nl != std::string_view::npos && first_nl > 0 && content[first_nl - 1] == '\r';
+    m_crlf = first_nl != std::string_view::npos && first_nl > 0 && content[first_nl - 1] == '\r';
     final_newline_ = content.empty() || content.back() == '\n';
     size_t pos = 0;
     while (pos < content.size()) {
         size_t nl = content.find('\n', pos);
         std::string_view line = content.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines_.push_back({std::string(line)});
+        m_lines.push_back({std::string(line)});
         if (nl == std::string_view::npos) break;
         pos = nl + 1;
     }
@@ -269,12 +269,12 @@ void ProfileFile::Parse(std::string_view bytes) {
 
 bool ProfileFile::FindSection(std::string_view section, size_t& header, size_t& end) const {
     std::string_view wanted = Trim(section);
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        auto name = SectionName(lines_[i].text);
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        auto name = SectionName(m_lines[i].text);
         if (!name || !EqualsAsciiNoCase(*name, wanted)) continue;
         header = i;
         end = i + 1;
-        while (end < lines_.size() && !SectionName(lines_[end].text)) ++end;
+        while (end < m_lines.size() && !SectionName(m_lines[end].text)) ++end;
         return true;
     }
     return false;
@@ -284,7 +284,7 @@ std::optional<size_t> ProfileFile::FindKeyLine(size_t begin, size_t end,
                                                std::string_view key) const {
     std::string_view wanted = Trim(key);
     for (size_t i = begin; i < end; ++i) {
-        auto kv = SplitKeyValue(lines_[i].text);
+        auto kv = SplitKeyValue(m_lines[i].text);
         if (kv && EqualsAsciiNoCase(kv->key, wanted)) return i;
     }
     return std::nullopt;
@@ -295,7 +295,7 @@ std::optional<std::string> ProfileFile::Find(std::string_view section, std::stri
     if (!FindSection(section, header, end)) return std::nullopt;
     auto line = FindKeyLine(header + 1, end, key);
     if (!line) return std::nullopt;
-    return std::string(SplitKeyValue(lines_[*line].text)->value);
+    return std::string(SplitKeyValue(m_lines[*line].text)->value);
 }
 
 std::string ProfileFile::GetString(std::string_view section, std::string_view key,
@@ -316,41 +316,41 @@ void ProfileFile::SetInMemory(std::string_view section, std::string_view key,
     size_t header = 0, end = 0;
     if (!FindSection(section, header, end)) {
         // Keep a blank line between an existing last section and the new one.
-        if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back({""});
-        lines_.push_back({"[" + std::string(Trim(section)) + "]"});
-        lines_.push_back({entry});
+        if (!m_lines.empty() && !Trim(m_lines.back().text).empty()) m_lines.push_back({""});
+        m_lines.push_back({"[" + std::string(Trim(section)) + "]"});
+        m_lines.push_back({entry});
         return;
     }
     if (auto line = FindKeyLine(header + 1, end, key)) {
         // Keep the key as it was spelt in the file; only the value changes.
-        std::string_view old = lines_[*line].text;
-        lines_[*line].text =
+        std::string_view old = m_lines[*line].text;
+        m_lines[*line].text =
             std::string(Trim(old.substr(0, old.find('=')))) + "=" + std::string(value);
         return;
     }
     // New keys go after the section's last non-blank line, so blank lines that
     // separate it from the next section stay where they are.
     size_t insert_at = end;
-    while (insert_at > header + 1 && Trim(lines_[insert_at - 1].text).empty()) --insert_at;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at), {entry});
+    while (insert_at > header + 1 && Trim(m_lines[insert_at - 1].text).empty()) --insert_at;
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insert_at), {entry});
 }
 
 bool ProfileFile::Save() const {
-    if (path_.empty() || untouchable_) return false;
+    if (m_path.empty() || m_untouchable) return false;
     // Write through a symbolic link to the file it names, so the link stays.
-    std::string target = path_;
-    if (char* real = ::realpath(path_.c_str(), nullptr)) {
+    std::string target = m_path;
+    if (char* real = ::realpath(m_path.c_str(), nullptr)) {
         target = real;
         std::free(real);
     }
     std::string text;
-    const char* eol = crlf_ ? "\r\n" : "\n";
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        text += lines_[i].text;
-        if (i + 1 < lines_.size() || final_newline_) text += eol;
+    const char* eol = m_crlf ? "\r\n" : "\n";
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        text += m_lines[i].text;
+        if (i + 1 < m_lines.size() || final_newline_) text += eol;
     }
     std::string content;
-    switch (encoding_) {
+    switch (m_encoding) {
         case Encoding::kUtf8: content = std::move(text); break;
         case Encoding::kUtf8Bom: content = std::string(kUtf8Bom) + text; break;
         case Encoding::kUtf16Le: content = std::string(kUtf16LeBom) + Utf8ToUtf16Le(text); break;
@@ -380,14 +380,14 @@ bool ProfileFile::Write(std::string_view section, std::string_view key, std::str
 
 bool ProfileFile::WriteAll(std::string_view section,
                            const std::vector<std::pair<std::string, std::string>>& entries) {
-    if (path_.empty() || untouchable_) return false;
-    auto before = lines_;
+    if (m_path.empty() || m_untouchable) return false;
+    auto before = m_lines;
     bool had_newline = final_newline_;
     final_newline_ = true;
     for (const auto& [key, value] : entries) SetInMemory(section, key, value);
     if (Save()) return true;
     // The file on disk kept its old text; keep memory in step with it.
-    lines_ = std::move(before);
+    m_lines = std::move(before);
     final_newline_ = had_newline;
     return false;
 }

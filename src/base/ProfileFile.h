@@ -32,7 +32,7 @@ public:
 
     explicit ProfileFile(std::string path);
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return m_path; }
 
     // Reads the file again from disk. A missing or unreadable file reads as
     // empty; one that exists but cannot be read is never written.
@@ -71,15 +71,15 @@ private:
     bool FindSection(std::string_view section, size_t& header, size_t& end) const;
     std::optional<size_t> FindKeyLine(size_t begin, size_t end, std::string_view key) const;
 
-    std::string path_;
-    std::vector<Line> lines_;
-    Encoding encoding_ = Encoding::kUtf8;
-    bool crlf_ = false;
+    std::string m_path;
+    std::vector<Line> m_lines;
+    Encoding m_encoding = Encoding::kUtf8;
+    bool m_crlf = false;
     bool final_newline_ = true;
     // Set when the file exists but could not be taken in (too large, a folder,
     // a FIFO, a broken link, no permission, an I/O error): writing would
     // replace what the player has there, so such a file is never written.
-    bool untouchable_ = false;
+    bool m_untouchable = false;
 };
 
 // Leading white space skipped, an optional sign, decimal digits up to the first

@@ -127,9 +127,9 @@ bool X11Hotkey::Register(int modifiers, int vk) {
         UngrabAll(dpy, code, variants);
         return false;
     }
-    keycode_ = code;
-    mask_ = mask;
-    grabbed_ = variants;
+    m_keycode = code;
+    m_mask = mask;
+    m_grabbed = variants;
     if (!filter_installed_) {
         gdk_window_add_filter(gdk_get_default_root_window(), &X11Hotkey::FilterEvent, this);
         filter_installed_ = true;
@@ -139,22 +139,22 @@ bool X11Hotkey::Register(int modifiers, int vk) {
 
 void X11Hotkey::Unregister() {
     Display* dpy = XDisplay();
-    if (!dpy || keycode_ == 0) return;
-    UngrabAll(dpy, keycode_, grabbed_);
-    keycode_ = 0;
-    mask_ = 0;
-    grabbed_.clear();
+    if (!dpy || m_keycode == 0) return;
+    UngrabAll(dpy, m_keycode, m_grabbed);
+    m_keycode = 0;
+    m_mask = 0;
+    m_grabbed.clear();
 }
 
 GdkFilterReturn X11Hotkey::FilterEvent(GdkXEvent* xevent, GdkEvent*, gpointer data) {
     auto* self = static_cast<X11Hotkey*>(data);
     auto* ev = static_cast<XEvent*>(xevent);
-    if (ev->type != KeyPress || self->keycode_ == 0) return GDK_FILTER_CONTINUE;
+    if (ev->type != KeyPress || self->m_keycode == 0) return GDK_FILTER_CONTINUE;
     // Only the grabbed variants reach us; the lock bits in the state are not
     // part of the combination.
     const unsigned relevant = ShiftMask | ControlMask | Mod1Mask;
-    if (ev->xkey.keycode != static_cast<unsigned>(self->keycode_) ||
-        (ev->xkey.state & relevant) != self->mask_) {
+    if (ev->xkey.keycode != static_cast<unsigned>(self->m_keycode) ||
+        (ev->xkey.state & relevant) != self->m_mask) {
         return GDK_FILTER_CONTINUE;
     }
     // The handler may unregister or re-register this very hotkey.

@@ -24,17 +24,17 @@ public:
     // is refused; nothing stays grabbed then.
     bool Register(int modifiers, int vk);
     void Unregister();
-    bool registered() const { return keycode_ != 0; }
+    bool registered() const { return m_keycode != 0; }
 
 private:
     static GdkFilterReturn FilterEvent(GdkXEvent* xevent, GdkEvent* event, gpointer self);
 
     std::function<void()> on_press_;
-    int keycode_ = 0;
-    unsigned mask_ = 0;
+    int m_keycode = 0;
+    unsigned m_mask = 0;
     // Every modifier set grabbed, so that exactly those are released even when
     // the server's modifier map has changed since.
-    std::vector<unsigned> grabbed_;
+    std::vector<unsigned> m_grabbed;
     bool filter_installed_ = false;
 };
 

@@ -21,13 +21,13 @@ WebEngine::WebEngine() {
     data_manager_ =
         webkit_website_data_manager_new("base-data-directory", data_dir_.c_str(),
                                         "base-cache-directory", cache_dir_.c_str(), nullptr);
-    context_ = webkit_web_context_new_with_website_data_manager(data_manager_);
+    m_context = webkit_web_context_new_with_website_data_manager(data_manager_);
     // The portal keeps the player signed in with cookies across starts.
     gchar* cookies = g_build_filename(data_dir_.c_str(), "cookies.sqlite", nullptr);
-    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context_),
+    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(m_context),
                                                  cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_free(cookies);
-    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 }
 
 }  // namespace zelvane

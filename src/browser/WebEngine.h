@@ -13,7 +13,7 @@ class WebEngine {
 public:
     static WebEngine& Get();
 
-    WebKitWebContext* context() const { return context_; }
+    WebKitWebContext* context() const { return m_context; }
     WebKitWebsiteDataManager* data_manager() const { return data_manager_; }
     const std::string& data_dir() const { return data_dir_; }
     const std::string& cache_dir() const { return cache_dir_; }
@@ -25,7 +25,7 @@ private:
     std::string data_dir_;
     std::string cache_dir_;
     WebKitWebsiteDataManager* data_manager_ = nullptr;
-    WebKitWebContext* context_ = nullptr;
+    WebKitWebContext* m_context = nullptr;
 };
 
 }  // namespace zelvane

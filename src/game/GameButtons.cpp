@@ -20,13 +20,13 @@ constexpr Slot kHoverOrder[] = {
 
 int& GameButtons::StateOf(GameButton b) {
     switch (b) {
-        case GameButton::kClose: return close_;
-        case GameButton::kMin: return min_;
-        case GameButton::kMax: return max_;
-        case GameButton::kServer: return server_;
-        case GameButton::kClean: return clean_;
-        case GameButton::kBoss: return boss_;
-        case GameButton::kPay: return pay_;
+        case GameButton::kClose: return m_close;
+        case GameButton::kMin: return m_min;
+        case GameButton::kMax: return m_max;
+        case GameButton::kServer: return m_server;
+        case GameButton::kClean: return m_clean;
+        case GameButton::kBoss: return m_boss;
+        case GameButton::kPay: return m_pay;
         case GameButton::kNone: break;
     }
     // No button: a slot that nothing reads.
@@ -40,7 +40,7 @@ int GameButtons::state(GameButton b) const {
 
 void GameButtons::ResetAll(const Context& c, Result& r) {
     for (const Slot& slot : kHoverOrder) {
-        if (slot.button != hot_) StateOf(slot.button) = 0;
+        if (slot.button != m_hot) StateOf(slot.button) = 0;
     }
     const TitleBarLayout& l = *c.layout;
     r.invalidate.insert(r.invalidate.end(),
@@ -65,14 +65,14 @@ GameButtons::Result GameButtons::OnMove(const Context& c, int x, int y) {
         int& s = StateOf(slot.button);
         if (s == 0) {
             s = 1;
-            hot_ = slot.button;
+            m_hot = slot.button;
             ResetAll(c, r);
         }
         r.tooltip = slot.button == GameButton::kBoss ? TooltipChange::kShow : TooltipChange::kHide;
         return r;
     }
     if (c.bind_active && c.layout->bind.Contains(x, y)) return r;
-    hot_ = GameButton::kNone;
+    m_hot = GameButton::kNone;
     ResetAll(c, r);
     return r;
 }

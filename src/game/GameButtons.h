@@ -58,15 +58,15 @@ public:
     Result OnUp(const Context& c, int x, int y);
 
     int state(GameButton b) const;
-    GameButton hot() const { return hot_; }
+    GameButton hot() const { return m_hot; }
 
 private:
     int& StateOf(GameButton b);
     void ResetAll(const Context& c, Result& r);
 
-    int close_ = 0, min_ = 0, max_ = 0, server_ = 0, clean_ = 0, boss_ = 0, pay_ = 0;
+    int m_close = 0, m_min = 0, m_max = 0, m_server = 0, m_clean = 0, m_boss = 0, m_pay = 0;
     int no_button_ = 0;
-    GameButton hot_ = GameButton::kNone;
+    GameButton m_hot = GameButton::kNone;
 };
 
 }  // namespace zelvane

@@ -20,28 +20,28 @@ public:
         set_redraw_on_allocate(false);
     }
     ~GameViewArea() override {
-        if (child_) child_->unparent();
+        if (m_child) m_child->unparent();
     }
     GameViewArea(const GameViewArea&) = delete;
     GameViewArea& operator=(const GameViewArea&) = delete;
 
 protected:
     GType child_type_vfunc() const override {
-        return child_ ? G_TYPE_NONE : Gtk::Widget::get_type();
+        return m_child ? G_TYPE_NONE : Gtk::Widget::get_type();
     }
     void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
-        if (child_) callback(child_->gobj(), data);
+        if (m_child) callback(m_child->gobj(), data);
     }
     void on_add(Gtk::Widget* child) override {
-        if (child_ || !child) return;
-        child_ = child;
-        child_->set_parent(*this);
+        if (m_child || !child) return;
+        m_child = child;
+        m_child->set_parent(*this);
     }
     void on_remove(Gtk::Widget* child) override {
-        if (!child || child != child_) return;
-        const bool was_visible = child_->get_visible();
-        child_->unparent();
-        child_ = nullptr;
+        if (!child || child != m_child) return;
+        const bool was_visible = m_child->get_visible();
+        m_child->unparent();
+        m_child = nullptr;
         if (was_visible) queue_resize();
     }
 
@@ -60,20 +60,20 @@ protected:
 
     void on_size_allocate(Gtk::Allocation& allocation) override {
         set_allocation(allocation);
-        if (!child_ || !child_->get_visible()) return;
+        if (!m_child || !m_child->get_visible()) return;
         // The toolkit wants a child asked before it is placed; the answer
         // does not change where it goes.
         int minimum = 0, natural = 0;
-        child_->get_preferred_width(minimum, natural);
-        child_->get_preferred_height(minimum, natural);
+        m_child->get_preferred_width(minimum, natural);
+        m_child->get_preferred_height(minimum, natural);
         const SkinRect view = GameViewRect(allocation.get_width(), allocation.get_height());
         Gtk::Allocation place(allocation.get_x() + view.left, allocation.get_y() + view.top,
                               std::max(view.width(), 1), std::max(view.height(), 1));
-        child_->size_allocate(place);
+        m_child->size_allocate(place);
     }
 
 private:
-    Gtk::Widget* child_ = nullptr;
+    Gtk::Widget* m_child = nullptr;
 };
 
 }  // namespace zelvane

@@ -17,8 +17,8 @@ ViewChannel::~ViewChannel() {
 
 bool ViewChannel::Listen(std::string_view display, unsigned long window_xid) {
     Close();
-    name_ = ViewChannelName(::getuid(), display, window_xid);
-    listen_fd_ = ListenViewSocket(name_);
+    m_name = ViewChannelName(::getuid(), display, window_xid);
+    listen_fd_ = ListenViewSocket(m_name);
     if (listen_fd_ < 0) return false;
     listen_watch_ = g_unix_fd_add(listen_fd_, G_IO_IN, &ViewChannel::OnAcceptable, this);
     return true;
@@ -33,7 +33,7 @@ void ViewChannel::StopListening() {
 
 void ViewChannel::Close() {
     StopListening();
-    connection_.reset();
+    m_connection.reset();
     accepted_pid_ = 0;
 }
 
@@ -60,7 +60,7 @@ void ViewChannel::AcceptPending() {
             ::close(fd);
             continue;
         }
-        connection_ = std::make_unique<ViewConnection>(
+        m_connection = std::make_unique<ViewConnection>(
             fd,
             [this](const ViewMessage& m) {
                 // A copy: the handler may destroy the channel and with it
@@ -88,7 +88,7 @@ void ViewChannel::OnHostClosed() {
 
 bool ViewChannel::Send(uint32_t code, std::string_view text) {
     if (!connected()) return false;
-    return connection_->Send(code, text);
+    return m_connection->Send(code, text);
 }
 
 }  // namespace zelvane

@@ -34,12 +34,12 @@ public:
     // Starts listening under the name of this game window on this display,
     // dropping any earlier listener or host. False when the name is taken.
     bool Listen(std::string_view display, unsigned long window_xid);
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return m_name; }
 
     // The one process whose connection is taken.
     void AcceptOnly(pid_t pid) { accepted_pid_ = pid; }
     pid_t accepted_pid() const { return accepted_pid_; }
-    bool connected() const { return connection_ && connection_->open(); }
+    bool connected() const { return m_connection && m_connection->open(); }
 
     // Writes one message to the host before it returns; no answer is awaited.
     // False when no host is connected. A host that does not take the message
@@ -55,11 +55,11 @@ private:
     void StopListening();
     void OnHostClosed();
 
-    std::string name_;
+    std::string m_name;
     int listen_fd_ = -1;
     guint listen_watch_ = 0;
     pid_t accepted_pid_ = 0;
-    std::unique_ptr<ViewConnection> connection_;
+    std::unique_ptr<ViewConnection> m_connection;
     ViewConnection::MessageHandler on_message_;
     ViewConnection::ClosedHandler on_closed_;
 };

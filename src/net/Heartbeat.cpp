@@ -17,11 +17,11 @@ HeartbeatWorker::HeartbeatWorker(std::string_view portal_host, HeartbeatData dat
 HeartbeatWorker::HeartbeatWorker(std::string_view portal_host, HeartbeatData data,
                                  const std::atomic<int>& heartbeat, Pause pause,
                                  HttpClientOptions http)
-    : url_(RequestUrl(portal_host, data)),
-      heartbeat_(heartbeat),
-      pause_(std::move(pause)),
-      http_(std::move(http)),
-      thread_([this](std::stop_token stop) { Run(std::move(stop)); }) {}
+    : m_url(RequestUrl(portal_host, data)),
+      m_heartbeat(heartbeat),
+      m_pause(std::move(pause)),
+      m_http(std::move(http)),
+      m_thread([this](std::stop_token stop) { Run(std::move(stop)); }) {}
 
 HeartbeatWorker::~HeartbeatWorker() {
     RequestStop();
@@ -29,11 +29,11 @@ HeartbeatWorker::~HeartbeatWorker() {
 }
 
 void HeartbeatWorker::RequestStop() {
-    thread_.request_stop();
+    m_thread.request_stop();
 }
 
 void HeartbeatWorker::Join() {
-    if (thread_.joinable()) thread_.join();
+    if (m_thread.joinable()) m_thread.join();
 }
 
 std::string HeartbeatWorker::RequestUrl(std::string_view portal_host, const HeartbeatData& data) {
@@ -41,14 +41,14 @@ std::string HeartbeatWorker::RequestUrl(std::string_view portal_host, const Hear
 }
 
 void HeartbeatWorker::Run(std::stop_token stop) {
-    CHttpClient client(http_);
+    CHttpClient client(m_http);
     std::string answer;
     // The stop is tested before the flag: once the owner has asked us to stop,
     // nothing of it is read any more.
-    while (!stop.stop_requested() && heartbeat_.load() != 0) {
-        if (client.Get(url_, answer, stop) != CHttpClient::kBodyRead) return;
+    while (!stop.stop_requested() && m_heartbeat.load() != 0) {
+        if (client.Get(m_url, answer, stop) != CHttpClient::kBodyRead) return;
         if (answer.find('1') == std::string::npos) return;
-        if (!pause_(stop)) return;
+        if (!m_pause(stop)) return;
     }
 }
 

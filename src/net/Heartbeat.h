@@ -65,12 +65,12 @@ private:
     // Sends reports until the portal, the flag or a stop ends them.
     void Run(std::stop_token stop);
 
-    const std::string url_;
-    const std::atomic<int>& heartbeat_;
-    const Pause pause_;
-    const HttpClientOptions http_;
+    const std::string m_url;
+    const std::atomic<int>& m_heartbeat;
+    const Pause m_pause;
+    const HttpClientOptions m_http;
     // Last, so that everything above exists before the thread starts.
-    std::jthread thread_;
+    std::jthread m_thread;
 };
 
 }  // namespace zelvane

@@ -63,58 +63,58 @@ Utf8Run SequenceAt(std::string_view s, size_t pos) {
 
 }  // namespace
 
-CHttpClient::CHttpClient(HttpClientOptions options) : options_(std::move(options)) {
+CHttpClient::CHttpClient(HttpClientOptions options) : m_options(std::move(options)) {
     InitCurlOnce();
-    curl_ = curl_easy_init();
+    m_curl = curl_easy_init();
     for (const char* header : kRequestHeaders) {
-        curl_slist* grown = curl_slist_append(headers_, header);
+        curl_slist* grown = curl_slist_append(m_headers, header);
         if (!grown) break;
-        headers_ = grown;
+        m_headers = grown;
     }
-    if (curl_) ConfigureSession();
+    if (m_curl) ConfigureSession();
 }
 
 CHttpClient::~CHttpClient() {
-    if (curl_) curl_easy_cleanup(curl_);
-    curl_slist_free_all(headers_);
+    if (m_curl) curl_easy_cleanup(m_curl);
+    curl_slist_free_all(m_headers);
 }
 
 void CHttpClient::ConfigureSession() {
-    curl_easy_setopt(curl_, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
-    curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(m_curl, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_headers);
+    curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are taken one hop at a time in Follow.
-    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 0L);
     // An empty name turns the cookie engine on without reading any file, so
     // cookies live exactly as long as this client.
-    curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options_.ca_file.empty())
-        curl_easy_setopt(curl_, CURLOPT_CAINFO, options_.ca_file.c_str());
-    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(options_.connect_timeout.count()));
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(options_.stall_timeout.count()));
+    curl_easy_setopt(m_curl, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!m_options.ca_file.empty())
+        curl_easy_setopt(m_curl, CURLOPT_CAINFO, m_options.ca_file.c_str());
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(m_options.connect_timeout.count()));
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(m_options.stall_timeout.count()));
     // Signals cannot interrupt name resolution safely in a threaded program.
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CHttpClient::OnBody);
-    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CHttpClient::OnProgress);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &CHttpClient::OnBody);
+    curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &CHttpClient::OnProgress);
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
 }
 
 int CHttpClient::Get(const std::string& url, std::string& text, std::stop_token stop) {
     text.clear();
-    if (!curl_ || !headers_ || !IsHttpUrl(url)) return kFailed;
+    if (!m_curl || !m_headers || !IsHttpUrl(url)) return kFailed;
     std::string body;
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body);
-    stop_ = std::move(stop);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &body);
+    m_stop = std::move(stop);
     int result = Follow(url, body);
-    stop_ = {};
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
+    m_stop = {};
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
     if (result == kBodyRead) text = DecodeUtf8Body(body);
     return result;
 }
@@ -126,16 +126,16 @@ int CHttpClient::Follow(std::string url, std::string& body) {
     bool secure = IsHttpsUrl(url);
     for (long hops = 0;; ++hops) {
         body.clear();
-        curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-        CURLcode rc = curl_easy_perform(curl_);
+        curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+        CURLcode rc = curl_easy_perform(m_curl);
         if (rc == CURLE_OPERATION_TIMEDOUT) return kTimedOut;
         if (rc != CURLE_OK) return kFailed;
         long status = 0;
         char* location = nullptr;
-        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(curl_, CURLINFO_REDIRECT_URL, &location);
+        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(m_curl, CURLINFO_REDIRECT_URL, &location);
         if (status < 300 || status > 399 || !location) return kBodyRead;
-        if (hops >= options_.max_redirects || stop_.stop_requested()) return kFailed;
+        if (hops >= m_options.max_redirects || m_stop.stop_requested()) return kFailed;
         std::string next = location;
         if (!IsHttpUrl(next)) return kFailed;
         const bool next_secure = IsHttpsUrl(next);
@@ -146,7 +146,7 @@ int CHttpClient::Follow(std::string url, std::string& body) {
 }
 
 int CHttpClient::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<CHttpClient*>(self)->stop_.stop_requested() ? 1 : 0;
+    return static_cast<CHttpClient*>(self)->m_stop.stop_requested() ? 1 : 0;
 }
 
 size_t CHttpClient::OnBody(char* data, size_t size, size_t count, void* body) {

@@ -67,11 +67,11 @@ private:
     // Sends the request and follows its redirects; the final body in `body`.
     int Follow(std::string url, std::string& body);
 
-    HttpClientOptions options_;
-    CURL* curl_ = nullptr;
-    curl_slist* headers_ = nullptr;
+    HttpClientOptions m_options;
+    CURL* m_curl = nullptr;
+    curl_slist* m_headers = nullptr;
     // The stop token of the call under way, read by the progress callback.
-    std::stop_token stop_;
+    std::stop_token m_stop;
 };
 
 // True for an absolute http or https URL with a host; the scheme's case does

@@ -9,30 +9,30 @@ namespace zelvane {
 // page, which must not stretch the skinned window they sit in.
 class FixedSizeBin : public Gtk::EventBox {
 public:
-    FixedSizeBin(int width, int height) : width_(width), height_(height) {}
+    FixedSizeBin(int width, int height) : m_width(width), m_height(height) {}
     void set_fixed_size(int width, int height) {
-        width_ = width;
-        height_ = height;
+        m_width = width;
+        m_height = height;
         queue_resize();
     }
 
 protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        minimum = natural = width_;
+        minimum = natural = m_width;
     }
     void get_preferred_height_vfunc(int& minimum, int& natural) const override {
-        minimum = natural = height_;
+        minimum = natural = m_height;
     }
     void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override {
-        minimum = natural = height_;
+        minimum = natural = m_height;
     }
     void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
-        minimum = natural = width_;
+        minimum = natural = m_width;
     }
 
 private:
-    int width_;
-    int height_;
+    int m_width;
+    int m_height;
 };
 
 }  // namespace zelvane

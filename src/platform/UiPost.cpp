@@ -22,15 +22,15 @@ void FreePending(gpointer data) {
 
 }  // namespace
 
-PostTarget::PostTarget() : alive_(std::make_shared<bool>(true)) {}
+PostTarget::PostTarget() : m_alive(std::make_shared<bool>(true)) {}
 
 PostTarget::~PostTarget() {
-    *alive_ = false;
+    *m_alive = false;
 }
 
 void PostTarget::Post(std::function<void()> call) const {
     // One idle source per call at the same priority keeps the calls in order.
-    g_idle_add_full(G_PRIORITY_DEFAULT, &RunPending, new Pending{alive_, std::move(call)},
+    g_idle_add_full(G_PRIORITY_DEFAULT, &RunPending, new Pending{m_alive, std::move(call)},
                     &FreePending);
 }
 

@@ -20,7 +20,7 @@ public:
 
 private:
     // Written and read on the UI thread only: the call runs there.
-    std::shared_ptr<bool> alive_;
+    std::shared_ptr<bool> m_alive;
 };
 
 }  // namespace zelvane

@@ -3,11 +3,11 @@
 namespace zelvane {
 
 HoverButtons::HoverButtons(std::vector<SkinRect> rects)
-    : rects_(std::move(rects)), states_(rects_.size(), 0) {}
+    : m_rects(std::move(rects)), m_states(m_rects.size(), 0) {}
 
 int HoverButtons::HitTest(int x, int y) const {
-    for (std::size_t i = 0; i < rects_.size(); ++i) {
-        if (rects_[i].Contains(x, y)) return static_cast<int>(i);
+    for (std::size_t i = 0; i < m_rects.size(); ++i) {
+        if (m_rects[i].Contains(x, y)) return static_cast<int>(i);
     }
     return -1;
 }
@@ -20,16 +20,16 @@ HoverButtons::Move HoverButtons::OnMove(int x, int y) {
         move.redraw = true;
         return move;
     }
-    if (states_[static_cast<std::size_t>(move.hit)] == 0) {
-        for (auto& s : states_) s = 0;
-        states_[static_cast<std::size_t>(move.hit)] = 1;
+    if (m_states[static_cast<std::size_t>(move.hit)] == 0) {
+        for (auto& s : m_states) s = 0;
+        m_states[static_cast<std::size_t>(move.hit)] = 1;
         move.redraw = true;
     }
     return move;
 }
 
 void HoverButtons::Reset() {
-    for (auto& s : states_) s = 0;
+    for (auto& s : m_states) s = 0;
 }
 
 }  // namespace zelvane

@@ -24,14 +24,14 @@ public:
     Move OnMove(int x, int y);
     int HitTest(int x, int y) const;
 
-    int state(int i) const { return states_[static_cast<std::size_t>(i)]; }
-    void set_state(int i, int s) { states_[static_cast<std::size_t>(i)] = s; }
-    const SkinRect& rect(int i) const { return rects_[static_cast<std::size_t>(i)]; }
+    int state(int i) const { return m_states[static_cast<std::size_t>(i)]; }
+    void set_state(int i, int s) { m_states[static_cast<std::size_t>(i)] = s; }
+    const SkinRect& rect(int i) const { return m_rects[static_cast<std::size_t>(i)]; }
     void Reset();
 
 private:
-    std::vector<SkinRect> rects_;
-    std::vector<int> states_;
+    std::vector<SkinRect> m_rects;
+    std::vector<int> m_states;
 };
 
 }  // namespace zelvane

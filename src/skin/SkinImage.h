@@ -18,14 +18,15 @@ public:
     // Decodes PNG bytes. Never fails; bad data gives an empty image.
     static std::unique_ptr<SkinImage> FromPng(std::string_view png);
 
-    int width() const { return surface_ ? surface_->get_width() : 0; }
-    int height() const { return surface_ ? surface_->get_height() : 0; }
-    bool decoded() const { return static_cast<bool>(surface_); }
-    const Cairo::RefPtr<Cairo::ImageSurface>& surface() const { return surface_; }
+    int width() const { return m_surface ? m_surface->get_width() : 0; }
+    int height() const { return m_surface ? m_surface->get_height() : 0; }
+    bool decoded() const { return static_cast<bool>(m_surface); }
+    const Cairo::RefPtr<Cairo::ImageSurface>& surface() const { return m_surface; }
 
 private:
-    explicit SkinImage(Cairo::RefPtr<Cairo::ImageSurface> surface) : surface_(std::move(surface)) {}
-    Cairo::RefPtr<Cairo::ImageSurface> surface_;
+    explicit SkinImage(Cairo::RefPtr<Cairo::ImageSurface> surface)
+        : m_surface(std::move(surface)) {}
+    Cairo::RefPtr<Cairo::ImageSurface> m_surface;
 };
 
 // Loads PNG resource `id` (132 to 160, and the icon 148) compiled into the

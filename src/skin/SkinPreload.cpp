@@ -5,38 +5,38 @@
 namespace zelvane {
 
 SkinPreload::SkinPreload(std::vector<int> ids, int shape_id)
-    : ids_(std::move(ids)), shape_id_(shape_id) {
-    // The worker fills images_ and shape_ alone until Wait() has joined it.
-    worker_ = std::thread([this] {
-        for (int id : ids_) {
+    : m_ids(std::move(ids)), shape_id_(shape_id) {
+    // The worker fills m_images and m_shape alone until Wait() has joined it.
+    m_worker = std::thread([this] {
+        for (int id : m_ids) {
             std::unique_ptr<SkinImage> image;
             if (!LoadSkinPng(id, image)) continue;
-            if (id == shape_id_) shape_ = OpaqueRegion(*image);
-            images_[id] = std::move(image);
+            if (id == shape_id_) m_shape = OpaqueRegion(*image);
+            m_images[id] = std::move(image);
         }
     });
 }
 
 SkinPreload::~SkinPreload() {
     Wait();
-    if (shape_) cairo_region_destroy(shape_);
+    if (m_shape) cairo_region_destroy(m_shape);
 }
 
 cairo_region_t* SkinPreload::TakeShape() {
     Wait();
-    return std::exchange(shape_, nullptr);
+    return std::exchange(m_shape, nullptr);
 }
 
 void SkinPreload::Wait() {
-    if (worker_.joinable()) worker_.join();
+    if (m_worker.joinable()) m_worker.join();
 }
 
 bool SkinPreload::Load(int id, std::unique_ptr<SkinImage>& out) {
     Wait();
-    auto it = images_.find(id);
-    if (it == images_.end() || !it->second) return LoadSkinPng(id, out);
+    auto it = m_images.find(id);
+    if (it == m_images.end() || !it->second) return LoadSkinPng(id, out);
     out = std::move(it->second);
-    images_.erase(it);
+    m_images.erase(it);
     return true;
 }
 

@@ -30,11 +30,11 @@ public:
 private:
     void Wait();
 
-    std::vector<int> ids_;
+    std::vector<int> m_ids;
     int shape_id_;
-    std::map<int, std::unique_ptr<SkinImage>> images_;
-    cairo_region_t* shape_ = nullptr;
-    std::thread worker_;
+    std::map<int, std::unique_ptr<SkinImage>> m_images;
+    cairo_region_t* m_shape = nullptr;
+    std::thread m_worker;
 };
 
 }  // namespace zelvane

@@ -12,28 +12,28 @@
 namespace zelvane {
 
 ViewConnection::ViewConnection(int fd, MessageHandler on_message, ClosedHandler on_closed)
-    : fd_(fd), on_message_(std::move(on_message)), on_closed_(std::move(on_closed)) {
-    watch_ = g_unix_fd_add(fd_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                           &ViewConnection::OnReadable, this);
+    : m_fd(fd), on_message_(std::move(on_message)), on_closed_(std::move(on_closed)) {
+    m_watch = g_unix_fd_add(m_fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                            &ViewConnection::OnReadable, this);
 }
 
 ViewConnection::~ViewConnection() {
-    *alive_ = false;
+    *m_alive = false;
     Close();
 }
 
 void ViewConnection::Close() {
-    if (watch_) g_source_remove(watch_);
-    watch_ = 0;
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (m_watch) g_source_remove(m_watch);
+    m_watch = 0;
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
 }
 
 bool ViewConnection::Send(uint32_t code, std::string_view text) {
-    if (fd_ < 0) return false;
+    if (m_fd < 0) return false;
     std::string frame = EncodeViewMessage(code, text);
     if (frame.empty()) return false;
-    if (WriteBounded(fd_, frame, kSendBudgetMs)) return true;
+    if (WriteBounded(m_fd, frame, kSendBudgetMs)) return true;
     Close();
     return false;
 }
@@ -46,7 +46,7 @@ gboolean ViewConnection::OnReadable(gint, GIOCondition, gpointer self) {
         case ReadResult::kPeerEnded: break;
     }
     // The source ends with this return; Close must not remove it again.
-    connection->watch_ = 0;
+    connection->m_watch = 0;
     connection->Close();
     // Last use of the object: the handler may destroy it.
     ClosedHandler closed = connection->on_closed_;
@@ -58,17 +58,17 @@ ViewConnection::ReadResult ViewConnection::ReadAndDispatch() {
     char buffer[16 * 1024];
     ssize_t n;
     do {
-        n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadResult::kOpen;
     if (n <= 0) return ReadResult::kPeerEnded;
     std::vector<ViewMessage> messages;
-    bool intact = reader_.Feed(std::string_view(buffer, static_cast<size_t>(n)), messages);
-    std::shared_ptr<bool> alive = alive_;
+    bool intact = m_reader.Feed(std::string_view(buffer, static_cast<size_t>(n)), messages);
+    std::shared_ptr<bool> alive = m_alive;
     for (const ViewMessage& message : messages) {
         MessageHandler handler = on_message_;
         if (handler) handler(message);
-        if (!*alive || fd_ < 0) return ReadResult::kClosedHere;
+        if (!*alive || m_fd < 0) return ReadResult::kClosedHere;
     }
     return intact ? ReadResult::kOpen : ReadResult::kPeerEnded;
 }

@@ -30,7 +30,7 @@ public:
     ViewConnection(const ViewConnection&) = delete;
     ViewConnection& operator=(const ViewConnection&) = delete;
 
-    bool open() const { return fd_ >= 0; }
+    bool open() const { return m_fd >= 0; }
 
     // Writes the message before it returns. False when the connection is
     // closed, the text is over the cap, or the peer does not take it in time;
@@ -48,13 +48,13 @@ private:
     // handler closed or destroyed the connection.
     ReadResult ReadAndDispatch();
 
-    int fd_;
-    guint watch_ = 0;
+    int m_fd;
+    guint m_watch = 0;
     MessageHandler on_message_;
     ClosedHandler on_closed_;
-    ViewMessageReader reader_;
+    ViewMessageReader m_reader;
     // Lets a handler that destroyed this object be noticed after it returns.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace zelvane

@@ -30,22 +30,22 @@ std::string EncodeViewMessage(uint32_t code, std::string_view text) {
 }
 
 bool ViewMessageReader::Feed(std::string_view bytes, std::vector<ViewMessage>& out) {
-    if (broken_) return false;
-    pending_.append(bytes);
+    if (m_broken) return false;
+    m_pending.append(bytes);
     size_t at = 0;
-    while (pending_.size() - at >= kViewHeaderSize) {
-        std::string_view head(pending_.data() + at, kViewHeaderSize);
+    while (m_pending.size() - at >= kViewHeaderSize) {
+        std::string_view head(m_pending.data() + at, kViewHeaderSize);
         uint32_t length = GetU32(head.substr(4));
         if (length > kMaxViewText) {
-            broken_ = true;
-            pending_.clear();
+            m_broken = true;
+            m_pending.clear();
             return false;
         }
-        if (pending_.size() - at - kViewHeaderSize < length) break;
-        out.push_back({GetU32(head), pending_.substr(at + kViewHeaderSize, length)});
+        if (m_pending.size() - at - kViewHeaderSize < length) break;
+        out.push_back({GetU32(head), m_pending.substr(at + kViewHeaderSize, length)});
         at += kViewHeaderSize + length;
     }
-    pending_.erase(0, at);
+    m_pending.erase(0, at);
     return true;
 }
 

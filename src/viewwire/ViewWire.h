@@ -35,8 +35,8 @@ public:
     bool Feed(std::string_view bytes, std::vector<ViewMessage>& out);
 
 private:
-    std::string pending_;
-    bool broken_ = false;
+    std::string m_pending;
+    bool m_broken = false;
 };
 
 // The abstract socket name the game window listens on. The user keeps two

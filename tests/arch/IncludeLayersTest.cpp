@@ -28,18 +28,18 @@ protected:
     void SetUp() override {
         for (const char* folder :
              {"src/base", "src/net", "src/platform", "src/app", "tools/host"}) {
-            std::filesystem::create_directories(dir_.File(folder));
+            std::filesystem::create_directories(m_dir.File(folder));
         }
-        WriteFile(dir_.File("src/base/Rules.h"), "#pragma once\n");
-        WriteFile(dir_.File("src/net/Http.h"), "#pragma once\n#include \"base/Rules.h\"\n");
-        WriteFile(dir_.File("src/platform/Post.h"), "#pragma once\n");
-        WriteFile(dir_.File("src/app/Launcher.h"),
+        WriteFile(m_dir.File("src/base/Rules.h"), "#pragma once\n");
+        WriteFile(m_dir.File("src/net/Http.h"), "#pragma once\n#include \"base/Rules.h\"\n");
+        WriteFile(m_dir.File("src/platform/Post.h"), "#pragma once\n");
+        WriteFile(m_dir.File("src/app/Launcher.h"),
                   "#pragma once\n#include \"net/Http.h\"\n#include \"platform/Post.h\"\n");
-        WriteFile(dir_.File("tools/host/Page.h"), "#pragma once\n");
+        WriteFile(m_dir.File("tools/host/Page.h"), "#pragma once\n");
     }
 
     std::vector<std::string> Check(const std::string& extra_table = "") {
-        return CheckIncludes(dir_.path(), ParseLayerTable(kTable + extra_table));
+        return CheckIncludes(m_dir.path(), ParseLayerTable(kTable + extra_table));
     }
 
     static inline const std::string kTable =
@@ -48,7 +48,7 @@ protected:
         "src/platform:\n"
         "src/app: src/net src/platform\n"
         "tools/host: src/net\n";
-    TempDir dir_;
+    TempDir m_dir;
 };
 
 TEST_F(IncludeLayersFixture, TheCleanTreePasses) {
@@ -83,26 +83,26 @@ TEST_F(IncludeLayersFixture, EachBackReferenceFails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        WriteFile(dir_.File(c.file), c.text);
+        WriteFile(m_dir.File(c.file), c.text);
         EXPECT_EQ(Joined(Check()), c.problem);
-        std::filesystem::remove(dir_.File(c.file));
+        std::filesystem::remove(m_dir.File(c.file));
     }
 }
 
 TEST_F(IncludeLayersFixture, AnExceptionAllowsOneIncludeUntilItIsGone) {
-    WriteFile(dir_.File("src/net/Config.cpp"), "#include \"app/Launcher.h\"\n");
+    WriteFile(m_dir.File("src/net/Config.cpp"), "#include \"app/Launcher.h\"\n");
     const std::string exception =
         "[known exceptions, to be removed]\nsrc/net/Config.cpp: src/app/Launcher.h\n";
     EXPECT_EQ(Joined(Check(exception)), "");
 
     // The same include from another file is still a fault.
-    WriteFile(dir_.File("src/net/Other.cpp"), "#include \"app/Launcher.h\"\n");
+    WriteFile(m_dir.File("src/net/Other.cpp"), "#include \"app/Launcher.h\"\n");
     EXPECT_EQ(Joined(Check(exception)),
               "src/net/Other.cpp: app/Launcher.h (src/net may not include src/app)\n");
-    std::filesystem::remove(dir_.File("src/net/Other.cpp"));
+    std::filesystem::remove(m_dir.File("src/net/Other.cpp"));
 
     // Once the include is gone the exception must go too.
-    std::filesystem::remove(dir_.File("src/net/Config.cpp"));
+    std::filesystem::remove(m_dir.File("src/net/Config.cpp"));
     EXPECT_EQ(Joined(Check(exception)),
               "src/net/Config.cpp: src/app/Launcher.h (listed as an exception but no longer "
               "included)\n");
@@ -110,9 +110,9 @@ TEST_F(IncludeLayersFixture, AnExceptionAllowsOneIncludeUntilItIsGone) {
 
 TEST_F(IncludeLayersFixture, TheTableItselfIsChecked) {
     // A folder the table does not name.
-    std::filesystem::create_directories(dir_.File("src/extra"));
+    std::filesystem::create_directories(m_dir.File("src/extra"));
     EXPECT_EQ(Joined(Check()), "src/extra: not in the table\n");
-    std::filesystem::remove(dir_.File("src/extra"));
+    std::filesystem::remove(m_dir.File("src/extra"));
 
     // Folders that may include each other.
     EXPECT_EQ(Joined(Check("src/base: src/app\n")),

@@ -107,7 +107,7 @@ TEST_F(Portal, HandedOverAddressesUseTheRequestedHost) {
     };
     const Case cases[] = {
         {"", own},
-        {"localhost:" + std::to_string(port_), "http://localhost:" + std::to_string(port_)},
+        {"localhost:" + std::to_string(m_port), "http://localhost:" + std::to_string(m_port)},
         {"[::1]:8080", "http://[::1]:8080"},
         {"evil.example\"><script>", own},
         {"evil.example/path", own},

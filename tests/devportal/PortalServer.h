@@ -15,18 +15,18 @@ namespace devportal::testing {
 class PortalServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        port_ = portal_.Bind(0);
-        ASSERT_GT(port_, 0);
-        thread_ = std::thread([this] { portal_.Serve(); });
+        m_port = m_portal.Bind(0);
+        ASSERT_GT(m_port, 0);
+        m_thread = std::thread([this] { m_portal.Serve(); });
     }
     void TearDown() override {
-        portal_.Stop();
-        if (thread_.joinable()) thread_.join();
+        m_portal.Stop();
+        if (m_thread.joinable()) m_thread.join();
     }
 
     // `target` goes on the request line as written: tests percent-encode.
     httplib::Result Get(const std::string& target, const httplib::Headers& headers = {}) {
-        httplib::Client client("127.0.0.1", port_);
+        httplib::Client client("127.0.0.1", m_port);
         client.set_url_encode(false);
         return client.Get(target, headers);
     }
@@ -35,11 +35,11 @@ protected:
         return res ? res->body : "<no answer>";
     }
 
-    std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(m_port); }
 
-    DevPortal portal_;
-    int port_ = -1;
-    std::thread thread_;
+    DevPortal m_portal;
+    int m_port = -1;
+    std::thread m_thread;
 };
 
 }  // namespace devportal::testing

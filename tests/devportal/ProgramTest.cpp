@@ -44,25 +44,25 @@ public:
         std::vector<std::string> copies = args;
         for (std::string& arg : copies) argv.push_back(arg.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         out_fd_ = out[0];
-        if (pid_ > 0) pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+        if (m_pid > 0) m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
     }
     ~Program() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
+        if (m_pid > 0 && !m_status) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
         }
-        if (pidfd_ >= 0) ::close(pidfd_);
+        if (m_pidfd >= 0) ::close(m_pidfd);
         if (out_fd_ >= 0) ::close(out_fd_);
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    bool started() const { return pid_ > 0 && pidfd_ >= 0; }
+    bool started() const { return m_pid > 0 && m_pidfd >= 0; }
 
     // Everything before the first newline; what came when the output closed
     // or the time ran out otherwise.
@@ -81,50 +81,50 @@ public:
         }
     }
 
-    void Signal(int number) { ::kill(pid_, number); }
+    void Signal(int number) { ::kill(m_pid, number); }
 
     // The exit code, or nullopt when the program did not exit normally in time.
     std::optional<int> WaitExit() {
-        pollfd fd{pidfd_, POLLIN, 0};
+        pollfd fd{m_pidfd, POLLIN, 0};
         if (::poll(&fd, 1, kWaitMs) != 1) return std::nullopt;
         int status = 0;
-        if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-        status_ = status;
+        if (::waitpid(m_pid, &status, 0) != m_pid) return std::nullopt;
+        m_status = status;
         if (!WIFEXITED(status)) return std::nullopt;
         return WEXITSTATUS(status);
     }
 
 private:
-    pid_t pid_ = -1;
+    pid_t m_pid = -1;
     int out_fd_ = -1;
-    int pidfd_ = -1;
-    std::optional<int> status_;
+    int m_pidfd = -1;
+    std::optional<int> m_status;
 };
 
 // A socket listening on a free port of 127.0.0.1, so that port is taken.
 class TakenPort {
 public:
     TakenPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(fd_, 1) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-            port_ = ntohs(addr.sin_port);
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(m_fd, 1) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+            m_port = ntohs(addr.sin_port);
         }
     }
     ~TakenPort() { Release(); }
     void Release() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
     }
-    int port() const { return port_; }
+    int port() const { return m_port; }
 
 private:
-    int fd_ = -1;
-    int port_ = -1;
+    int m_fd = -1;
+    int m_port = -1;
 };
 
 int PortOf(const std::string& line) {

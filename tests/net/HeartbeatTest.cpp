@@ -37,24 +37,24 @@ struct Report {
 class PortalStub {
 public:
     PortalStub(std::vector<std::string> answers, std::string then)
-        : answers_(answers.begin(), answers.end()), then_(std::move(then)) {
-        server_.server().Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+        : m_answers(answers.begin(), answers.end()), m_then(std::move(then)) {
+        m_server.server().Get("/", [this](const httplib::Request& req, httplib::Response& res) {
             res.set_content(Record(req), "text/plain");
         });
-        server_.Start();
+        m_server.Start();
     }
 
-    std::string Host() const { return server_.Host(); }
+    std::string Host() const { return m_server.Host(); }
 
     std::vector<Report> reports() const {
-        std::lock_guard lock(mutex_);
-        return reports_;
+        std::lock_guard lock(m_mutex);
+        return m_reports;
     }
 
     // Waits up to ten seconds for the reports to satisfy `done`.
     bool WaitUntil(const std::function<bool(const std::vector<Report>&)>& done) const {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return done(reports_); });
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 10s, [&] { return done(m_reports); });
     }
     bool WaitReports(size_t count) const {
         return WaitUntil([count](const auto& r) { return r.size() >= count; });
@@ -62,23 +62,23 @@ public:
 
 private:
     std::string Record(const httplib::Request& req) {
-        std::lock_guard lock(mutex_);
-        reports_.push_back({req.target, req.get_param_value("userid"), req.get_param_value("g_id"),
-                            req.get_param_value("f_id"), Clock::now()});
-        changed_.notify_all();
-        if (answers_.empty()) return then_;
-        std::string answer = answers_.front();
-        answers_.pop_front();
+        std::lock_guard lock(m_mutex);
+        m_reports.push_back({req.target, req.get_param_value("userid"), req.get_param_value("g_id"),
+                             req.get_param_value("f_id"), Clock::now()});
+        m_changed.notify_all();
+        if (m_answers.empty()) return m_then;
+        std::string answer = m_answers.front();
+        m_answers.pop_front();
         return answer;
     }
 
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::vector<Report> reports_;
-    std::deque<std::string> answers_;
-    std::string then_;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<Report> m_reports;
+    std::deque<std::string> m_answers;
+    std::string m_then;
     // Last: its handler uses the members above, so it must stop first.
-    HttpTestServer server_;
+    HttpTestServer m_server;
 };
 
 const HeartbeatData kData{"10001", "7", "3"};
@@ -178,28 +178,28 @@ class GatedPause {
 public:
     HeartbeatWorker::Pause pause() {
         return [this](const std::stop_token& stop) {
-            std::unique_lock lock(mutex_);
-            ++begun_;
-            changed_.notify_all();
-            changed_.wait(lock, stop, [this] { return open_; });
+            std::unique_lock lock(m_mutex);
+            ++m_begun;
+            m_changed.notify_all();
+            m_changed.wait(lock, stop, [this] { return m_open; });
             return !stop.stop_requested();
         };
     }
     bool WaitBegun(int count) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return begun_ >= count; });
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 10s, [&] { return m_begun >= count; });
     }
     void Open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable_any changed_;
-    int begun_ = 0;
-    bool open_ = false;
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    int m_begun = 0;
+    bool m_open = false;
 };
 
 // Closing the VIP window clears the flag while the worker pauses: the pause

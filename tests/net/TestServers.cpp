@@ -61,65 +61,65 @@ public:
 }  // namespace
 
 HttpTestServer::HttpTestServer(std::unique_ptr<httplib::Server> server)
-    : server_(std::move(server)) {
-    if (!server_->is_valid()) throw std::runtime_error("test server is not valid");
+    : m_server(std::move(server)) {
+    if (!m_server->is_valid()) throw std::runtime_error("test server is not valid");
     // Keep-alive connections of a client that is already gone must not hold
     // the server's stop for long.
-    server_->set_keep_alive_timeout(1);
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("test server could not bind");
+    m_server->set_keep_alive_timeout(1);
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0) throw std::runtime_error("test server could not bind");
 }
 
 HttpTestServer::~HttpTestServer() {
-    if (!thread_.joinable()) return;
+    if (!m_thread.joinable()) return;
     // stop() only works once the listen loop runs; it may not have begun yet.
-    while (!server_->is_running() && !listen_returned_) std::this_thread::yield();
-    server_->stop();
-    thread_.join();
+    while (!m_server->is_running() && !listen_returned_) std::this_thread::yield();
+    m_server->stop();
+    m_thread.join();
 }
 
 void HttpTestServer::Start() {
-    thread_ = std::thread([this] {
-        server_->listen_after_bind();
+    m_thread = std::thread([this] {
+        m_server->listen_after_bind();
         listen_returned_ = true;
     });
 }
 
 std::string HttpTestServer::Host() const {
-    return "127.0.0.1:" + std::to_string(port_);
+    return "127.0.0.1:" + std::to_string(m_port);
 }
 
 std::string HttpTestServer::Url(std::string_view path, std::string_view scheme) const {
     return std::string(scheme) + "://" + Host() + std::string(path);
 }
 
-RawServer::RawServer(Serve serve) : serve_(std::move(serve)) {
-    listen_fd_ = BindLoopback(port_);
+RawServer::RawServer(Serve serve) : m_serve(std::move(serve)) {
+    listen_fd_ = BindLoopback(m_port);
     stop_fd_ = ::eventfd(0, EFD_CLOEXEC);
     if (::listen(listen_fd_, 16) != 0 || stop_fd_ < 0) throw std::runtime_error("listen failed");
-    thread_ = std::thread([this] { AcceptLoop(); });
+    m_thread = std::thread([this] { AcceptLoop(); });
 }
 
 RawServer::~RawServer() {
     uint64_t one = 1;
     (void)::write(stop_fd_, &one, sizeof one);
-    thread_.join();
+    m_thread.join();
     ::close(listen_fd_);
     ::close(stop_fd_);
 }
 
 std::string RawServer::Url(std::string_view path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    return "http://127.0.0.1:" + std::to_string(m_port) + std::string(path);
 }
 
 int RawServer::accepted() const {
-    std::lock_guard lock(mutex_);
-    return accepted_;
+    std::lock_guard lock(m_mutex);
+    return m_accepted;
 }
 
 bool RawServer::WaitAccepted(int count) const {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return accepted_ >= count; });
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_accepted >= count; });
 }
 
 void RawServer::AcceptLoop() {
@@ -127,19 +127,19 @@ void RawServer::AcceptLoop() {
         int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         {
-            std::lock_guard lock(mutex_);
-            ++accepted_;
+            std::lock_guard lock(m_mutex);
+            ++m_accepted;
         }
-        changed_.notify_all();
+        m_changed.notify_all();
         RawConnection connection(fd, stop_fd_);
-        serve_(connection);
+        m_serve(connection);
         ::close(fd);
     }
 }
 
 size_t RawConnection::Read(char* buffer, size_t size) {
-    if (!AwaitReadable(fd_, stop_fd_)) return 0;
-    ssize_t n = ::recv(fd_, buffer, size, 0);
+    if (!AwaitReadable(m_fd, stop_fd_)) return 0;
+    ssize_t n = ::recv(m_fd, buffer, size, 0);
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
@@ -156,7 +156,7 @@ std::string RawConnection::ReadHead() {
 
 void RawConnection::Send(std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n <= 0) return;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
@@ -169,24 +169,24 @@ void RawConnection::DrainUntilClosed() {
 }
 
 RefusingPort::RefusingPort() {
-    fd_ = BindLoopback(port_);
+    m_fd = BindLoopback(m_port);
 }
 
 RefusingPort::~RefusingPort() {
-    ::close(fd_);
+    ::close(m_fd);
 }
 
 SilentListener::SilentListener() {
-    fd_ = BindLoopback(port_, SOCK_NONBLOCK);
-    if (::listen(fd_, 16) != 0) throw std::runtime_error("listen failed");
+    m_fd = BindLoopback(m_port, SOCK_NONBLOCK);
+    if (::listen(m_fd, 16) != 0) throw std::runtime_error("listen failed");
 }
 
 SilentListener::~SilentListener() {
-    ::close(fd_);
+    ::close(m_fd);
 }
 
 bool SilentListener::HasPendingConnection() {
-    int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return false;
     ::close(fd);
     return true;

@@ -23,19 +23,19 @@ public:
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
 
-    httplib::Server& server() { return *server_; }
+    httplib::Server& server() { return *m_server; }
     void Start();
-    int port() const { return port_; }
+    int port() const { return m_port; }
     // "127.0.0.1:port"
     std::string Host() const;
     // "<scheme>://127.0.0.1:port<path>"
     std::string Url(std::string_view path, std::string_view scheme = "http") const;
 
 private:
-    std::unique_ptr<httplib::Server> server_;
-    int port_ = -1;
+    std::unique_ptr<httplib::Server> m_server;
+    int m_port = -1;
     std::atomic<bool> listen_returned_{false};
-    std::thread thread_;
+    std::thread m_thread;
 };
 
 class RawConnection;
@@ -52,7 +52,7 @@ public:
     RawServer(const RawServer&) = delete;
     RawServer& operator=(const RawServer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return m_port; }
     std::string Url(std::string_view path) const;
     int accepted() const;
     // Waits (up to ten seconds) until `count` connections have been accepted.
@@ -61,21 +61,21 @@ public:
 private:
     void AcceptLoop();
 
-    Serve serve_;
+    Serve m_serve;
     int listen_fd_ = -1;
     int stop_fd_ = -1;
-    int port_ = -1;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    int accepted_ = 0;
-    std::thread thread_;
+    int m_port = -1;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    int m_accepted = 0;
+    std::thread m_thread;
 };
 
 // One accepted connection of a RawServer. Every read gives up when the server
 // is being destroyed.
 class RawConnection {
 public:
-    RawConnection(int fd, int stop_fd) : fd_(fd), stop_fd_(stop_fd) {}
+    RawConnection(int fd, int stop_fd) : m_fd(fd), stop_fd_(stop_fd) {}
 
     // The request line and headers up to the blank line, or what came before
     // the peer closed.
@@ -89,7 +89,7 @@ private:
     // Bytes read, 0 when the peer closed or the server stops.
     size_t Read(char* buffer, size_t size);
 
-    int fd_;
+    int m_fd;
     int stop_fd_;
 };
 
@@ -101,11 +101,11 @@ public:
     ~RefusingPort();
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
-    int port() const { return port_; }
+    int port() const { return m_port; }
 
 private:
-    int fd_ = -1;
-    int port_ = -1;
+    int m_fd = -1;
+    int m_port = -1;
 };
 
 // A listening socket nobody accepts on: after a client call has returned,
@@ -116,12 +116,12 @@ public:
     ~SilentListener();
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
-    int port() const { return port_; }
+    int port() const { return m_port; }
     bool HasPendingConnection();
 
 private:
-    int fd_ = -1;
-    int port_ = -1;
+    int m_fd = -1;
+    int m_port = -1;
 };
 
 // Where the build put the test certificate authority and server certificates.

@@ -20,36 +20,36 @@ struct PeerLog {
 
 class FakeGame : public IGameWindow {
 public:
-    explicit FakeGame(PeerLog& log) : log_(log) {
-        window_.set_title("fake game");
-        window_.set_default_size(200, 100);
+    explicit FakeGame(PeerLog& log) : m_log(log) {
+        m_window.set_title("fake game");
+        m_window.set_default_size(200, 100);
     }
-    ~FakeGame() override { log_.calls.push_back("game deleted"); }
-    Gtk::Window& window() override { return window_; }
-    void Maximize() override { log_.calls.push_back("game maximize"); }
+    ~FakeGame() override { m_log.calls.push_back("game deleted"); }
+    Gtk::Window& window() override { return m_window; }
+    void Maximize() override { m_log.calls.push_back("game maximize"); }
     void Close() override {
-        log_.calls.push_back("game close");
-        window_.hide();
+        m_log.calls.push_back("game close");
+        m_window.hide();
     }
     void StartCustomerService(const std::string& text) override {
-        log_.calls.push_back("service " + text);
+        m_log.calls.push_back("service " + text);
     }
 
 private:
-    PeerLog& log_;
-    Gtk::Window window_;
+    PeerLog& m_log;
+    Gtk::Window m_window;
 };
 
 class FakePortal : public IPortalDialog {
 public:
-    explicit FakePortal(PeerLog& log) : log_(log) {}
-    Gtk::Widget& widget() override { return area_; }
-    void Reload() override { log_.calls.push_back("portal reload"); }
-    void Close() override { log_.calls.push_back("portal close"); }
+    explicit FakePortal(PeerLog& log) : m_log(log) {}
+    Gtk::Widget& widget() override { return m_area; }
+    void Reload() override { m_log.calls.push_back("portal reload"); }
+    void Close() override { m_log.calls.push_back("portal close"); }
 
 private:
-    PeerLog& log_;
-    Gtk::DrawingArea area_;
+    PeerLog& m_log;
+    Gtk::DrawingArea m_area;
 };
 
 inline LauncherPeers FakePeers(PeerLog& log) {

@@ -22,33 +22,33 @@ using namespace zelvane::testing;
 // see them; the test reads them on a connection of its own.
 class IconifyRequests {
 public:
-    IconifyRequests() : dpy_(XOpenDisplay(nullptr)) {
-        XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
-        change_state_ = XInternAtom(dpy_, "WM_CHANGE_STATE", False);
-        XSync(dpy_, False);
+    IconifyRequests() : m_dpy(XOpenDisplay(nullptr)) {
+        XSelectInput(m_dpy, DefaultRootWindow(m_dpy), SubstructureNotifyMask);
+        change_state_ = XInternAtom(m_dpy, "WM_CHANGE_STATE", False);
+        XSync(m_dpy, False);
     }
-    ~IconifyRequests() { XCloseDisplay(dpy_); }
+    ~IconifyRequests() { XCloseDisplay(m_dpy); }
     IconifyRequests(const IconifyRequests&) = delete;
     IconifyRequests& operator=(const IconifyRequests&) = delete;
 
     // The asks seen so far for that window.
     int count(Gtk::Window& window) {
-        XSync(dpy_, False);
+        XSync(m_dpy, False);
         XEvent event;
-        while (XCheckTypedEvent(dpy_, ClientMessage, &event)) {
+        while (XCheckTypedEvent(m_dpy, ClientMessage, &event)) {
             if (event.xclient.message_type == change_state_ &&
                 event.xclient.data.l[0] == IconicState) {
-                seen_.push_back(event.xclient.window);
+                m_seen.push_back(event.xclient.window);
             }
         }
         const Window id = gdk_x11_window_get_xid(window.get_window()->gobj());
-        return static_cast<int>(std::count(seen_.begin(), seen_.end(), id));
+        return static_cast<int>(std::count(m_seen.begin(), m_seen.end(), id));
     }
 
 private:
-    Display* dpy_;
+    Display* m_dpy;
     Atom change_state_;
-    std::vector<Window> seen_;
+    std::vector<Window> m_seen;
 };
 
 // A press of `button` on the notification icon, as the toolkit hands it over.

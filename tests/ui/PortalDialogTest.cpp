@@ -322,31 +322,31 @@ TEST_F(PortalDialog, KeysOfTheDialog) {
 class LateServer {
 public:
     explicit LateServer(PortalPages& pages) {
-        pages.AddTo(server_, port_);
+        pages.AddTo(m_server, m_port);
         // The engine's idle keep-alive connection must not hold the stop.
-        server_.set_keep_alive_timeout(1);
+        m_server.set_keep_alive_timeout(1);
     }
     ~LateServer() {
-        if (!thread_.joinable()) return;
-        while (!server_.is_running() && !returned_) std::this_thread::yield();
-        server_.stop();
-        thread_.join();
+        if (!m_thread.joinable()) return;
+        while (!m_server.is_running() && !m_returned) std::this_thread::yield();
+        m_server.stop();
+        m_thread.join();
     }
     bool Start(int port) {
-        port_ = port;
-        if (!server_.bind_to_port("127.0.0.1", port)) return false;
-        thread_ = std::thread([this] {
-            server_.listen_after_bind();
-            returned_ = true;
+        m_port = port;
+        if (!m_server.bind_to_port("127.0.0.1", port)) return false;
+        m_thread = std::thread([this] {
+            m_server.listen_after_bind();
+            m_returned = true;
         });
         return true;
     }
 
 private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::atomic<bool> returned_{false};
-    std::thread thread_;
+    httplib::Server m_server;
+    int m_port = 0;
+    std::atomic<bool> m_returned{false};
+    std::thread m_thread;
 };
 
 class PortalOffline : public PortalFixture {

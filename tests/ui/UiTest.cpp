@@ -79,10 +79,10 @@ bool XMarker(Gtk::Window& window, int timeout_ms) {
     return ok;
 }
 
-MessageBoxScript::MessageBoxScript(MbResult answer) : answer_(answer) {
+MessageBoxScript::MessageBoxScript(MbResult answer) : m_answer(answer) {
     SetMessageBoxResponder([this](const MessageBoxRequest& request) {
-        asked_.push_back(request);
-        return answer_;
+        m_asked.push_back(request);
+        return m_answer;
     });
 }
 
@@ -121,8 +121,8 @@ void XKey(unsigned long keysym, const std::vector<unsigned long>& modifiers) {
 }
 
 OtherClientGrab::OtherClientGrab(unsigned long keysym, const std::vector<unsigned long>& modifiers)
-    : display_(XOpenDisplay(nullptr)) {
-    auto* dpy = static_cast<Display*>(display_);
+    : m_display(XOpenDisplay(nullptr)) {
+    auto* dpy = static_cast<Display*>(m_display);
     unsigned mask = 0;
     for (unsigned long m : modifiers) {
         if (m == XK_Shift_L || m == XK_Shift_R) mask |= ShiftMask;
@@ -135,7 +135,7 @@ OtherClientGrab::OtherClientGrab(unsigned long keysym, const std::vector<unsigne
 }
 
 OtherClientGrab::~OtherClientGrab() {
-    XCloseDisplay(static_cast<Display*>(display_));
+    XCloseDisplay(static_cast<Display*>(m_display));
 }
 
 bool VisibleWindowNamed(const std::string& title) {

@@ -24,12 +24,12 @@ class MessageBoxScript {
 public:
     explicit MessageBoxScript(MbResult answer = MbResult::kCancel);
     ~MessageBoxScript();
-    void set_answer(MbResult answer) { answer_ = answer; }
-    const std::vector<MessageBoxRequest>& asked() const { return asked_; }
+    void set_answer(MbResult answer) { m_answer = answer; }
+    const std::vector<MessageBoxRequest>& asked() const { return m_asked; }
 
 private:
-    MbResult answer_;
-    std::vector<MessageBoxRequest> asked_;
+    MbResult m_answer;
+    std::vector<MessageBoxRequest> m_asked;
 };
 
 // Input through the XTEST extension, as a real user's.
@@ -49,7 +49,7 @@ public:
     OtherClientGrab& operator=(const OtherClientGrab&) = delete;
 
 private:
-    void* display_;
+    void* m_display;
 };
 
 // Whether a mapped top-level window of that exact title is on the screen.

@@ -31,7 +31,7 @@ class ModifierMap {
 public:
     ModifierMap(std::vector<KeySym> mod2, std::vector<KeySym> mod3, std::vector<KeySym> mod4,
                 std::vector<KeySym> mod5)
-        : saved_(XGetModifierMapping(Dpy())) {
+        : m_saved(XGetModifierMapping(Dpy())) {
         const std::array<std::vector<KeySym>, 8> mods = {
             std::vector<KeySym>{XK_Shift_L, XK_Shift_R},
             {XK_Caps_Lock},
@@ -50,30 +50,30 @@ public:
                 map->modifiermap[i * per + j] = XKeysymToKeycode(Dpy(), mods[i][j]);
             }
         }
-        set_ = XSetModifierMapping(Dpy(), map) == MappingSuccess;
+        m_set = XSetModifierMapping(Dpy(), map) == MappingSuccess;
         XFreeModifiermap(map);
     }
     ~ModifierMap() {
-        XSetModifierMapping(Dpy(), saved_);
-        XFreeModifiermap(saved_);
+        XSetModifierMapping(Dpy(), m_saved);
+        XFreeModifiermap(m_saved);
         XSync(Dpy(), False);
     }
     ModifierMap(const ModifierMap&) = delete;
     ModifierMap& operator=(const ModifierMap&) = delete;
 
-    bool set() const { return set_; }
+    bool set() const { return m_set; }
 
 private:
-    XModifierKeymap* saved_;
-    bool set_ = false;
+    XModifierKeymap* m_saved;
+    bool m_set = false;
 };
 
 // A second X client, as another program on the desktop.
 class OtherClient {
 public:
-    OtherClient() : dpy_(XOpenDisplay(nullptr)) {}
+    OtherClient() : m_dpy(XOpenDisplay(nullptr)) {}
     ~OtherClient() {
-        if (dpy_) XCloseDisplay(dpy_);
+        if (m_dpy) XCloseDisplay(m_dpy);
     }
     OtherClient(const OtherClient&) = delete;
     OtherClient& operator=(const OtherClient&) = delete;
@@ -81,28 +81,28 @@ public:
     // Grabs the key with exactly `mask` and keeps it; false when another
     // client's grab holds that combination already.
     bool Grab(KeySym sym, unsigned mask) {
-        refused_ = false;
+        m_refused = false;
         XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent* error) {
-            if (error->error_code == BadAccess) refused_ = true;
+            if (error->error_code == BadAccess) m_refused = true;
             return 0;
         });
-        XGrabKey(dpy_, XKeysymToKeycode(dpy_, sym), mask, DefaultRootWindow(dpy_), False,
+        XGrabKey(m_dpy, XKeysymToKeycode(m_dpy, sym), mask, DefaultRootWindow(m_dpy), False,
                  GrabModeAsync, GrabModeAsync);
-        XSync(dpy_, False);
+        XSync(m_dpy, False);
         XSetErrorHandler(previous);
-        return !refused_;
+        return !m_refused;
     }
     // Whether the combination is free: grabs it and lets it go again.
     bool CanGrab(KeySym sym, unsigned mask) {
         if (!Grab(sym, mask)) return false;
-        XUngrabKey(dpy_, XKeysymToKeycode(dpy_, sym), mask, DefaultRootWindow(dpy_));
-        XSync(dpy_, False);
+        XUngrabKey(m_dpy, XKeysymToKeycode(m_dpy, sym), mask, DefaultRootWindow(m_dpy));
+        XSync(m_dpy, False);
         return true;
     }
 
 private:
-    static inline bool refused_ = false;
-    Display* dpy_;
+    static inline bool m_refused = false;
+    Display* m_dpy;
 };
 
 struct MapCase {

@@ -44,33 +44,33 @@ std::string WindowArg(unsigned long xid) {
 class GameView : public ::testing::Test {
 protected:
     void SetUp() override {
-        frame_ = std::make_unique<TestGameFrame>();
-        ASSERT_TRUE(PumpUntil([&] { return frame_->get_mapped(); }));
-        xid_ = frame_->Xid();
-        channel_.set_on_message([this](const ViewMessage& m) { reports_.push_back(m); });
+        m_frame = std::make_unique<TestGameFrame>();
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->get_mapped(); }));
+        m_xid = m_frame->Xid();
+        m_channel.set_on_message([this](const ViewMessage& m) { m_reports.push_back(m); });
     }
 
     void TearDown() override {
-        channel_.Close();
+        m_channel.Close();
         // Every host ends and is reaped, whatever the test did.
-        if (host_ > 0) {
-            EXPECT_TRUE(PumpUntil([&] { return ProcessGone(host_); }, kHostMs));
+        if (m_host > 0) {
+            EXPECT_TRUE(PumpUntil([&] { return ProcessGone(m_host); }, kHostMs));
         }
     }
 
     // Starts the host and waits for its report; the plug's id, or 0.
     unsigned long Start(const std::string& module_dir, const std::string& address) {
-        if (!LaunchGameView(module_dir, xid_, address, channel_)) return 0;
-        host_ = channel_.accepted_pid();
-        if (!PumpUntil([&] { return !reports_.empty(); }, kHostMs)) return 0;
-        EXPECT_EQ(reports_.front().code, VIEW_CMD_HANDLE);
-        return ParseViewHandle(reports_.front().text).value_or(0);
+        if (!LaunchGameView(module_dir, m_xid, address, m_channel)) return 0;
+        m_host = m_channel.accepted_pid();
+        if (!PumpUntil([&] { return !m_reports.empty(); }, kHostMs)) return 0;
+        EXPECT_EQ(m_reports.front().code, VIEW_CMD_HANDLE);
+        return ParseViewHandle(m_reports.front().text).value_or(0);
     }
 
     // The game area's corners and middle, on the screen, show `colour`.
     bool AreaShows(uint32_t colour) {
         int x, y;
-        WindowOrigin(*frame_, x, y);
+        WindowOrigin(*m_frame, x, y);
         x += TestGameFrame::kAreaX;
         y += TestGameFrame::kAreaY;
         const int w = TestGameFrame::kAreaWidth, h = TestGameFrame::kAreaHeight;
@@ -81,7 +81,7 @@ protected:
     // The page's background shows at the game area's corners.
     bool CornersShow(uint32_t colour) {
         int x, y;
-        WindowOrigin(*frame_, x, y);
+        WindowOrigin(*m_frame, x, y);
         x += TestGameFrame::kAreaX;
         y += TestGameFrame::kAreaY;
         const int w = TestGameFrame::kAreaWidth, h = TestGameFrame::kAreaHeight;
@@ -91,7 +91,7 @@ protected:
     // The middle of a solid block of `colour` in the game area, on the screen.
     std::optional<std::pair<int, int>> FindBlock(uint32_t colour) {
         int x0, y0;
-        WindowOrigin(*frame_, x0, y0);
+        WindowOrigin(*m_frame, x0, y0);
         x0 += TestGameFrame::kAreaX;
         y0 += TestGameFrame::kAreaY;
         const int w = TestGameFrame::kAreaWidth, h = TestGameFrame::kAreaHeight;
@@ -114,38 +114,38 @@ protected:
     }
 
     bool HostGone() {
-        return PumpUntil([&] { return ProcessGone(host_); }, kHostMs);
+        return PumpUntil([&] { return ProcessGone(m_host); }, kHostMs);
     }
 
-    PageServer pages_;
-    std::unique_ptr<TestGameFrame> frame_;
-    unsigned long xid_ = 0;
-    ViewChannel channel_;
-    std::vector<ViewMessage> reports_;
-    pid_t host_ = 0;
+    PageServer m_pages;
+    std::unique_ptr<TestGameFrame> m_frame;
+    unsigned long m_xid = 0;
+    ViewChannel m_channel;
+    std::vector<ViewMessage> m_reports;
+    pid_t m_host = 0;
 };
 
 TEST_F(GameView, ShowsThePageInTheGameAreaAndReloadsOnRefresh) {
-    const std::string address = pages_.GameUrl("server=s1");
+    const std::string address = m_pages.GameUrl("server=s1");
     unsigned long plug = Start(BuiltHostDir(), address);
     ASSERT_NE(plug, 0u);
-    EXPECT_EQ(ProcessArgs(host_),
-              (std::vector<std::string>{BuiltHost(), WindowArg(xid_), address}));
+    EXPECT_EQ(ProcessArgs(m_host),
+              (std::vector<std::string>{BuiltHost(), WindowArg(m_xid), address}));
 
-    frame_->Embed(plug);
+    m_frame->Embed(plug);
     EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
-    EXPECT_EQ(pages_.hits(), 1);
+    EXPECT_EQ(m_pages.hits(), 1);
 
     // F9.
-    ASSERT_TRUE(channel_.Send(VIEW_CMD_REFRESH, ""));
-    EXPECT_TRUE(PumpUntil([&] { return pages_.hits() == 2; }, kHostMs));
+    ASSERT_TRUE(m_channel.Send(VIEW_CMD_REFRESH, ""));
+    EXPECT_TRUE(PumpUntil([&] { return m_pages.hits() == 2; }, kHostMs));
     // The first-maximise notice is only noted; the host goes on serving.
-    ASSERT_TRUE(channel_.Send(VIEW_CMD_MAXIMIZED, ""));
-    ASSERT_TRUE(channel_.Send(VIEW_CMD_REFRESH, ""));
-    EXPECT_TRUE(PumpUntil([&] { return pages_.hits() == 3; }, kHostMs));
+    ASSERT_TRUE(m_channel.Send(VIEW_CMD_MAXIMIZED, ""));
+    ASSERT_TRUE(m_channel.Send(VIEW_CMD_REFRESH, ""));
+    EXPECT_TRUE(PumpUntil([&] { return m_pages.hits() == 3; }, kHostMs));
     EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
-    EXPECT_EQ(reports_.size(), 1u);
-    EXPECT_FALSE(ProcessGone(host_));
+    EXPECT_EQ(m_reports.size(), 1u);
+    EXPECT_FALSE(ProcessGone(m_host));
 }
 
 TEST_F(GameView, ProgramFolderAndLongAddressWithBlanksArriveAsOneArgumentEach) {
@@ -158,31 +158,31 @@ TEST_F(GameView, ProgramFolderAndLongAddressWithBlanksArriveAsOneArgumentEach) {
                                  std::filesystem::perm_options::add);
     // Far past the 260 characters a command line once had room for.
     const std::string address =
-        pages_.GameUrl("server=Velmira 一区 &name=a b&pad=" + std::string(600, 'p'));
+        m_pages.GameUrl("server=Velmira 一区 &name=a b&pad=" + std::string(600, 'p'));
 
     ASSERT_NE(Start(module_dir, address), 0u);
-    EXPECT_EQ(ProcessArgs(host_), (std::vector<std::string>{host, WindowArg(xid_), address}));
-    EXPECT_TRUE(PumpUntil([&] { return pages_.hits() == 1; }, kHostMs));
-    EXPECT_EQ(pages_.last_server(), "Velmira 一区 ");
+    EXPECT_EQ(ProcessArgs(m_host), (std::vector<std::string>{host, WindowArg(m_xid), address}));
+    EXPECT_TRUE(PumpUntil([&] { return m_pages.hits() == 1; }, kHostMs));
+    EXPECT_EQ(m_pages.last_server(), "Velmira 一区 ");
 }
 
 TEST_F(GameView, UnreachableServerShowsOurPageWhichRetries) {
     SwitchedPageServer game;
     unsigned long plug = Start(BuiltHostDir(), game.GameUrl());
     ASSERT_NE(plug, 0u);
-    frame_->Embed(plug);
+    m_frame->Embed(plug);
     ASSERT_TRUE(PumpUntil([&] { return CornersShow(kErrorPageColour); }, kHostMs));
 
     // F9 loads the game page again.
     game.Up();
-    ASSERT_TRUE(channel_.Send(VIEW_CMD_REFRESH, ""));
+    ASSERT_TRUE(m_channel.Send(VIEW_CMD_REFRESH, ""));
     ASSERT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
     EXPECT_EQ(game.hits(), 1);
 
     // The server goes while the game runs: F9 fails to our page, whose
     // button loads the game once the server is back.
     game.Down();
-    ASSERT_TRUE(channel_.Send(VIEW_CMD_REFRESH, ""));
+    ASSERT_TRUE(m_channel.Send(VIEW_CMD_REFRESH, ""));
     ASSERT_TRUE(PumpUntil([&] { return CornersShow(kErrorPageColour); }, kHostMs));
     game.Up();
     std::optional<std::pair<int, int>> retry;
@@ -202,7 +202,7 @@ TEST_P(RefusedAddress, ShowsOurPageInstead) {
     if (address == "file") address = "file://" + dir.File("game.html");
     unsigned long plug = Start(BuiltHostDir(), address);
     ASSERT_NE(plug, 0u);
-    frame_->Embed(plug);
+    m_frame->Embed(plug);
     EXPECT_TRUE(PumpUntil([&] { return CornersShow(kErrorPageColour); }, kHostMs));
     EXPECT_FALSE(FindBlock(kRetryButtonColour));
 }
@@ -214,27 +214,27 @@ INSTANTIATE_TEST_SUITE_P(Schemes, RefusedAddress,
                                            "about:blank", "FILE:///etc/hostname"));
 
 TEST_F(GameView, CloseRequestEndsTheHost) {
-    unsigned long plug = Start(BuiltHostDir(), pages_.GameUrl());
+    unsigned long plug = Start(BuiltHostDir(), m_pages.GameUrl());
     ASSERT_NE(plug, 0u);
-    frame_->Embed(plug);
-    ASSERT_TRUE(channel_.Send(VIEW_CMD_CLOSE, ""));
+    m_frame->Embed(plug);
+    ASSERT_TRUE(m_channel.Send(VIEW_CMD_CLOSE, ""));
     EXPECT_TRUE(HostGone());
 }
 
 TEST_F(GameView, EndsWhenTheGameWindowGoes) {
-    unsigned long plug = Start(BuiltHostDir(), pages_.GameUrl());
+    unsigned long plug = Start(BuiltHostDir(), m_pages.GameUrl());
     ASSERT_NE(plug, 0u);
-    frame_->Embed(plug);
+    m_frame->Embed(plug);
     ASSERT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
     // The channel stays open: the plug losing its socket alone ends the host.
-    frame_.reset();
+    m_frame.reset();
     EXPECT_TRUE(HostGone());
 }
 
 TEST_F(GameView, EndsWhenTheChannelCloses) {
     // Not embedded: the end of the channel alone ends the host.
-    ASSERT_NE(Start(BuiltHostDir(), pages_.GameUrl()), 0u);
-    channel_.Close();
+    ASSERT_NE(Start(BuiltHostDir(), m_pages.GameUrl()), 0u);
+    m_channel.Close();
     EXPECT_TRUE(HostGone());
 }
 

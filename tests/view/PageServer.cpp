@@ -55,90 +55,90 @@ bool Readable(int fd, int stop) {
 }  // namespace
 
 PageServer::PageServer() {
-    server_.Get("/game", [this](const httplib::Request& request, httplib::Response& response) {
+    m_server.Get("/game", [this](const httplib::Request& request, httplib::Response& response) {
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(m_mutex);
             last_server_ = request.get_param_value("server");
         }
-        ++hits_;
+        ++m_hits;
         response.set_header("Cache-Control", "no-store");
         response.set_content(GamePage(), "text/html");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("page server could not bind");
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    if (m_port <= 0) throw std::runtime_error("page server could not bind");
     // Bound already: requests wait in the backlog until the loop runs.
-    thread_ = std::thread([this] {
-        server_.listen_after_bind();
+    m_thread = std::thread([this] {
+        m_server.listen_after_bind();
         listen_returned_ = true;
     });
 }
 
 PageServer::~PageServer() {
     // stop() only takes once the listen loop runs.
-    while (!server_.is_running() && !listen_returned_) std::this_thread::yield();
-    server_.stop();
-    thread_.join();
+    while (!m_server.is_running() && !listen_returned_) std::this_thread::yield();
+    m_server.stop();
+    m_thread.join();
 }
 
 std::string PageServer::GameUrl(const std::string& query) const {
-    std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/game";
+    std::string url = "http://127.0.0.1:" + std::to_string(m_port) + "/game";
     return query.empty() ? url : url + "?" + query;
 }
 
 std::string PageServer::last_server() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     return last_server_;
 }
 
-SwitchedPageServer::SwitchedPageServer() : fd_(BindPort(port_)) {
-    stop_ = ::eventfd(0, EFD_CLOEXEC);
-    if (stop_ < 0) throw std::runtime_error("eventfd failed");
+SwitchedPageServer::SwitchedPageServer() : m_fd(BindPort(m_port)) {
+    m_stop = ::eventfd(0, EFD_CLOEXEC);
+    if (m_stop < 0) throw std::runtime_error("eventfd failed");
 }
 
 SwitchedPageServer::~SwitchedPageServer() {
     Down();
-    ::close(fd_);
-    ::close(stop_);
+    ::close(m_fd);
+    ::close(m_stop);
 }
 
 std::string SwitchedPageServer::GameUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/game";
+    return "http://127.0.0.1:" + std::to_string(m_port) + "/game";
 }
 
 void SwitchedPageServer::Up() {
-    if (thread_.joinable()) return;
-    if (::listen(fd_, 16) != 0) throw std::runtime_error("listen failed");
-    thread_ = std::thread([this] { Serve(fd_); });
+    if (m_thread.joinable()) return;
+    if (::listen(m_fd, 16) != 0) throw std::runtime_error("listen failed");
+    m_thread = std::thread([this] { Serve(m_fd); });
 }
 
 void SwitchedPageServer::Down() {
-    if (!thread_.joinable()) return;
+    if (!m_thread.joinable()) return;
     const uint64_t one = 1;
-    if (::write(stop_, &one, sizeof one) != sizeof one) throw std::runtime_error("stop failed");
-    thread_.join();
+    if (::write(m_stop, &one, sizeof one) != sizeof one) throw std::runtime_error("stop failed");
+    m_thread.join();
     uint64_t count = 0;
-    if (::read(stop_, &count, sizeof count) != sizeof count) throw std::runtime_error("stop lost");
+    if (::read(m_stop, &count, sizeof count) != sizeof count) throw std::runtime_error("stop lost");
     // A bound socket that does not listen refuses connections and keeps the
     // port for the next Up().
-    ::close(fd_);
-    fd_ = BindPort(port_);
+    ::close(m_fd);
+    m_fd = BindPort(m_port);
 }
 
 void SwitchedPageServer::Serve(int listen_fd) {
     const std::string page = GamePage();
-    while (Readable(listen_fd, stop_)) {
+    while (Readable(listen_fd, m_stop)) {
         const int client = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
         // The request's head, up to its blank line.
         std::string request;
         char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos && Readable(client, stop_)) {
+        while (request.find("\r\n\r\n") == std::string::npos && Readable(client, m_stop)) {
             const ssize_t n = ::read(client, buffer, sizeof buffer);
             if (n <= 0) break;
             request.append(buffer, static_cast<size_t>(n));
         }
         if (request.find("\r\n\r\n") != std::string::npos) {
-            ++hits_;
+            ++m_hits;
             const std::string response =
                 "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\n"
                 "Connection: close\r\nContent-Length: " +

@@ -22,16 +22,16 @@ public:
 
     // "http://127.0.0.1:<port>/game" and the query, as given.
     std::string GameUrl(const std::string& query = "") const;
-    int hits() const { return hits_; }
+    int hits() const { return m_hits; }
     std::string last_server() const;
 
 private:
-    httplib::Server server_;
-    int port_ = -1;
-    std::thread thread_;
+    httplib::Server m_server;
+    int m_port = -1;
+    std::thread m_thread;
     std::atomic<bool> listen_returned_{false};
-    std::atomic<int> hits_{0};
-    mutable std::mutex mutex_;
+    std::atomic<int> m_hits{0};
+    mutable std::mutex m_mutex;
     std::string last_server_;
 };
 
@@ -49,16 +49,16 @@ public:
     std::string GameUrl() const;
     void Up();
     void Down();
-    int hits() const { return hits_; }
+    int hits() const { return m_hits; }
 
 private:
     void Serve(int listen_fd);
 
-    int port_ = 0;
-    int fd_ = -1;    // bound; listening while up
-    int stop_ = -1;  // an eventfd that ends the serving thread
-    std::thread thread_;
-    std::atomic<int> hits_{0};
+    int m_port = 0;
+    int m_fd = -1;    // bound; listening while up
+    int m_stop = -1;  // an eventfd that ends the serving thread
+    std::thread m_thread;
+    std::atomic<int> m_hits{0};
 };
 
 }  // namespace zelvane::testing

@@ -8,9 +8,9 @@ TestGameFrame::TestGameFrame() {
     set_decorated(false);
     set_default_size(kWidth, kHeight);
     move(0, 0);
-    socket_.set_size_request(kAreaWidth, kAreaHeight);
-    fixed_.put(socket_, kAreaX, kAreaY);
-    add(fixed_);
+    m_socket.set_size_request(kAreaWidth, kAreaHeight);
+    m_fixed.put(m_socket, kAreaX, kAreaY);
+    add(m_fixed);
     show_all();
 }
 

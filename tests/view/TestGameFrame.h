@@ -23,11 +23,11 @@ public:
     // The X id the host is started with; the window is realized by then.
     unsigned long Xid();
     // Embeds the plug the host reported.
-    void Embed(unsigned long plug) { socket_.add_id(plug); }
+    void Embed(unsigned long plug) { m_socket.add_id(plug); }
 
 private:
-    Gtk::Fixed fixed_;
-    Gtk::Socket socket_;
+    Gtk::Fixed m_fixed;
+    Gtk::Socket m_socket;
 };
 
 }  // namespace zelvane::testing

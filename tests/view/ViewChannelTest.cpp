@@ -23,58 +23,58 @@ using namespace zelvane::testing;
 class ViewChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(channel_.Listen(":view-test", 0x5a00001));
-        channel_.set_on_message([this](const ViewMessage& m) { got_.push_back(m); });
-        channel_.set_on_closed([this] { ++closed_; });
+        ASSERT_TRUE(m_channel.Listen(":view-test", 0x5a00001));
+        m_channel.set_on_message([this](const ViewMessage& m) { m_got.push_back(m); });
+        m_channel.set_on_closed([this] { ++m_closed; });
     }
 
-    const std::string report_ = EncodeViewMessage(VIEW_CMD_HANDLE, "3a00007,trobelix");
-    ViewChannel channel_;
-    std::vector<ViewMessage> got_;
-    int closed_ = 0;
+    const std::string m_report = EncodeViewMessage(VIEW_CMD_HANDLE, "3a00007,trobelix");
+    ViewChannel m_channel;
+    std::vector<ViewMessage> m_got;
+    int m_closed = 0;
 };
 
 TEST_F(ViewChannelTest, TakesOnlyTheProcessItStarted) {
     int start[2];
     ASSERT_EQ(::pipe(start), 0);
-    pid_t host = ForkPeer(channel_.name(),
-                          {report_, EncodeViewMessage(VIEW_CMD_REFRESH, ""), false, start[0]});
-    channel_.AcceptOnly(host);
+    pid_t host = ForkPeer(m_channel.name(),
+                          {m_report, EncodeViewMessage(VIEW_CMD_REFRESH, ""), false, start[0]});
+    m_channel.AcceptOnly(host);
 
     // Someone else finds the name while the host is awaited: hung up on, and
     // its report never reaches the game window.
-    pid_t stranger = ForkPeer(channel_.name(), {report_, ""});
+    pid_t stranger = ForkPeer(m_channel.name(), {m_report, ""});
     EXPECT_EQ(ExitCode(AwaitExit(stranger)), kPeerDone);
-    EXPECT_TRUE(got_.empty());
+    EXPECT_TRUE(m_got.empty());
 
     ASSERT_EQ(::write(start[1], "!", 1), 1);
-    ASSERT_TRUE(PumpUntil([&] { return !got_.empty(); }));
-    ASSERT_EQ(got_.size(), 1u);
-    EXPECT_EQ(got_[0].code, VIEW_CMD_HANDLE);
-    EXPECT_EQ(got_[0].text, "3a00007,trobelix");
+    ASSERT_TRUE(PumpUntil([&] { return !m_got.empty(); }));
+    ASSERT_EQ(m_got.size(), 1u);
+    EXPECT_EQ(m_got[0].code, VIEW_CMD_HANDLE);
+    EXPECT_EQ(m_got[0].text, "3a00007,trobelix");
     // Once the host is in, nobody else can even connect.
-    EXPECT_LT(ConnectViewSocket(channel_.name()), 0);
+    EXPECT_LT(ConnectViewSocket(m_channel.name()), 0);
 
     // The command is written by the time Send returns; the peer checks the bytes.
-    EXPECT_TRUE(channel_.Send(VIEW_CMD_REFRESH, ""));
+    EXPECT_TRUE(m_channel.Send(VIEW_CMD_REFRESH, ""));
     EXPECT_EQ(ExitCode(AwaitExit(host)), kPeerDone);
-    EXPECT_TRUE(PumpUntil([&] { return closed_ == 1; }));
-    EXPECT_FALSE(channel_.Send(VIEW_CMD_REFRESH, ""));
+    EXPECT_TRUE(PumpUntil([&] { return m_closed == 1; }));
+    EXPECT_FALSE(m_channel.Send(VIEW_CMD_REFRESH, ""));
     ::close(start[0]);
     ::close(start[1]);
 }
 
 TEST_F(ViewChannelTest, HangsUpOnAHostThatStopsReading) {
-    pid_t host = ForkPeer(channel_.name(), {report_, "", true});
-    channel_.AcceptOnly(host);
-    ASSERT_TRUE(PumpUntil([&] { return got_.size() == 1; }));
+    pid_t host = ForkPeer(m_channel.name(), {m_report, "", true});
+    m_channel.AcceptOnly(host);
+    ASSERT_TRUE(PumpUntil([&] { return m_got.size() == 1; }));
     // Far more than the socket buffers hold: without a bound on the wait the
     // game window would hang here for good.
     const std::string text(1024, 'x');
     int sent = 0;
-    while (sent < 100000 && channel_.Send(VIEW_CMD_REFRESH, text)) ++sent;
+    while (sent < 100000 && m_channel.Send(VIEW_CMD_REFRESH, text)) ++sent;
     EXPECT_LT(sent, 100000);
-    EXPECT_FALSE(channel_.connected());
+    EXPECT_FALSE(m_channel.connected());
     ::kill(host, SIGKILL);
     AwaitExit(host);
 }
@@ -83,11 +83,11 @@ TEST_F(ViewChannelTest, HangsUpOnAHostThatBreaksTheFraming) {
     // A length far past the cap: the game window must not wait for, or
     // buffer, a gigabyte.
     const std::string broken("\0\0\x03\xe8\x40\0\0\0", 8);
-    pid_t host = ForkPeer(channel_.name(), {broken, ""});
-    channel_.AcceptOnly(host);
+    pid_t host = ForkPeer(m_channel.name(), {broken, ""});
+    m_channel.AcceptOnly(host);
     EXPECT_EQ(ExitCode(AwaitExit(host)), kPeerDone);
-    EXPECT_EQ(closed_, 1);
-    EXPECT_TRUE(got_.empty());
+    EXPECT_EQ(m_closed, 1);
+    EXPECT_TRUE(m_got.empty());
 }
 
 }  // namespace

@@ -111,14 +111,14 @@ std::string RequestsAsJson(const std::vector<std::string>& queries) {
 DevPortal::DevPortal() {
     // Browsers keep idle connections open; a short keep-alive lets a stop
     // finish at once instead of waiting on them.
-    server_.set_keep_alive_timeout(1);
+    m_server.set_keep_alive_timeout(1);
     // The client runs several web views at once (portal area, game, pop-ups)
     // plus the heartbeat; room for all of them and their parallel fetches.
-    server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    m_server.new_task_queue = [] { return new httplib::ThreadPool(16); };
     auto handle = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
-    server_.Get(".*", handle);
-    server_.Post(".*", handle);
-    server_.set_exception_handler(
+    m_server.Get(".*", handle);
+    m_server.Post(".*", handle);
+    m_server.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
             std::string what = "devportal: internal error";
             try {
@@ -133,22 +133,22 @@ DevPortal::DevPortal() {
 }
 
 int DevPortal::Bind(int port) {
-    port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1")
-                      : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
-    if (port_ <= 0) port_ = -1;
-    return port_;
+    m_port = port == 0 ? m_server.bind_to_any_port("127.0.0.1")
+                       : (m_server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (m_port <= 0) m_port = -1;
+    return m_port;
 }
 
 bool DevPortal::Serve() {
     {
         std::lock_guard lock(run_mutex_);
-        if (port_ < 0) return false;
+        if (m_port < 0) return false;
         if (stop_requested_) return true;
-        serving_ = true;
+        m_serving = true;
     }
-    bool ok = server_.listen_after_bind();
+    bool ok = m_server.listen_after_bind();
     std::lock_guard lock(run_mutex_);
-    serving_ = false;
+    m_serving = false;
     return ok;
 }
 
@@ -156,23 +156,23 @@ void DevPortal::Stop() {
     {
         std::lock_guard lock(run_mutex_);
         stop_requested_ = true;
-        if (!serving_) return;
+        if (!m_serving) return;
     }
     // The server ignores stop() until its accept loop has begun, which
     // follows Serve()'s flag within moments.
-    while (!server_.is_running()) {
+    while (!m_server.is_running()) {
         {
             std::lock_guard lock(run_mutex_);
-            if (!serving_) return;
+            if (!m_serving) return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    server_.stop();
+    m_server.stop();
 }
 
 std::string DevPortal::Origin(const httplib::Request& req) const {
     std::string host = req.get_header_value("Host");
-    if (!IsPlainHost(host)) host = "127.0.0.1:" + std::to_string(port_);
+    if (!IsPlainHost(host)) host = "127.0.0.1:" + std::to_string(m_port);
     return "http://" + host;
 }
 
@@ -182,9 +182,9 @@ void DevPortal::Handle(const httplib::Request& req, httplib::Response& res) {
         return;
     }
     const Page& page = FindPage(req);
-    log_.Record(page.name, RawQuery(req));
+    m_log.Record(page.name, RawQuery(req));
     if (&page == &kHeartbeat) {
-        res.set_content(log_.heartbeat_answer(), std::string(kText));
+        res.set_content(m_log.heartbeat_answer(), std::string(kText));
         return;
     }
 
@@ -203,10 +203,10 @@ void DevPortal::Handle(const httplib::Request& req, httplib::Response& res) {
 void DevPortal::HandleControl(const httplib::Request& req, httplib::Response& res) {
     std::string_view what = WithoutTrailingSlashes(req.path).substr(kControlPrefix.size());
     if (what == "heartbeat") {
-        if (req.has_param("answer")) log_.set_heartbeat_answer(req.get_param_value("answer"));
-        res.set_content(log_.heartbeat_answer(), std::string(kText));
+        if (req.has_param("answer")) m_log.set_heartbeat_answer(req.get_param_value("answer"));
+        res.set_content(m_log.heartbeat_answer(), std::string(kText));
     } else if (what == "requests") {
-        std::vector<std::string> queries = log_.Queries(QueryValue(req, "page"));
+        std::vector<std::string> queries = m_log.Queries(QueryValue(req, "page"));
         if (QueryValue(req, "format") == "json") {
             res.set_content(RequestsAsJson(queries), std::string(kJson));
         } else {
@@ -215,7 +215,7 @@ void DevPortal::HandleControl(const httplib::Request& req, httplib::Response& re
             res.set_content(lines, std::string(kText));
         }
     } else if (what == "reset") {
-        log_.Reset();
+        m_log.Reset();
         res.set_content("ok\n", std::string(kText));
     } else {
         res.status = 404;

@@ -27,8 +27,8 @@ public:
     // Ends Serve() from any thread, also one that races with its start.
     void Stop();
 
-    int port() const { return port_; }
-    RequestLog& log() { return log_; }
+    int port() const { return m_port; }
+    RequestLog& log() { return m_log; }
 
 private:
     void Handle(const httplib::Request& req, httplib::Response& res);
@@ -37,11 +37,11 @@ private:
     // over points back at the host the client used (127.0.0.1 or localhost).
     std::string Origin(const httplib::Request& req) const;
 
-    httplib::Server server_;
-    RequestLog log_;
-    int port_ = -1;
+    httplib::Server m_server;
+    RequestLog m_log;
+    int m_port = -1;
     std::mutex run_mutex_;
-    bool serving_ = false;
+    bool m_serving = false;
     bool stop_requested_ = false;
 };
 

@@ -30,8 +30,8 @@ public:
     void Reset();
 
 private:
-    mutable std::mutex mutex_;
-    std::map<std::string, std::deque<std::string>, std::less<>> queries_;
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::deque<std::string>, std::less<>> m_queries;
     std::string heartbeat_answer_{kDefaultHeartbeatAnswer};
 };
 

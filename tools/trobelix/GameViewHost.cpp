@@ -37,21 +37,21 @@ std::optional<std::pair<int, int>> GameAreaOf(unsigned long game_window) {
 }  // namespace
 
 GameViewHost::GameViewHost(unsigned long game_window, std::string address)
-    : game_window_(game_window), address_(std::move(address)) {}
+    : game_window_(game_window), m_address(std::move(address)) {}
 
 GameViewHost::~GameViewHost() {
-    if (plug_ && plug_destroy_handler_)
-        g_signal_handler_disconnect(plug_->gobj(), plug_destroy_handler_);
+    if (m_plug && plug_destroy_handler_)
+        g_signal_handler_disconnect(m_plug->gobj(), plug_destroy_handler_);
     // Closes the page: the view goes with the plug.
-    plug_.reset();
-    connection_.reset();
+    m_plug.reset();
+    m_connection.reset();
 }
 
 int GameViewHost::Run() {
     if (!ConnectToGameWindow()) return 1;
     ShowPage();
     if (!ReportPlug()) return 1;
-    loop_->run();
+    m_loop->run();
     return 0;
 }
 
@@ -70,36 +70,36 @@ bool GameViewHost::ConnectToGameWindow() {
         ::close(fd);
         return false;
     }
-    connection_ = std::make_unique<ViewConnection>(
+    m_connection = std::make_unique<ViewConnection>(
         fd, [this](const ViewMessage& m) { OnMessage(m); }, [this] { Quit(); });
     return true;
 }
 
 void GameViewHost::ShowPage() {
-    view_ = NewGameWebView();
-    plug_ = std::make_unique<Gtk::Plug>();
-    GtkWidget* plug = GTK_WIDGET(plug_->gobj());
-    gtk_container_add(GTK_CONTAINER(plug), GTK_WIDGET(view_));
+    m_view = NewGameWebView();
+    m_plug = std::make_unique<Gtk::Plug>();
+    GtkWidget* plug = GTK_WIDGET(m_plug->gobj());
+    gtk_container_add(GTK_CONTAINER(plug), GTK_WIDGET(m_view));
     // The game window's socket going away, or its client dying, reparents the
     // plug to the root window, which GTK turns into a delete request. Should
     // the plug be destroyed some other way, the host has nothing left to show
     // and ends as well.
-    plug_->signal_delete_event().connect([this](GdkEventAny*) {
+    m_plug->signal_delete_event().connect([this](GdkEventAny*) {
         Quit();
         return true;
     });
-    plug_destroy_handler_ = g_signal_connect(plug_->gobj(), "destroy",
+    plug_destroy_handler_ = g_signal_connect(m_plug->gobj(), "destroy",
                                              G_CALLBACK(&GameViewHost::OnPlugDestroyed), this);
-    g_signal_connect(view_, "load-failed", G_CALLBACK(&GameViewHost::OnLoadFailed), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(&GameViewHost::OnLoadChanged), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(&GameViewHost::OnLoadFailed), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(&GameViewHost::OnLoadChanged), this);
 
     // A game may size itself once, as its page is read: the page starts at the
     // size the game window shows it at, even while that window is hidden and
     // the plug not yet embedded. A plug is only put on screen, and laid out,
     // by the socket that embeds it, so it is given that size here.
     const auto area = GameAreaOf(game_window_);
-    if (area) plug_->set_default_size(area->first, area->second);
-    plug_->show_all();
+    if (area) m_plug->set_default_size(area->first, area->second);
+    m_plug->show_all();
     if (area) {
         GtkRequisition minimum;
         gtk_widget_get_preferred_size(plug, &minimum, nullptr);
@@ -110,7 +110,7 @@ void GameViewHost::ShowPage() {
         // Without the game window's size, the page waits for the one its
         // socket gives it.
         size_handler_ =
-            g_signal_connect(view_, "size-allocate", G_CALLBACK(&GameViewHost::OnViewSized), this);
+            g_signal_connect(m_view, "size-allocate", G_CALLBACK(&GameViewHost::OnViewSized), this);
     }
 }
 
@@ -123,12 +123,12 @@ void GameViewHost::OnViewSized(GtkWidget* view, GdkRectangle* allocation, gpoint
 }
 
 void GameViewHost::LoadGame() {
-    if (IsWebAddress(address_)) {
-        webkit_web_view_load_uri(view_, address_.c_str());
+    if (IsWebAddress(m_address)) {
+        webkit_web_view_load_uri(m_view, m_address.c_str());
     } else {
         // Never loaded: not a file, not script, not data the address brings.
         webkit_web_view_load_html(
-            view_, GameErrorPage(GamePageFault::kRefusedAddress, address_).c_str(), nullptr);
+            m_view, GameErrorPage(GamePageFault::kRefusedAddress, m_address).c_str(), nullptr);
     }
 }
 
@@ -141,7 +141,7 @@ gboolean GameViewHost::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar*
         return FALSE;
     }
     auto* host = static_cast<GameViewHost*>(self);
-    host->failed_ = failing_uri;
+    host->m_failed = failing_uri;
     host->standing_in_ = true;
     // Our page takes the failed address's place in the history.
     const std::string page = GameErrorPage(GamePageFault::kUnreachable, failing_uri);
@@ -157,25 +157,25 @@ void GameViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
     if (host->standing_in_) {
         host->standing_in_ = false;
     } else {
-        host->failed_.clear();
+        host->m_failed.clear();
     }
 }
 
 void GameViewHost::Refresh() {
-    if (!view_) return;
+    if (!m_view) return;
     // Reloading our page would show it again: F9 loads the game again.
-    if (!failed_.empty()) {
-        const std::string address = failed_;
-        webkit_web_view_load_uri(view_, address.c_str());
+    if (!m_failed.empty()) {
+        const std::string address = m_failed;
+        webkit_web_view_load_uri(m_view, address.c_str());
     } else {
-        webkit_web_view_reload(view_);
+        webkit_web_view_reload(m_view);
     }
 }
 
 bool GameViewHost::ReportPlug() {
     char text[64];
-    std::snprintf(text, sizeof text, "%lx,trobelix", static_cast<unsigned long>(plug_->get_id()));
-    return connection_->Send(VIEW_CMD_HANDLE, text);
+    std::snprintf(text, sizeof text, "%lx,trobelix", static_cast<unsigned long>(m_plug->get_id()));
+    return m_connection->Send(VIEW_CMD_HANDLE, text);
 }
 
 void GameViewHost::OnMessage(const ViewMessage& message) {
@@ -191,12 +191,12 @@ void GameViewHost::OnMessage(const ViewMessage& message) {
 void GameViewHost::OnPlugDestroyed(GtkWidget*, gpointer self) {
     auto* host = static_cast<GameViewHost*>(self);
     host->plug_destroy_handler_ = 0;
-    host->view_ = nullptr;
+    host->m_view = nullptr;
     host->Quit();
 }
 
 void GameViewHost::Quit() {
-    loop_->quit();
+    m_loop->quit();
 }
 
 }  // namespace zelvane

@@ -44,17 +44,17 @@ private:
     void Quit();
 
     unsigned long game_window_;
-    std::string address_;
-    Glib::RefPtr<Glib::MainLoop> loop_ = Glib::MainLoop::create();
-    std::unique_ptr<ViewConnection> connection_;
-    std::unique_ptr<Gtk::Plug> plug_;
+    std::string m_address;
+    Glib::RefPtr<Glib::MainLoop> m_loop = Glib::MainLoop::create();
+    std::unique_ptr<ViewConnection> m_connection;
+    std::unique_ptr<Gtk::Plug> m_plug;
     gulong plug_destroy_handler_ = 0;
     gulong size_handler_ = 0;
     // The address our page stands in for while it shows, and whether that
     // page is still to commit.
-    std::string failed_;
+    std::string m_failed;
     bool standing_in_ = false;
-    WebKitWebView* view_ = nullptr;  // held by the plug
+    WebKitWebView* m_view = nullptr;  // held by the plug
 };
 
 }  // namespace zelvane
