@@ -230,7 +230,7 @@ void ProfileFile::Reload() {
     m_lines.clear();
     m_encoding = Encoding::kUtf8;
     m_crlf = false;
-    final_newline_ = true;
+    m_finalNewline = true;
     m_untouchable = false;
     if (m_path.empty()) return;
     std::string content;
@@ -255,7 +255,7 @@ void ProfileFile::Parse(std::string_view bytes) {
     }
     size_t first_nl = content.find('\n');
     m_crlf = first_nl != std::string_view::npos && first_nl > 0 && content[first_nl - 1] == '\r';
-    final_newline_ = content.empty() || content.back() == '\n';
+    m_finalNewline = content.empty() || content.back() == '\n';
     size_t pos = 0;
     while (pos < content.size()) {
         size_t nl = content.find('\n', pos);
@@ -347,7 +347,7 @@ bool ProfileFile::Save() const {
     const char* eol = m_crlf ? "\r\n" : "\n";
     for (size_t i = 0; i < m_lines.size(); ++i) {
         text += m_lines[i].text;
-        if (i + 1 < m_lines.size() || final_newline_) text += eol;
+        if (i + 1 < m_lines.size() || m_finalNewline) text += eol;
     }
     std::string content;
     switch (m_encoding) {
@@ -382,13 +382,13 @@ bool ProfileFile::WriteAll(std::string_view section,
                            const std::vector<std::pair<std::string, std::string>>& entries) {
     if (m_path.empty() || m_untouchable) return false;
     auto before = m_lines;
-    bool had_newline = final_newline_;
-    final_newline_ = true;
+    bool had_newline = m_finalNewline;
+    m_finalNewline = true;
     for (const auto& [key, value] : entries) SetInMemory(section, key, value);
     if (Save()) return true;
     // The file on disk kept its old text; keep memory in step with it.
     m_lines = std::move(before);
-    final_newline_ = had_newline;
+    m_finalNewline = had_newline;
     return false;
 }
 

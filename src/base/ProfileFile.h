@@ -75,7 +75,7 @@ private:
     std::vector<Line> m_lines;
     Encoding m_encoding = Encoding::kUtf8;
     bool m_crlf = false;
-    bool final_newline_ = true;
+    bool m_finalNewline = true;
     // Set when the file exists but could not be taken in (too large, a folder,
     // a FIFO, a broken link, no permission, an I/O error): writing would
     // replace what the player has there, so such a file is never written.

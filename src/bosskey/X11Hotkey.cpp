@@ -97,11 +97,11 @@ void UngrabAll(Display* dpy, int keycode, const std::vector<unsigned>& variants)
 
 }  // namespace
 
-X11Hotkey::X11Hotkey(std::function<void()> on_press) : on_press_(std::move(on_press)) {}
+X11Hotkey::X11Hotkey(std::function<void()> on_press) : m_onPress(std::move(on_press)) {}
 
 X11Hotkey::~X11Hotkey() {
     Unregister();
-    if (filter_installed_) {
+    if (m_filterInstalled) {
         gdk_window_remove_filter(gdk_get_default_root_window(), &X11Hotkey::FilterEvent, this);
     }
 }
@@ -130,9 +130,9 @@ bool X11Hotkey::Register(int modifiers, int vk) {
     m_keycode = code;
     m_mask = mask;
     m_grabbed = variants;
-    if (!filter_installed_) {
+    if (!m_filterInstalled) {
         gdk_window_add_filter(gdk_get_default_root_window(), &X11Hotkey::FilterEvent, this);
-        filter_installed_ = true;
+        m_filterInstalled = true;
     }
     return true;
 }
@@ -158,7 +158,7 @@ GdkFilterReturn X11Hotkey::FilterEvent(GdkXEvent* xevent, GdkEvent*, gpointer da
         return GDK_FILTER_CONTINUE;
     }
     // The handler may unregister or re-register this very hotkey.
-    auto on_press = self->on_press_;
+    auto on_press = self->m_onPress;
     on_press();
     return GDK_FILTER_REMOVE;
 }

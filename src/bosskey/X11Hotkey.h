@@ -29,13 +29,13 @@ public:
 private:
     static GdkFilterReturn FilterEvent(GdkXEvent* xevent, GdkEvent* event, gpointer self);
 
-    std::function<void()> on_press_;
+    std::function<void()> m_onPress;
     int m_keycode = 0;
     unsigned m_mask = 0;
     // Every modifier set grabbed, so that exactly those are released even when
     // the server's modifier map has changed since.
     std::vector<unsigned> m_grabbed;
-    bool filter_installed_ = false;
+    bool m_filterInstalled = false;
 };
 
 }  // namespace zelvane

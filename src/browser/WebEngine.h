@@ -14,17 +14,17 @@ public:
     static WebEngine& Get();
 
     WebKitWebContext* context() const { return m_context; }
-    WebKitWebsiteDataManager* data_manager() const { return data_manager_; }
-    const std::string& data_dir() const { return data_dir_; }
-    const std::string& cache_dir() const { return cache_dir_; }
+    WebKitWebsiteDataManager* data_manager() const { return m_dataManager; }
+    const std::string& data_dir() const { return m_dataDir; }
+    const std::string& cache_dir() const { return m_cacheDir; }
 
 private:
     WebEngine();
     ~WebEngine() = delete;
 
-    std::string data_dir_;
-    std::string cache_dir_;
-    WebKitWebsiteDataManager* data_manager_ = nullptr;
+    std::string m_dataDir;
+    std::string m_cacheDir;
+    WebKitWebsiteDataManager* m_dataManager = nullptr;
     WebKitWebContext* m_context = nullptr;
 };
 

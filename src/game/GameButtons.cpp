@@ -30,8 +30,8 @@ int& GameButtons::StateOf(GameButton b) {
         case GameButton::kNone: break;
     }
     // No button: a slot that nothing reads.
-    no_button_ = 0;
-    return no_button_;
+    m_noButton = 0;
+    return m_noButton;
 }
 
 int GameButtons::state(GameButton b) const {

@@ -65,7 +65,7 @@ private:
     void ResetAll(const Context& c, Result& r);
 
     int m_close = 0, m_min = 0, m_max = 0, m_server = 0, m_clean = 0, m_boss = 0, m_pay = 0;
-    int no_button_ = 0;
+    int m_noButton = 0;
     GameButton m_hot = GameButton::kNone;
 };
 

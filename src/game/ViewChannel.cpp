@@ -18,36 +18,36 @@ ViewChannel::~ViewChannel() {
 bool ViewChannel::Listen(std::string_view display, unsigned long window_xid) {
     Close();
     m_name = ViewChannelName(::getuid(), display, window_xid);
-    listen_fd_ = ListenViewSocket(m_name);
-    if (listen_fd_ < 0) return false;
-    listen_watch_ = g_unix_fd_add(listen_fd_, G_IO_IN, &ViewChannel::OnAcceptable, this);
+    m_listenFd = ListenViewSocket(m_name);
+    if (m_listenFd < 0) return false;
+    m_listenWatch = g_unix_fd_add(m_listenFd, G_IO_IN, &ViewChannel::OnAcceptable, this);
     return true;
 }
 
 void ViewChannel::StopListening() {
-    if (listen_watch_) g_source_remove(listen_watch_);
-    listen_watch_ = 0;
-    if (listen_fd_ >= 0) ::close(listen_fd_);
-    listen_fd_ = -1;
+    if (m_listenWatch) g_source_remove(m_listenWatch);
+    m_listenWatch = 0;
+    if (m_listenFd >= 0) ::close(m_listenFd);
+    m_listenFd = -1;
 }
 
 void ViewChannel::Close() {
     StopListening();
     m_connection.reset();
-    accepted_pid_ = 0;
+    m_acceptedPid = 0;
 }
 
 gboolean ViewChannel::OnAcceptable(gint, GIOCondition, gpointer self) {
     auto* channel = static_cast<ViewChannel*>(self);
     channel->AcceptPending();
-    if (channel->listen_fd_ >= 0) return G_SOURCE_CONTINUE;
+    if (channel->m_listenFd >= 0) return G_SOURCE_CONTINUE;
     // AcceptPending stopped listening; the source ends with this return.
     return G_SOURCE_REMOVE;
 }
 
 void ViewChannel::AcceptPending() {
     for (;;) {
-        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;
@@ -55,7 +55,7 @@ void ViewChannel::AcceptPending() {
         pid_t pid = 0;
         uid_t uid = 0;
         // The kernel's record of who connected, not anything the peer says.
-        if (accepted_pid_ <= 0 || !ViewPeerOf(fd, pid, uid) || pid != accepted_pid_ ||
+        if (m_acceptedPid <= 0 || !ViewPeerOf(fd, pid, uid) || pid != m_acceptedPid ||
             uid != ::getuid()) {
             ::close(fd);
             continue;
@@ -65,14 +65,14 @@ void ViewChannel::AcceptPending() {
             [this](const ViewMessage& m) {
                 // A copy: the handler may destroy the channel and with it
                 // the stored function.
-                ViewConnection::MessageHandler handler = on_message_;
+                ViewConnection::MessageHandler handler = m_onMessage;
                 if (handler) handler(m);
             },
             [this] { OnHostClosed(); });
         // One host per game window: nobody else gets in after it.
-        listen_watch_ = 0;
-        ::close(listen_fd_);
-        listen_fd_ = -1;
+        m_listenWatch = 0;
+        ::close(m_listenFd);
+        m_listenFd = -1;
         return;
     }
 }
@@ -80,8 +80,8 @@ void ViewChannel::AcceptPending() {
 void ViewChannel::OnHostClosed() {
     // Keep the connection object: this runs inside its callback. It is closed
     // already and goes with the next Listen, Close or the channel.
-    if (on_closed_) {
-        ViewConnection::ClosedHandler closed = on_closed_;
+    if (m_onClosed) {
+        ViewConnection::ClosedHandler closed = m_onClosed;
         closed();
     }
 }

@@ -26,10 +26,10 @@ public:
 
     // Reports from the host, on the UI thread.
     void set_on_message(ViewConnection::MessageHandler handler) {
-        on_message_ = std::move(handler);
+        m_onMessage = std::move(handler);
     }
     // The host hung up or broke the framing.
-    void set_on_closed(ViewConnection::ClosedHandler handler) { on_closed_ = std::move(handler); }
+    void set_on_closed(ViewConnection::ClosedHandler handler) { m_onClosed = std::move(handler); }
 
     // Starts listening under the name of this game window on this display,
     // dropping any earlier listener or host. False when the name is taken.
@@ -37,8 +37,8 @@ public:
     const std::string& name() const { return m_name; }
 
     // The one process whose connection is taken.
-    void AcceptOnly(pid_t pid) { accepted_pid_ = pid; }
-    pid_t accepted_pid() const { return accepted_pid_; }
+    void AcceptOnly(pid_t pid) { m_acceptedPid = pid; }
+    pid_t accepted_pid() const { return m_acceptedPid; }
     bool connected() const { return m_connection && m_connection->open(); }
 
     // Writes one message to the host before it returns; no answer is awaited.
@@ -56,12 +56,12 @@ private:
     void OnHostClosed();
 
     std::string m_name;
-    int listen_fd_ = -1;
-    guint listen_watch_ = 0;
-    pid_t accepted_pid_ = 0;
+    int m_listenFd = -1;
+    guint m_listenWatch = 0;
+    pid_t m_acceptedPid = 0;
     std::unique_ptr<ViewConnection> m_connection;
-    ViewConnection::MessageHandler on_message_;
-    ViewConnection::ClosedHandler on_closed_;
+    ViewConnection::MessageHandler m_onMessage;
+    ViewConnection::ClosedHandler m_onClosed;
 };
 
 }  // namespace zelvane

@@ -5,13 +5,13 @@
 namespace zelvane {
 
 SkinPreload::SkinPreload(std::vector<int> ids, int shape_id)
-    : m_ids(std::move(ids)), shape_id_(shape_id) {
+    : m_ids(std::move(ids)), m_shapeId(shape_id) {
     // The worker fills m_images and m_shape alone until Wait() has joined it.
     m_worker = std::thread([this] {
         for (int id : m_ids) {
             std::unique_ptr<SkinImage> image;
             if (!LoadSkinPng(id, image)) continue;
-            if (id == shape_id_) m_shape = OpaqueRegion(*image);
+            if (id == m_shapeId) m_shape = OpaqueRegion(*image);
             m_images[id] = std::move(image);
         }
     });

@@ -31,7 +31,7 @@ private:
     void Wait();
 
     std::vector<int> m_ids;
-    int shape_id_;
+    int m_shapeId;
     std::map<int, std::unique_ptr<SkinImage>> m_images;
     cairo_region_t* m_shape = nullptr;
     std::thread m_worker;

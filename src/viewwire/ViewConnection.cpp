@@ -12,7 +12,7 @@
 namespace zelvane {
 
 ViewConnection::ViewConnection(int fd, MessageHandler on_message, ClosedHandler on_closed)
-    : m_fd(fd), on_message_(std::move(on_message)), on_closed_(std::move(on_closed)) {
+    : m_fd(fd), m_onMessage(std::move(on_message)), m_onClosed(std::move(on_closed)) {
     m_watch = g_unix_fd_add(m_fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                             &ViewConnection::OnReadable, this);
 }
@@ -49,7 +49,7 @@ gboolean ViewConnection::OnReadable(gint, GIOCondition, gpointer self) {
     connection->m_watch = 0;
     connection->Close();
     // Last use of the object: the handler may destroy it.
-    ClosedHandler closed = connection->on_closed_;
+    ClosedHandler closed = connection->m_onClosed;
     if (closed) closed();
     return G_SOURCE_REMOVE;
 }
@@ -66,7 +66,7 @@ ViewConnection::ReadResult ViewConnection::ReadAndDispatch() {
     bool intact = m_reader.Feed(std::string_view(buffer, static_cast<size_t>(n)), messages);
     std::shared_ptr<bool> alive = m_alive;
     for (const ViewMessage& message : messages) {
-        MessageHandler handler = on_message_;
+        MessageHandler handler = m_onMessage;
         if (handler) handler(message);
         if (!*alive || m_fd < 0) return ReadResult::kClosedHere;
     }

@@ -50,8 +50,8 @@ private:
 
     int m_fd;
     guint m_watch = 0;
-    MessageHandler on_message_;
-    ClosedHandler on_closed_;
+    MessageHandler m_onMessage;
+    ClosedHandler m_onClosed;
     ViewMessageReader m_reader;
     // Lets a handler that destroyed this object be noticed after it returns.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

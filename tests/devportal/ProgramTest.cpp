@@ -48,7 +48,7 @@ public:
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
-        out_fd_ = out[0];
+        m_outFd = out[0];
         if (m_pid > 0) m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
     }
     ~Program() {
@@ -57,7 +57,7 @@ public:
             ::waitpid(m_pid, nullptr, 0);
         }
         if (m_pidfd >= 0) ::close(m_pidfd);
-        if (out_fd_ >= 0) ::close(out_fd_);
+        if (m_outFd >= 0) ::close(m_outFd);
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -73,10 +73,10 @@ public:
             int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                             deadline - std::chrono::steady_clock::now())
                                             .count());
-            pollfd fd{out_fd_, POLLIN, 0};
+            pollfd fd{m_outFd, POLLIN, 0};
             if (left <= 0 || ::poll(&fd, 1, left) <= 0) return line;
             char c;
-            if (::read(out_fd_, &c, 1) != 1 || c == '\n') return line;
+            if (::read(m_outFd, &c, 1) != 1 || c == '\n') return line;
             line += c;
         }
     }
@@ -96,7 +96,7 @@ public:
 
 private:
     pid_t m_pid = -1;
-    int out_fd_ = -1;
+    int m_outFd = -1;
     int m_pidfd = -1;
     std::optional<int> m_status;
 };

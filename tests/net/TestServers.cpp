@@ -73,7 +73,7 @@ HttpTestServer::HttpTestServer(std::unique_ptr<httplib::Server> server)
 HttpTestServer::~HttpTestServer() {
     if (!m_thread.joinable()) return;
     // stop() only works once the listen loop runs; it may not have begun yet.
-    while (!m_server->is_running() && !listen_returned_) std::this_thread::yield();
+    while (!m_server->is_running() && !m_listenReturned) std::this_thread::yield();
     m_server->stop();
     m_thread.join();
 }
@@ -81,7 +81,7 @@ HttpTestServer::~HttpTestServer() {
 void HttpTestServer::Start() {
     m_thread = std::thread([this] {
         m_server->listen_after_bind();
-        listen_returned_ = true;
+        m_listenReturned = true;
     });
 }
 
@@ -94,18 +94,18 @@ std::string HttpTestServer::Url(std::string_view path, std::string_view scheme) 
 }
 
 RawServer::RawServer(Serve serve) : m_serve(std::move(serve)) {
-    listen_fd_ = BindLoopback(m_port);
-    stop_fd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (::listen(listen_fd_, 16) != 0 || stop_fd_ < 0) throw std::runtime_error("listen failed");
+    m_listenFd = BindLoopback(m_port);
+    m_stopFd = ::eventfd(0, EFD_CLOEXEC);
+    if (::listen(m_listenFd, 16) != 0 || m_stopFd < 0) throw std::runtime_error("listen failed");
     m_thread = std::thread([this] { AcceptLoop(); });
 }
 
 RawServer::~RawServer() {
     uint64_t one = 1;
-    (void)::write(stop_fd_, &one, sizeof one);
+    (void)::write(m_stopFd, &one, sizeof one);
     m_thread.join();
-    ::close(listen_fd_);
-    ::close(stop_fd_);
+    ::close(m_listenFd);
+    ::close(m_stopFd);
 }
 
 std::string RawServer::Url(std::string_view path) const {
@@ -123,22 +123,22 @@ bool RawServer::WaitAccepted(int count) const {
 }
 
 void RawServer::AcceptLoop() {
-    while (AwaitReadable(listen_fd_, stop_fd_)) {
-        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    while (AwaitReadable(m_listenFd, m_stopFd)) {
+        int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         {
             std::lock_guard lock(m_mutex);
             ++m_accepted;
         }
         m_changed.notify_all();
-        RawConnection connection(fd, stop_fd_);
+        RawConnection connection(fd, m_stopFd);
         m_serve(connection);
         ::close(fd);
     }
 }
 
 size_t RawConnection::Read(char* buffer, size_t size) {
-    if (!AwaitReadable(m_fd, stop_fd_)) return 0;
+    if (!AwaitReadable(m_fd, m_stopFd)) return 0;
     ssize_t n = ::recv(m_fd, buffer, size, 0);
     return n > 0 ? static_cast<size_t>(n) : 0;
 }

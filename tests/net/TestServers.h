@@ -34,7 +34,7 @@ public:
 private:
     std::unique_ptr<httplib::Server> m_server;
     int m_port = -1;
-    std::atomic<bool> listen_returned_{false};
+    std::atomic<bool> m_listenReturned{false};
     std::thread m_thread;
 };
 
@@ -62,8 +62,8 @@ private:
     void AcceptLoop();
 
     Serve m_serve;
-    int listen_fd_ = -1;
-    int stop_fd_ = -1;
+    int m_listenFd = -1;
+    int m_stopFd = -1;
     int m_port = -1;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
@@ -75,7 +75,7 @@ private:
 // is being destroyed.
 class RawConnection {
 public:
-    RawConnection(int fd, int stop_fd) : m_fd(fd), stop_fd_(stop_fd) {}
+    RawConnection(int fd, int stop_fd) : m_fd(fd), m_stopFd(stop_fd) {}
 
     // The request line and headers up to the blank line, or what came before
     // the peer closed.
@@ -90,7 +90,7 @@ private:
     size_t Read(char* buffer, size_t size);
 
     int m_fd;
-    int stop_fd_;
+    int m_stopFd;
 };
 
 // A port of 127.0.0.1 that is bound but not listening: connections to it are

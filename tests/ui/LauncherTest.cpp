@@ -24,7 +24,7 @@ class IconifyRequests {
 public:
     IconifyRequests() : m_dpy(XOpenDisplay(nullptr)) {
         XSelectInput(m_dpy, DefaultRootWindow(m_dpy), SubstructureNotifyMask);
-        change_state_ = XInternAtom(m_dpy, "WM_CHANGE_STATE", False);
+        m_changeState = XInternAtom(m_dpy, "WM_CHANGE_STATE", False);
         XSync(m_dpy, False);
     }
     ~IconifyRequests() { XCloseDisplay(m_dpy); }
@@ -36,7 +36,7 @@ public:
         XSync(m_dpy, False);
         XEvent event;
         while (XCheckTypedEvent(m_dpy, ClientMessage, &event)) {
-            if (event.xclient.message_type == change_state_ &&
+            if (event.xclient.message_type == m_changeState &&
                 event.xclient.data.l[0] == IconicState) {
                 m_seen.push_back(event.xclient.window);
             }
@@ -47,7 +47,7 @@ public:
 
 private:
     Display* m_dpy;
-    Atom change_state_;
+    Atom m_changeState;
     std::vector<Window> m_seen;
 };
 

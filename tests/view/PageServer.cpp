@@ -58,7 +58,7 @@ PageServer::PageServer() {
     m_server.Get("/game", [this](const httplib::Request& request, httplib::Response& response) {
         {
             std::lock_guard lock(m_mutex);
-            last_server_ = request.get_param_value("server");
+            m_lastServer = request.get_param_value("server");
         }
         ++m_hits;
         response.set_header("Cache-Control", "no-store");
@@ -69,13 +69,13 @@ PageServer::PageServer() {
     // Bound already: requests wait in the backlog until the loop runs.
     m_thread = std::thread([this] {
         m_server.listen_after_bind();
-        listen_returned_ = true;
+        m_listenReturned = true;
     });
 }
 
 PageServer::~PageServer() {
     // stop() only takes once the listen loop runs.
-    while (!m_server.is_running() && !listen_returned_) std::this_thread::yield();
+    while (!m_server.is_running() && !m_listenReturned) std::this_thread::yield();
     m_server.stop();
     m_thread.join();
 }
@@ -87,7 +87,7 @@ std::string PageServer::GameUrl(const std::string& query) const {
 
 std::string PageServer::last_server() const {
     std::lock_guard lock(m_mutex);
-    return last_server_;
+    return m_lastServer;
 }
 
 SwitchedPageServer::SwitchedPageServer() : m_fd(BindPort(m_port)) {

@@ -29,10 +29,10 @@ private:
     httplib::Server m_server;
     int m_port = -1;
     std::thread m_thread;
-    std::atomic<bool> listen_returned_{false};
+    std::atomic<bool> m_listenReturned{false};
     std::atomic<int> m_hits{0};
     mutable std::mutex m_mutex;
-    std::string last_server_;
+    std::string m_lastServer;
 };
 
 // A game server on a port of 127.0.0.1 that stays the same while the test

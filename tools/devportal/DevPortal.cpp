@@ -141,28 +141,28 @@ int DevPortal::Bind(int port) {
 
 bool DevPortal::Serve() {
     {
-        std::lock_guard lock(run_mutex_);
+        std::lock_guard lock(m_runMutex);
         if (m_port < 0) return false;
-        if (stop_requested_) return true;
+        if (m_stopRequested) return true;
         m_serving = true;
     }
     bool ok = m_server.listen_after_bind();
-    std::lock_guard lock(run_mutex_);
+    std::lock_guard lock(m_runMutex);
     m_serving = false;
     return ok;
 }
 
 void DevPortal::Stop() {
     {
-        std::lock_guard lock(run_mutex_);
-        stop_requested_ = true;
+        std::lock_guard lock(m_runMutex);
+        m_stopRequested = true;
         if (!m_serving) return;
     }
     // The server ignores stop() until its accept loop has begun, which
     // follows Serve()'s flag within moments.
     while (!m_server.is_running()) {
         {
-            std::lock_guard lock(run_mutex_);
+            std::lock_guard lock(m_runMutex);
             if (!m_serving) return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

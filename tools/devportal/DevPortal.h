@@ -40,9 +40,9 @@ private:
     httplib::Server m_server;
     RequestLog m_log;
     int m_port = -1;
-    std::mutex run_mutex_;
+    std::mutex m_runMutex;
     bool m_serving = false;
-    bool stop_requested_ = false;
+    bool m_stopRequested = false;
 };
 
 }  // namespace devportal

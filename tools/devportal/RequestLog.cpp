@@ -20,18 +20,18 @@ std::vector<std::string> RequestLog::Queries(std::string_view page) const {
 
 std::string RequestLog::heartbeat_answer() const {
     std::lock_guard lock(m_mutex);
-    return heartbeat_answer_;
+    return m_heartbeatAnswer;
 }
 
 void RequestLog::set_heartbeat_answer(std::string answer) {
     std::lock_guard lock(m_mutex);
-    heartbeat_answer_ = std::move(answer);
+    m_heartbeatAnswer = std::move(answer);
 }
 
 void RequestLog::Reset() {
     std::lock_guard lock(m_mutex);
     m_queries.clear();
-    heartbeat_answer_ = std::string(kDefaultHeartbeatAnswer);
+    m_heartbeatAnswer = std::string(kDefaultHeartbeatAnswer);
 }
 
 }  // namespace devportal

@@ -32,7 +32,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::deque<std::string>, std::less<>> m_queries;
-    std::string heartbeat_answer_{kDefaultHeartbeatAnswer};
+    std::string m_heartbeatAnswer{kDefaultHeartbeatAnswer};
 };
 
 }  // namespace devportal

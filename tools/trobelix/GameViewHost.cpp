@@ -37,11 +37,11 @@ std::optional<std::pair<int, int>> GameAreaOf(unsigned long game_window) {
 }  // namespace
 
 GameViewHost::GameViewHost(unsigned long game_window, std::string address)
-    : game_window_(game_window), m_address(std::move(address)) {}
+    : m_gameWindow(game_window), m_address(std::move(address)) {}
 
 GameViewHost::~GameViewHost() {
-    if (m_plug && plug_destroy_handler_)
-        g_signal_handler_disconnect(m_plug->gobj(), plug_destroy_handler_);
+    if (m_plug && m_plugDestroyHandler)
+        g_signal_handler_disconnect(m_plug->gobj(), m_plugDestroyHandler);
     // Closes the page: the view goes with the plug.
     m_plug.reset();
     m_connection.reset();
@@ -59,7 +59,7 @@ bool GameViewHost::ConnectToGameWindow() {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return false;
     int fd =
-        ConnectViewSocket(ViewChannelName(::getuid(), gdk_display_get_name(display), game_window_));
+        ConnectViewSocket(ViewChannelName(::getuid(), gdk_display_get_name(display), m_gameWindow));
     if (fd < 0) return false;
     // Serve only the client that started us. This also closes the gap in
     // which our parent could have died before the death signal was armed:
@@ -88,8 +88,8 @@ void GameViewHost::ShowPage() {
         Quit();
         return true;
     });
-    plug_destroy_handler_ = g_signal_connect(m_plug->gobj(), "destroy",
-                                             G_CALLBACK(&GameViewHost::OnPlugDestroyed), this);
+    m_plugDestroyHandler = g_signal_connect(m_plug->gobj(), "destroy",
+                                            G_CALLBACK(&GameViewHost::OnPlugDestroyed), this);
     g_signal_connect(m_view, "load-failed", G_CALLBACK(&GameViewHost::OnLoadFailed), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(&GameViewHost::OnLoadChanged), this);
 
@@ -97,7 +97,7 @@ void GameViewHost::ShowPage() {
     // size the game window shows it at, even while that window is hidden and
     // the plug not yet embedded. A plug is only put on screen, and laid out,
     // by the socket that embeds it, so it is given that size here.
-    const auto area = GameAreaOf(game_window_);
+    const auto area = GameAreaOf(m_gameWindow);
     if (area) m_plug->set_default_size(area->first, area->second);
     m_plug->show_all();
     if (area) {
@@ -109,7 +109,7 @@ void GameViewHost::ShowPage() {
     } else {
         // Without the game window's size, the page waits for the one its
         // socket gives it.
-        size_handler_ =
+        m_sizeHandler =
             g_signal_connect(m_view, "size-allocate", G_CALLBACK(&GameViewHost::OnViewSized), this);
     }
 }
@@ -117,8 +117,8 @@ void GameViewHost::ShowPage() {
 void GameViewHost::OnViewSized(GtkWidget* view, GdkRectangle* allocation, gpointer self) {
     if (allocation->width <= 1 || allocation->height <= 1) return;
     auto* host = static_cast<GameViewHost*>(self);
-    g_signal_handler_disconnect(view, host->size_handler_);
-    host->size_handler_ = 0;
+    g_signal_handler_disconnect(view, host->m_sizeHandler);
+    host->m_sizeHandler = 0;
     host->LoadGame();
 }
 
@@ -142,7 +142,7 @@ gboolean GameViewHost::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar*
     }
     auto* host = static_cast<GameViewHost*>(self);
     host->m_failed = failing_uri;
-    host->standing_in_ = true;
+    host->m_standingIn = true;
     // Our page takes the failed address's place in the history.
     const std::string page = GameErrorPage(GamePageFault::kUnreachable, failing_uri);
     webkit_web_view_load_alternate_html(view, page.c_str(), failing_uri, nullptr);
@@ -154,8 +154,8 @@ void GameViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
     auto* host = static_cast<GameViewHost*>(self);
     // The first page to commit after a failure is ours; any later one has
     // replaced it.
-    if (host->standing_in_) {
-        host->standing_in_ = false;
+    if (host->m_standingIn) {
+        host->m_standingIn = false;
     } else {
         host->m_failed.clear();
     }
@@ -190,7 +190,7 @@ void GameViewHost::OnMessage(const ViewMessage& message) {
 
 void GameViewHost::OnPlugDestroyed(GtkWidget*, gpointer self) {
     auto* host = static_cast<GameViewHost*>(self);
-    host->plug_destroy_handler_ = 0;
+    host->m_plugDestroyHandler = 0;
     host->m_view = nullptr;
     host->Quit();
 }

@@ -43,17 +43,17 @@ private:
     void Refresh();
     void Quit();
 
-    unsigned long game_window_;
+    unsigned long m_gameWindow;
     std::string m_address;
     Glib::RefPtr<Glib::MainLoop> m_loop = Glib::MainLoop::create();
     std::unique_ptr<ViewConnection> m_connection;
     std::unique_ptr<Gtk::Plug> m_plug;
-    gulong plug_destroy_handler_ = 0;
-    gulong size_handler_ = 0;
+    gulong m_plugDestroyHandler = 0;
+    gulong m_sizeHandler = 0;
     // The address our page stands in for while it shows, and whether that
     // page is still to commit.
     std::string m_failed;
-    bool standing_in_ = false;
+    bool m_standingIn = false;
     WebKitWebView* m_view = nullptr;  // held by the plug
 };
 
