@@ -9,6 +9,7 @@
 
 #include "GamePage.h"
 #include "GameWebView.h"
+#include "base/WebAddress.h"
 #include "game/GameFrame.h"
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewSocket.h"
