@@ -3,6 +3,7 @@
 #include <gtkmm/socket.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -50,6 +51,7 @@ public:
 private:
     void OnMessage(uint32_t code, const std::string& text);
     void OnHostEnded();
+    void OnHostExited();
     GameViewLaunch Launch();
 
     Gtk::Socket m_socket;
@@ -60,6 +62,12 @@ private:
     unsigned long m_windowXid = 0;
     bool m_hostEnded = false;
     bool m_closed = false;
+    // Which start a host's exit belongs to: the exit of a host that was
+    // replaced says nothing of the one running now.
+    unsigned m_launches = 0;
+    // Lets a host's exit, which can come after this object is gone, find out
+    // that it is.
+    std::shared_ptr<GameViewController*> m_self = std::make_shared<GameViewController*>(this);
 };
 
 }  // namespace zelvane
