@@ -3,8 +3,11 @@
 BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
+# `make install PREFIX=/usr DESTDIR=/tmp/stage` stages an installation.
+PREFIX     ?= /usr/local
 
-.PHONY: run test deps build build-test contact-sheet artwork bench format format-check clean
+.PHONY: run test deps build build-test contact-sheet artwork bench format format-check clean \
+        install deb screenshot
 
 deps:
 	@scripts/install-deps.sh
@@ -22,6 +25,19 @@ run: build
 
 test: build-test
 	@cd $(TEST_BUILD) && ctest --output-on-failure -j$(JOBS)
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the release build, in $(BUILD).
+deb: build
+	@cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/*.deb
+
+# The screenshot for the software centres: the launcher on the local portal's
+# sign-in page, taken under Xvfb.
+screenshot: build
+	@scripts/take-screenshot.sh $(BUILD)/bin $(BUILD)/screenshot-launcher.png
 
 # A picture of every skin resource as compiled into the program.
 contact-sheet: build

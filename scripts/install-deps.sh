@@ -14,6 +14,8 @@ packages=(
   # fonts for the Chinese texts, display and input for the tests, artwork tools
   fonts-wqy-zenhei fonts-arphic-uming fonts-dejavu-core xvfb xauth x11-utils xdotool librsvg2-bin imagemagick
   openssl ca-certificates procps
+  # packaging and its checks
+  desktop-file-utils appstream
 )
 
 missing=()
