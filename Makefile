@@ -42,7 +42,8 @@ screenshot: build
 # A picture of every skin resource as compiled into the program.
 contact-sheet: build
 	@$(BUILD)/bin/skin-sheet $(BUILD)/skin-contact-sheet.png
-	@echo "wrote $(BUILD)/skin-contact-sheet.png"
+	@$(BUILD)/bin/skin-sheet --scale 2 $(BUILD)/skin-contact-sheet@2x.png
+	@echo "wrote $(BUILD)/skin-contact-sheet.png and $(BUILD)/skin-contact-sheet@2x.png"
 
 # Renders the SVG sources of the skin to the committed PNGs.
 artwork: deps

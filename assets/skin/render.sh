@@ -1,12 +1,13 @@
 #!/bin/sh
 # Renders the skin: src/<id>.svg -> png/<id>.png at the exact pixel size of each
-# resource, then checks every PNG with ImageMagick's identify.
+# resource, and png2x/<id>.png at twice that size for screens with a scale factor
+# of 2, then checks every PNG with ImageMagick's identify.
 # Needs: rsvg-convert (librsvg2-bin), identify (imagemagick),
 #        fonts "WenQuanYi Zen Hei" (fonts-wqy-zenhei) and "DejaVu Serif" (fonts-dejavu-core).
 set -eu
 
 cd "$(dirname "$0")"
-mkdir -p png
+mkdir -p png png2x
 
 # id  width  height
 SIZES='
@@ -58,6 +59,14 @@ echo "$SIZES" | while read -r id w h; do
         exit 1
     fi
     echo "ok  $png  $got"
+    png2x="png2x/$id.png"
+    rsvg-convert -w $((w * 2)) -h $((h * 2)) -f png -o "$png2x" "$svg"
+    got=$(identify -format '%w x %h' "$png2x")
+    if [ "$got" != "$((w * 2)) x $((h * 2))" ]; then
+        echo "MISMATCH $png2x: got $got, want $((w * 2)) x $((h * 2))" >&2
+        exit 1
+    fi
+    echo "ok  $png2x  $got"
 done || fail=1
 
 if [ "$fail" -ne 0 ]; then

@@ -5,19 +5,40 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/PortalModule.h"
 #include "game/CVavorGame.h"
 
 namespace zelvane {
 
-bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload& preload) {
+namespace {
+
+// What GDK will take as the scale factor when the environment sets one: the
+// pictures can start decoding at that scale before the display is open.
+int ScaleFromEnvironment() {
+    const char* value = std::getenv("GDK_SCALE");
+    return value && std::string_view(value) == "2" ? 2 : 1;
+}
+
+// The scale the windows are drawn at on this display.
+int DisplayScale() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return 1;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    return monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+}
+
+}  // namespace
+
+bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload* preload) {
     m_strCmdLine = CommandLineText(args);
     const StartMode mode = StartModeFromArgs(args);
     CMainWnd::Options options;
     options.mode = mode;
     options.on_closed = [] { gtk_main_quit(); };
-    options.preload = &preload;
+    options.preload = preload;
     options.peers.make_game = [](ILauncher& launcher,
                                  const GameInfo& game) -> std::unique_ptr<IGameWindow> {
         return std::make_unique<CVavorGame>(launcher, game);
@@ -33,6 +54,7 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
 int CZelvaneApp::Run(int argc, char** argv) {
     // The launcher's pictures decode while the toolkit connects and loads its
     // theme.
+    SetSkinScale(ScaleFromEnvironment());
     SkinPreload preload({149, 138, 152, 148}, 149);
     // The game view is another process's window embedded through XEmbed, which
     // only X11 has: on a Wayland desktop the client runs through XWayland. Set
@@ -47,8 +69,16 @@ int CZelvaneApp::Run(int argc, char** argv) {
     }
     Gtk::Main::init_gtkmm_internals();
 
+    // A display that scales by its own settings rather than the environment:
+    // the preloaded pictures are of the wrong size, and are loaded again.
+    SkinPreload* ready = &preload;
+    if (const int scale = DisplayScale() >= 2 ? 2 : 1; scale != SkinScale()) {
+        SetSkinScale(scale);
+        ready = nullptr;
+    }
+
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (!InitInstance(args, preload)) return 1;
+    if (!InitInstance(args, ready)) return 1;
     gtk_main();
     m_pMainWnd.reset();
     return 0;

@@ -20,7 +20,7 @@ public:
     std::unique_ptr<CMainWnd> m_pMainWnd;
 
 private:
-    bool InitInstance(const std::vector<std::string>& args, SkinPreload& preload);
+    bool InitInstance(const std::vector<std::string>& args, SkinPreload* preload);
 };
 
 }  // namespace zelvane

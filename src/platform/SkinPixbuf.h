@@ -10,7 +10,8 @@ namespace zelvane {
 // picture did not decode.
 inline Glib::RefPtr<Gdk::Pixbuf> SkinPixbuf(const SkinImage* image) {
     if (!image || !image->decoded()) return {};
-    return Gdk::Pixbuf::create(image->surface(), 0, 0, image->width(), image->height());
+    return Gdk::Pixbuf::create(image->surface(), 0, 0, image->surface()->get_width(),
+                               image->surface()->get_height());
 }
 
 }  // namespace zelvane

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "skin/SkinResource.h"
@@ -23,27 +24,50 @@ cairo_status_t ReadPng(void* closure, unsigned char* out, unsigned int length) {
     return CAIRO_STATUS_SUCCESS;
 }
 
+std::atomic<int> g_skinScale{1};
+
 }  // namespace
 
-std::unique_ptr<SkinImage> SkinImage::FromPng(std::string_view png) {
+void SetSkinScale(int scale) {
+    g_skinScale = scale >= 2 ? 2 : 1;
+}
+
+int SkinScale() {
+    return g_skinScale;
+}
+
+std::unique_ptr<SkinImage> SkinImage::FromPng(std::string_view png, int scale) {
+    scale = std::max(scale, 1);
     PngReader reader{png};
     cairo_surface_t* raw = cairo_image_surface_create_from_png_stream(&ReadPng, &reader);
     if (cairo_surface_status(raw) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(raw);
-        return std::unique_ptr<SkinImage>(new SkinImage(Cairo::RefPtr<Cairo::ImageSurface>()));
+        return std::unique_ptr<SkinImage>(
+            new SkinImage(Cairo::RefPtr<Cairo::ImageSurface>(), scale));
     }
-    return std::unique_ptr<SkinImage>(
-        new SkinImage(Cairo::RefPtr<Cairo::ImageSurface>(new Cairo::ImageSurface(raw, true))));
+    return std::unique_ptr<SkinImage>(new SkinImage(
+        Cairo::RefPtr<Cairo::ImageSurface>(new Cairo::ImageSurface(raw, true)), scale));
 }
 
 bool LoadSkinPng(int id, std::unique_ptr<SkinImage>& out) {
-    std::string path = "/org/zelvane/skin/" + std::to_string(id) + ".png";
-    GBytes* bytes =
-        g_resource_lookup_data(SkinResource(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    const int scale = SkinScale();
+    GBytes* bytes = nullptr;
+    int found_scale = scale;
+    if (scale == 2) {
+        const std::string path = "/org/zelvane/skin@2x/" + std::to_string(id) + ".png";
+        bytes = g_resource_lookup_data(SkinResource(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE,
+                                       nullptr);
+    }
+    if (!bytes) {
+        const std::string path = "/org/zelvane/skin/" + std::to_string(id) + ".png";
+        bytes = g_resource_lookup_data(SkinResource(), path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE,
+                                       nullptr);
+        found_scale = 1;
+    }
     if (!bytes) return false;
     gsize size = 0;
     const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    out = SkinImage::FromPng(std::string_view(data, size));
+    out = SkinImage::FromPng(std::string_view(data, size), found_scale);
     g_bytes_unref(bytes);
     return true;
 }
@@ -65,12 +89,16 @@ void DrawSkinImagePart(const SkinImage* image, const Cairo::RefPtr<Cairo::Contex
     const double h = in.height() * fy;
 
     // Sampling from a sub-surface with padded edges keeps neighbouring frames of
-    // a strip from bleeding into a scaled frame.
-    auto cell = Cairo::Surface::create(image->surface(), in.left, in.top, in.width(), in.height());
+    // a strip from bleeding into a scaled frame. A picture at twice the size
+    // is sampled at its own pixels: on a screen of that scale it lands pixel
+    // for pixel.
+    const int s = image->scale();
+    auto cell = Cairo::Surface::create(image->surface(), in.left * s, in.top * s, in.width() * s,
+                                       in.height() * s);
     auto pattern = Cairo::SurfacePattern::create(cell);
     pattern->set_extend(Cairo::EXTEND_PAD);
     Cairo::Matrix m = Cairo::identity_matrix();
-    m.scale(1.0 / fx, 1.0 / fy);
+    m.scale(s / fx, s / fy);
     m.translate(-x0, -y0);
     pattern->set_matrix(m);
 
@@ -105,19 +133,22 @@ cairo_region_t* OpaqueRegion(const SkinImage& image) {
     if (!image.decoded()) return cairo_region_create();
     const auto& surface = image.surface();
     surface->flush();
-    const int w = surface->get_width(), h = surface->get_height();
+    // In logical pixels: each is judged by the middle one of its pixels.
+    const int s = image.scale();
+    const int w = image.width(), h = image.height();
     const int stride = surface->get_stride();
     const unsigned char* data = surface->get_data();
     // One rectangle per run of opaque pixels, handed over in one go: building
     // the region a rectangle at a time costs far more on a face this size.
     std::vector<cairo_rectangle_int_t> runs;
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        const auto* row = reinterpret_cast<const uint32_t*>(data + (y * s + s / 2) * stride);
+        auto opaque = [&](int x) { return (row[x * s + s / 2] >> 24) >= 128; };
         int x = 0;
         while (x < w) {
-            while (x < w && (row[x] >> 24) < 128) ++x;
+            while (x < w && !opaque(x)) ++x;
             const int start = x;
-            while (x < w && (row[x] >> 24) >= 128) ++x;
+            while (x < w && opaque(x)) ++x;
             if (x > start) runs.push_back({start, y, x - start, 1});
         }
     }
@@ -140,8 +171,10 @@ void DrawLayers(const Cairo::RefPtr<Cairo::Context>& cr, const std::vector<SkinL
 
 Cairo::RefPtr<Cairo::ImageSurface> ComposeLayers(int width, int height,
                                                  const std::vector<SkinLayer>& layers) {
-    auto surface =
-        Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(width, 0), std::max(height, 0));
+    const int s = SkinScale();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(width, 0) * s,
+                                               std::max(height, 0) * s);
+    cairo_surface_set_device_scale(surface->cobj(), s, s);
     DrawLayers(Cairo::Context::create(surface), layers);
     surface->flush();
     return surface;

@@ -13,24 +13,38 @@ namespace zelvane {
 
 // A decoded skin picture. An image whose PNG data could not be decoded still
 // exists, with no pixels: it measures 0 x 0 and draws nothing.
+//
+// Sizes and rectangles are in logical pixels, the units of every window. A
+// picture made for a screen with a scale factor of 2 has twice as many pixels
+// each way as it measures.
 class SkinImage {
 public:
-    // Decodes PNG bytes. Never fails; bad data gives an empty image.
-    static std::unique_ptr<SkinImage> FromPng(std::string_view png);
+    // Decodes PNG bytes drawn at `scale` pixels per logical pixel. Never
+    // fails; bad data gives an empty image.
+    static std::unique_ptr<SkinImage> FromPng(std::string_view png, int scale = 1);
 
-    int width() const { return m_surface ? m_surface->get_width() : 0; }
-    int height() const { return m_surface ? m_surface->get_height() : 0; }
+    int width() const { return m_surface ? m_surface->get_width() / m_scale : 0; }
+    int height() const { return m_surface ? m_surface->get_height() / m_scale : 0; }
+    int scale() const { return m_scale; }
     bool decoded() const { return static_cast<bool>(m_surface); }
+    // The pixels, scale() per logical pixel each way.
     const Cairo::RefPtr<Cairo::ImageSurface>& surface() const { return m_surface; }
 
 private:
-    explicit SkinImage(Cairo::RefPtr<Cairo::ImageSurface> surface)
-        : m_surface(std::move(surface)) {}
+    SkinImage(Cairo::RefPtr<Cairo::ImageSurface> surface, int scale)
+        : m_surface(std::move(surface)), m_scale(scale) {}
     Cairo::RefPtr<Cairo::ImageSurface> m_surface;
+    int m_scale = 1;
 };
 
+// The screen's scale factor the skin is drawn for: 1, or 2 for the pictures
+// at twice the size. Set once at start, before any picture is loaded.
+void SetSkinScale(int scale);
+int SkinScale();
+
 // Loads PNG resource `id` (132 to 160, and the icon 148) compiled into the
-// program. A missing resource returns false and leaves `out` untouched.
+// program, at the skin's scale when the program has it at that scale. A
+// missing resource returns false and leaves `out` untouched.
 bool LoadSkinPng(int id, std::unique_ptr<SkinImage>& out);
 
 // Draws the whole image scaled into `dst`. Nothing when the image is null.
@@ -81,7 +95,8 @@ struct SkinLayer {
 cairo_region_t* OpaqueRegion(const SkinImage& image);
 
 // Renders the layers in order onto a fully transparent ARGB surface of
-// width x height. The result carries per-pixel alpha for a layered window.
+// width x height logical pixels, at the skin's scale (the surface's device
+// scale says so). The result carries per-pixel alpha for a layered window.
 Cairo::RefPtr<Cairo::ImageSurface> ComposeLayers(int width, int height,
                                                  const std::vector<SkinLayer>& layers);
 

@@ -29,6 +29,63 @@ TEST(LoadSkinPng, EveryResourceHasItsSize) {
     }
 }
 
+// The skin drawn for a screen with a scale factor of 2, for one test.
+struct AtScale2 {
+    AtScale2() { SetSkinScale(2); }
+    ~AtScale2() { SetSkinScale(1); }
+};
+
+TEST(LoadSkinPng, AtScale2EveryPictureHasTwiceThePixelsAndTheSameSize) {
+    AtScale2 scale;
+    for (const auto& r : kResources) {
+        std::unique_ptr<SkinImage> image;
+        ASSERT_TRUE(LoadSkinPng(r.id, image)) << r.id;
+        ASSERT_TRUE(image && image->decoded()) << r.id;
+        EXPECT_EQ(image->scale(), 2) << r.id;
+        EXPECT_EQ(image->width(), r.width) << r.id;
+        EXPECT_EQ(image->height(), r.height) << r.id;
+        EXPECT_EQ(image->surface()->get_width(), 2 * r.width) << r.id;
+        EXPECT_EQ(image->surface()->get_height(), 2 * r.height) << r.id;
+    }
+}
+
+TEST(ComposeLayers, AtScale2TheFaceIsThePicturesOwnPixelsNotAnEnlargement) {
+    AtScale2 scale;
+    std::unique_ptr<SkinImage> strip;
+    ASSERT_TRUE(LoadSkinPng(138, strip));  // close button: three 20 x 20 frames
+    // The second frame, at a place that is not its place in the strip.
+    const SkinButton button{{7, 5, 27, 25}, strip.get(), 1};
+    auto face = ComposeLayers(40, 30, {SkinLayer::Button(button)});
+    ASSERT_EQ(face->get_width(), 80);
+    ASSERT_EQ(face->get_height(), 60);
+    face->flush();
+    const auto& src = strip->surface();
+    src->flush();
+    int differing = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const auto* out = reinterpret_cast<const uint32_t*>(face->get_data() +
+                                                                (10 + y) * face->get_stride()) +
+                              14 + x;
+            const auto* in =
+                reinterpret_cast<const uint32_t*>(src->get_data() + (40 + y) * src->get_stride()) +
+                x;
+            if (*out != *in) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    // The opaque outline is still counted in the face's own units.
+    std::unique_ptr<SkinImage> back;
+    ASSERT_TRUE(LoadSkinPng(149, back));
+    cairo_region_t* region = OpaqueRegion(*back);
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(region, &extents);
+    EXPECT_LE(extents.x + extents.width, 1185);
+    EXPECT_LE(extents.y + extents.height, 749);
+    EXPECT_GT(extents.width, 1000);
+    cairo_region_destroy(region);
+}
+
 TEST(LoadSkinPng, MissingResourceLeavesThePointerAlone) {
     for (int id : {0, -1, 131, 133, 139, 141, 153, 161, 100000}) {
         std::unique_ptr<SkinImage> image;

@@ -37,10 +37,20 @@ void Checkerboard(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, d
 }  // namespace
 
 int main(int argc, char** argv) {
+    // With "--scale 2" the sheet is drawn as a screen with a scale factor of
+    // 2 shows the skin: twice the pixels each way, from the pictures made for it.
+    int scale = 1;
+    if (argc == 4 && std::string(argv[1]) == "--scale" &&
+        (std::string(argv[2]) == "1" || std::string(argv[2]) == "2")) {
+        scale = argv[2][0] - '0';
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: skin-sheet OUTPUT.png\n");
+        std::fprintf(stderr, "usage: skin-sheet [--scale 1|2] OUTPUT.png\n");
         return 2;
     }
+    SetSkinScale(scale);
     LoadFontAliases();
     struct Item {
         int id;
@@ -74,7 +84,9 @@ int main(int argc, char** argv) {
     }
     const int sheet_height = y + row_height + kPad;
 
-    auto sheet = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kSheetWidth, sheet_height);
+    auto sheet = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kSheetWidth * scale,
+                                             sheet_height * scale);
+    cairo_surface_set_device_scale(sheet->cobj(), scale, scale);
     auto cr = Cairo::Context::create(sheet);
     cr->set_source_rgb(0.12, 0.13, 0.17);
     cr->paint();
@@ -85,6 +97,8 @@ int main(int argc, char** argv) {
         std::string label = std::to_string(item.id) + "  ";
         if (!item.image) {
             label += "missing";
+        } else if (item.image->scale() != scale) {
+            label += "no picture at this scale";
         } else {
             label +=
                 std::to_string(item.image->width()) + " x " + std::to_string(item.image->height());
