@@ -5,9 +5,12 @@ TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 # `make install PREFIX=/usr DESTDIR=/tmp/stage` stages an installation.
 PREFIX     ?= /usr/local
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzzer runs for; CI gives each 20.
+FUZZ_SECONDS ?= 120
 
 .PHONY: run test deps build build-test contact-sheet artwork bench format format-check clean \
-        install deb screenshot
+        install deb screenshot fuzz
 
 deps:
 	@scripts/install-deps.sh
@@ -51,6 +54,14 @@ artwork: deps
 
 bench: build
 	@scripts/run-bench.sh $(BUILD)/bin
+
+# Every fuzzer from its seed corpus in fuzz/corpus, built with clang, libFuzzer,
+# ASan and UBSan in $(FUZZ_BUILD).
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZELVANE_FUZZ=ON -DZELVANE_TESTS=OFF -DZELVANE_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzzers
+	@scripts/run-fuzz.sh $(FUZZ_BUILD)/bin $(FUZZ_SECONDS)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

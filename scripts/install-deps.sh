@@ -16,6 +16,8 @@ packages=(
   openssl ca-certificates procps
   # packaging and its checks
   desktop-file-utils appstream
+  # fuzzing: clang with libFuzzer
+  clang libclang-rt-14-dev
 )
 
 missing=()
