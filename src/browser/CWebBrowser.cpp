@@ -106,9 +106,10 @@ CWebBrowser::~CWebBrowser() {
     // No callback may reach this object once it is gone.
     g_signal_handlers_disconnect_by_data(m_view, this);
     webkit_web_view_stop_loading(m_view);
-    if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(m_view))) {
-        gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(m_view));
-    }
+    // Destroyed, not only let go: the toolkit's wrapper holds the view too,
+    // and only a destroy makes every holder give it up, so that the view and
+    // its page go now.
+    gtk_widget_destroy(GTK_WIDGET(m_view));
     g_object_unref(m_view);
 }
 
