@@ -154,6 +154,16 @@ protected:
                           "x</button><a id=rules target=_blank href='/help/bind'>rules</a>"),
                 "text/html");
         });
+        // A page of another origin that tries to close the pop-up it is framed in.
+        server.server().Get("/foreign", [this](const httplib::Request&, httplib::Response& res) {
+            Count("foreign");
+            res.set_content(
+                "<script>window.external.WD_JAPI('closedBox'); fetch('/foreign-sent');</script>",
+                "text/html");
+        });
+        server.server().Get("/foreign-sent", [this](const httplib::Request&, httplib::Response&) {
+            Count("foreign-sent");
+        });
         server.Start();
         folder = dir.path() + "/Zelvane Game";
         std::filesystem::create_directories(folder);
@@ -297,6 +307,25 @@ TEST_F(Popups, PayButtonMakesOnePopupAndClosedBoxLetsTheNextPressMakeAFreshOne) 
     EXPECT_TRUE(WaitShownAt(game, &GamePopups::pay, place, kPayColour));
     EXPECT_EQ(Served("pay"), 2);
     EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(Popups, OnlyThePayPagesOwnOriginClosesIt) {
+    CVavorGame& game = Open();
+    ClickIn(game, game.layout().pay);
+    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
+    IWebPopup* pay = game.popups().pay();
+    // localhost is another origin than the pay address's 127.0.0.1.
+    const std::string frame = "http://localhost:" + std::to_string(server.port()) + "/foreign";
+    EvalJs(ViewOf(pay),
+           "document.body.appendChild(Object.assign(document.createElement("
+           "'iframe'), {src: '" +
+               frame + "'})); 0");
+    ASSERT_TRUE(PumpUntil([&] { return Served("foreign-sent") == 1; }, 10000));
+    ASSERT_TRUE(RunPostedCalls());
+    EXPECT_EQ(game.popups().pay(), pay);
+    // The pay page itself still can.
+    EvalJs(ViewOf(pay), "send('closedBox')");
+    EXPECT_TRUE(PumpUntil([&] { return !game.popups().pay(); }));
 }
 
 TEST_F(Popups, WithoutAPayAddressThePayHostOpensInTheBrowser) {
