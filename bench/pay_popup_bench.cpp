@@ -6,8 +6,6 @@
 // their first paint to this program's own server.
 //
 //   pay-popup-bench RUNS CLIENT_DIR FLOOR_WEBVIEW
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,6 +20,10 @@
 #include <vector>
 
 #include "BenchUtil.h"
+
+// X11 last: its macros clash with the HTTP library's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
