@@ -30,3 +30,6 @@ HOME=$work "$bin/web-start-bench" "${WEB_RUNS:-7}" "$work" "${web[@]}"
 
 echo "== from OpenGame to the game page's first paint in the game window, and the host's memory"
 HOME=$work "$bin/game-open-bench" "${GAME_RUNS:-5}" "$work" "$bin/floor-webview"
+
+echo "== from the pay button's release to the pay page's first paint in its pop-up"
+HOME=$work "$bin/pay-popup-bench" "${PAY_RUNS:-7}" "$work" "$bin/floor-webview"

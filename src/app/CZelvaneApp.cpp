@@ -41,7 +41,11 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
     options.preload = preload;
     options.peers.make_game = [](ILauncher& launcher,
                                  const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-        return std::make_unique<CVavorGame>(launcher, game);
+        // The pop-ups come from the web module, as the portal dialog does.
+        WebPopupFactory popups = [dir = launcher.module_dir()](const WebPopupSpec& spec) {
+            return CreateWebPopupFromModule(dir, spec);
+        };
+        return std::make_unique<CVavorGame>(launcher, game, std::move(popups));
     };
     options.peers.make_portal = [](ILauncher& launcher) -> std::unique_ptr<IPortalDialog> {
         return CreatePortalFromModule(launcher.module_dir(), launcher);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "seam/Launcher.h"
+#include "seam/Popup.h"
 
 namespace zelvane {
 
@@ -12,5 +13,9 @@ namespace zelvane {
 // launcher's web area then stays empty, and a later call tries again.
 std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_dir,
                                                       ILauncher& launcher);
+
+// Makes a web pop-up from the same module; null when it cannot be had.
+std::unique_ptr<IWebPopup> CreateWebPopupFromModule(const std::string& module_dir,
+                                                    const WebPopupSpec& spec);
 
 }  // namespace zelvane

@@ -87,7 +87,9 @@ CWebBrowser::CWebBrowser(IJSDispatch& owner, BrowserOptions options, BrowserEven
 
     WebKitSettings* settings = webkit_settings_new_with_settings(
         "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
-        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+        "hardware-acceleration-policy",
+        options.accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                            : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
         "enable-back-forward-navigation-gestures", FALSE, nullptr);
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                           WebEngine::Get().context(), "user-content-manager",
@@ -104,9 +106,10 @@ CWebBrowser::~CWebBrowser() {
     // No callback may reach this object once it is gone.
     g_signal_handlers_disconnect_by_data(m_view, this);
     webkit_web_view_stop_loading(m_view);
-    if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(m_view))) {
-        gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(m_view));
-    }
+    // Destroyed, not only let go: the toolkit's wrapper holds the view too,
+    // and only a destroy makes every holder give it up, so that the view and
+    // its page go now.
+    gtk_widget_destroy(GTK_WIDGET(m_view));
     g_object_unref(m_view);
 }
 

@@ -60,6 +60,10 @@ struct BrowserEvents {
 struct BrowserOptions {
     // Pop-ups show their pages without scroll bars.
     bool no_scroll = false;
+    // Drawn by the engine's accelerated renderer. A view whose window is an X
+    // window of its own inside another (a pop-up over the game view) needs
+    // it: the engine's software path leaves such a window black.
+    bool accelerated = false;
     // Whether a page origin may send commands with an effect.
     std::function<bool(std::string_view origin)> trusted;
 };

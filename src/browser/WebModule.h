@@ -4,6 +4,8 @@ namespace zelvane {
 
 class ILauncher;
 class IPortalDialog;
+class IWebPopup;
+struct WebPopupSpec;
 
 // The web windows live in a module of their own, libzelvane-web.so beside the
 // executable, loaded once the launcher's face is on screen: WebKit and the
@@ -11,8 +13,11 @@ class IPortalDialog;
 inline constexpr const char* kWebModuleName = "libzelvane-web.so";
 
 using CreatePortalFn = IPortalDialog* (*)(ILauncher& launcher);
+using CreateWebPopupFn = IWebPopup* (*)(const WebPopupSpec& spec);
 
 }  // namespace zelvane
 
-// The module's entry: a new portal dialog for the launcher, owned by the caller.
+// The module's entries, each making a window owned by the caller: a new portal
+// dialog for the launcher, and a web pop-up for the game window.
 extern "C" zelvane::IPortalDialog* zelvane_create_portal(zelvane::ILauncher& launcher);
+extern "C" zelvane::IWebPopup* zelvane_create_web_popup(const zelvane::WebPopupSpec& spec);

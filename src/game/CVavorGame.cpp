@@ -9,7 +9,6 @@
 #include "game/GameViewLauncher.h"
 #include "platform/FaceDrag.h"
 #include "platform/MessageBox.h"
-#include "platform/OpenUri.h"
 #include "platform/Screen.h"
 #include "platform/SkinPixbuf.h"
 #include "viewwire/ViewCommands.h"
@@ -49,12 +48,12 @@ CVavorGame* CVavorGame::Instance() {
     return g_pGameWnd;
 }
 
-CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game)
+CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popups)
     : m_launcher(launcher),
       m_state(launcher.state()),
       m_game(std::move(game)),
-      m_hosts(launcher.hosts()),
-      m_sizer(ToGeometry(PrimaryWorkArea())) {
+      m_sizer(ToGeometry(PrimaryWorkArea())),
+      m_popups(launcher, std::move(popups)) {
     set_decorated(false);
     set_app_paintable(true);
     set_title(kWindowText);
@@ -71,9 +70,11 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game)
     m_bindShown = m_state.m_bPromoFlag == 0 && m_pImgBind;
     Relayout();
 
-    add(m_area);
+    m_popups.layer().set_base(m_area);
+    add(m_popups.layer());
     m_area.add(m_host.socket());
     m_area.show();
+    m_popups.layer().show();
     set_default_size(g.width, g.height);
     MoveResize({screen.x + g.x, screen.y + g.y, g.width, g.height});
 
@@ -351,12 +352,8 @@ void CVavorGame::RunAction(GameAction action, GdkEventButton* event) {
             dialog.DoModal();
             break;
         }
-        case GameAction::kPay:
-            // The pay pop-up for a pay address handed over by the portal page is
-            // not part of this build yet; without one the pay host's page opens
-            // in the default browser.
-            if (m_state.m_strPayUrl.empty()) OpenInDefaultBrowser(PayLandingUrl(m_hosts));
-            break;
+        case GameAction::kPay: m_popups.OnPayButton(m_nWidth); break;
+        case GameAction::kBind: m_popups.OnBindButton(m_nWidth, m_nHeight); break;
         case GameAction::kCaptionDrag:
             // The move starts once the pointer moves with the button down, so
             // a double click on the caption is two clicks and no drag.
@@ -365,7 +362,6 @@ void CVavorGame::RunAction(GameAction action, GdkEventButton* event) {
                              static_cast<int>(event->y_root)};
             break;
         case GameAction::kCleanCache:
-        case GameAction::kBind:
         case GameAction::kService:
             // These windows and the cache cleaner are not part of this build yet.
             break;
@@ -435,6 +431,7 @@ void CVavorGame::ToggleMaximize() {
     } else {
         Maximize();
     }
+    m_popups.PlacePay(m_nWidth);
 }
 
 bool CVavorGame::on_key_press_event(GdkEventKey* event) {
@@ -502,6 +499,7 @@ void CVavorGame::Close() {
     if (m_closed) return;
     m_closed = true;
     m_bindTimer.disconnect();
+    m_popups.CloseAll();
     m_host.Close();
     m_pImgBack.reset();
     m_pImgLogo.reset();

@@ -9,12 +9,14 @@
 #include "game/BindAnimation.h"
 #include "game/GameButtons.h"
 #include "game/GameFrame.h"
+#include "game/GamePopups.h"
 #include "game/GameSizer.h"
 #include "game/GameViewArea.h"
 #include "game/GameViewController.h"
 #include "net/PortalEndpoints.h"
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"
+#include "seam/Popup.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinText.h"
 
@@ -25,7 +27,8 @@ namespace zelvane {
 // window of its own that this frame embeds and keeps sized.
 class CVavorGame : public Gtk::Window, public IGameWindow {
 public:
-    CVavorGame(ILauncher& launcher, GameInfo game);
+    // Without a pop-up factory the window opens no pop-ups.
+    CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popups = {});
     ~CVavorGame() override;
 
     // The process-wide game window, or null.
@@ -49,6 +52,7 @@ public:
     // The host's view is in the game area.
     bool GameViewEmbedded() const { return m_host.Embedded(); }
     int BindFrame() const { return m_bind.frame(); }
+    GamePopups& popups() { return m_popups; }
     const SkinRect& BindRect() const { return m_layout.bind; }
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
@@ -91,7 +95,6 @@ private:
     ILauncher& m_launcher;
     SignInState& m_state;
     GameInfo m_game;
-    PortalHosts m_hosts;
     int m_nWidth = 0;
     int m_nHeight = 0;
     bool m_bMaxNotified = false;
@@ -122,6 +125,8 @@ private:
 
     GameViewArea m_area;
     GameViewController m_host;
+    // Holds the game view's area under the pop-ups.
+    GamePopups m_popups;
     bool m_closed = false;
     PostTarget m_post;
 };

@@ -1,0 +1,93 @@
+#include "browser/CWebPopup.h"
+
+#include <algorithm>
+
+#include "net/PortalEndpoints.h"
+#include "platform/OpenUri.h"
+
+namespace zelvane {
+
+CWebPopup::CWebPopup(WebPopupSpec spec)
+    : m_spec(std::move(spec)), m_box(m_spec.width, m_spec.height) {
+    BrowserOptions options;
+    options.no_scroll = true;
+    // The face is an X window of its own, stacked above the game view.
+    options.accelerated = true;
+    // The page's own origin: a page it moves on to elsewhere is not heard.
+    options.trusted = [origin = OriginOf(m_spec.address)](std::string_view page) {
+        return !origin.empty() && page == origin;
+    };
+
+    BrowserEvents events;
+    events.document_complete = [this](const std::string&) { OnDocumentComplete(); };
+    events.new_window = [this](const std::string& uri) { OnNewWindow3(uri); };
+    events.exit_prompt = [this] {
+        if (m_spec.exit_prompt) m_spec.exit_prompt();
+    };
+
+    m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(options), std::move(events));
+    m_box.add(m_pBrowser->widget());
+    // Hidden until its page is there; the owner shows the box with its window.
+    m_box.set_no_show_all(true);
+    m_pBrowser->Navigate(m_spec.address);
+}
+
+CWebPopup::~CWebPopup() {
+    m_pBrowser->Stop();
+    m_box.remove();
+    m_pBrowser.reset();
+}
+
+void CWebPopup::Show() {
+    m_box.show();
+    if (!m_focused && m_box.get_parent()) {
+        // A new pop-up takes the keyboard, as the player has just asked for it.
+        m_focused = true;
+        m_pBrowser->Focus();
+    }
+}
+
+void CWebPopup::OnDocumentComplete() {
+    if (m_spec.show_on_load) Show();
+}
+
+void CWebPopup::OnNewWindow3(const std::string& uri) {
+    // The new window itself is never opened here.
+    if (m_spec.new_window == PopupNewWindow::kDefaultBrowser) OpenInDefaultBrowser(uri);
+}
+
+void CWebPopup::Forward(PopupCommand command, std::string parameter) {
+    const auto& answered = m_spec.commands;
+    if (!m_spec.on_command ||
+        std::find(answered.begin(), answered.end(), command) == answered.end()) {
+        return;
+    }
+    // Posted: the owner may destroy this pop-up in answer, which must not
+    // happen inside the page's call. A copy of the callback runs, not the
+    // member of a pop-up that may be gone by then.
+    m_post.Post([on = m_spec.on_command, command, parameter = std::move(parameter)] {
+        on(command, parameter);
+    });
+}
+
+void CWebPopup::OnCloseBindPage(std::string parameter) {
+    Forward(PopupCommand::kCloseBindPage, std::move(parameter));
+}
+
+void CWebPopup::OnAccountBindSuccess(std::string parameter) {
+    Forward(PopupCommand::kAccountBindSuccess, std::move(parameter));
+}
+
+void CWebPopup::OnApiClose() {
+    Forward(PopupCommand::kApiClose, {});
+}
+
+void CWebPopup::OnDialogBoxTopInfo(std::string parameter) {
+    Forward(PopupCommand::kDialogBoxTopInfo, std::move(parameter));
+}
+
+void CWebPopup::OnClosedBox() {
+    Forward(PopupCommand::kClosedBox, {});
+}
+
+}  // namespace zelvane

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "browser/CWebBrowser.h"
+#include "browser/IJSDispatch.h"
+#include "platform/FixedSizeBin.h"
+#include "platform/UiPost.h"
+#include "seam/Popup.h"
+
+namespace zelvane {
+
+// One page in a pop-up of the game window: the pay page, the promotion page.
+// A browser of the client's own (no menu, no border, no scroll bars, the
+// shared keyboard rule) on a face of the pop-up's fixed size with an X window
+// of its own. The face stays hidden while the page loads. The page's commands
+// reach the owner posted, so the owner may destroy the pop-up in answer.
+class CWebPopup : public IWebPopup, public IJSDispatch {
+public:
+    explicit CWebPopup(WebPopupSpec spec);
+    ~CWebPopup() override;
+    CWebPopup(const CWebPopup&) = delete;
+    CWebPopup& operator=(const CWebPopup&) = delete;
+
+    Gtk::Widget& widget() override { return m_box; }
+    void Show() override;
+
+    void OnCloseBindPage(std::string parameter) override;
+    void OnAccountBindSuccess(std::string parameter) override;
+    void OnApiClose() override;
+    void OnDialogBoxTopInfo(std::string parameter) override;
+    void OnClosedBox() override;
+
+    CWebBrowser& browser() { return *m_pBrowser; }
+
+private:
+    void Forward(PopupCommand command, std::string parameter);
+    void OnDocumentComplete();
+    void OnNewWindow3(const std::string& uri);
+
+    WebPopupSpec m_spec;
+    FixedSizeBin m_box;
+    std::unique_ptr<CWebBrowser> m_pBrowser;
+    bool m_focused = false;
+    PostTarget m_post;
+};
+
+}  // namespace zelvane

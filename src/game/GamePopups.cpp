@@ -1,0 +1,102 @@
+#include "game/GamePopups.h"
+
+#include <gtkmm/widget.h>
+
+#include "net/PortalEndpoints.h"
+#include "platform/OpenUri.h"
+
+namespace zelvane {
+namespace {
+
+constexpr int kPayWidth = 238;
+constexpr int kPayHeight = 270;
+constexpr int kPromoWidth = 479;
+constexpr int kPromoHeight = 287;
+
+}  // namespace
+
+SkinRect PayPopupPlace(int width) {
+    const int x = width - 400, y = 40;
+    return {x, y, x + kPayWidth, y + kPayHeight};
+}
+
+SkinRect PromotionPopupPlace(int width, int height) {
+    const int x = (width - kPromoWidth) / 2, y = (height - kPromoHeight) / 2;
+    return {x, y, x + kPromoWidth, y + kPromoHeight};
+}
+
+GamePopups::GamePopups(ILauncher& launcher, WebPopupFactory factory)
+    : m_launcher(launcher), m_factory(std::move(factory)) {}
+
+GamePopups::~GamePopups() {
+    CloseAll();
+}
+
+std::unique_ptr<IWebPopup> GamePopups::Make(WebPopupSpec spec, const SkinRect& place) {
+    if (m_closed || !m_factory) return nullptr;
+    spec.width = place.width();
+    spec.height = place.height();
+    spec.exit_prompt = [this] { m_launcher.ConfirmExit(); };
+    std::unique_ptr<IWebPopup> popup = m_factory(spec);
+    if (popup) m_layer.put(popup->widget(), place);
+    return popup;
+}
+
+void GamePopups::Drop(std::unique_ptr<IWebPopup>& popup) {
+    if (!popup) return;
+    m_layer.remove(popup->widget());
+    popup.reset();
+}
+
+void GamePopups::OnPayButton(int width) {
+    if (m_pPayWnd) return;
+    const std::string& address = m_launcher.state().m_strPayUrl;
+    if (address.empty()) {
+        OpenInDefaultBrowser(PayLandingUrl(m_launcher.hosts()));
+        return;
+    }
+    WebPopupSpec spec;
+    spec.address = address;
+    spec.commands = {PopupCommand::kClosedBox};
+    spec.new_window = PopupNewWindow::kDefaultBrowser;
+    spec.on_command = [this](PopupCommand, const std::string&) { OnClosePay(); };
+    m_pPayWnd = Make(std::move(spec), PayPopupPlace(width));
+}
+
+void GamePopups::OnBindButton(int width, int height) {
+    if (m_pPromoWnd) return;
+    WebPopupSpec spec;
+    spec.address = PromotionUrl(m_launcher.hosts());
+    spec.commands = {PopupCommand::kCloseBindPage, PopupCommand::kAccountBindSuccess};
+    spec.new_window = PopupNewWindow::kNothing;
+    spec.on_command = [this](PopupCommand command, const std::string&) {
+        if (command == PopupCommand::kAccountBindSuccess) {
+            // The bind button finishes its cycle and goes; the page stays
+            // until it closes itself.
+            m_launcher.state().m_bPromoFlag = 1;
+        } else {
+            OnClosePromo();
+        }
+    };
+    m_pPromoWnd = Make(std::move(spec), PromotionPopupPlace(width, height));
+}
+
+void GamePopups::PlacePay(int width) {
+    if (m_pPayWnd) m_layer.move(m_pPayWnd->widget(), PayPopupPlace(width));
+}
+
+void GamePopups::OnClosePay() {
+    Drop(m_pPayWnd);
+}
+
+void GamePopups::OnClosePromo() {
+    Drop(m_pPromoWnd);
+}
+
+void GamePopups::CloseAll() {
+    m_closed = true;
+    Drop(m_pPayWnd);
+    Drop(m_pPromoWnd);
+}
+
+}  // namespace zelvane

@@ -1,0 +1,139 @@
+#include "game/PopupLayer.h"
+
+#include <gdkmm/window.h>
+
+#include <algorithm>
+
+namespace zelvane {
+
+PopupLayer::PopupLayer() {
+    set_has_window(false);
+    set_redraw_on_allocate(false);
+}
+
+PopupLayer::~PopupLayer() {
+    for (Popup& p : m_popups) {
+        p.realized.disconnect();
+        p.mapped.disconnect();
+        p.widget->unparent();
+    }
+    if (m_base) m_base->unparent();
+}
+
+void PopupLayer::set_base(Gtk::Widget& base) {
+    if (m_base) return;
+    m_base = &base;
+    base.set_parent(*this);
+}
+
+void PopupLayer::on_add(Gtk::Widget* child) {
+    if (child) set_base(*child);
+}
+
+void PopupLayer::put(Gtk::Widget& popup, const SkinRect& place) {
+    if (&popup == m_base || popup.get_parent()) return;
+    if (!popup.get_has_window()) {
+        g_warning("PopupLayer: a pop-up without a window of its own lies under the game view");
+    }
+    Popup p{&popup, place, {}, {}};
+    // A window of the toolkit's own is drawn inside its parent's X window,
+    // under every X child of it such as the game view: the pop-up gets a real
+    // one, created above the game view, and is raised again whenever shown.
+    p.realized = popup.signal_realize().connect(
+        [&popup] {
+            if (auto window = popup.get_window()) window->ensure_native();
+        },
+        true);
+    p.mapped = popup.signal_map().connect([&popup] { StackOnTop(popup); }, true);
+    m_popups.push_back(std::move(p));
+    popup.set_parent(*this);
+    queue_resize();
+}
+
+void PopupLayer::move(Gtk::Widget& popup, const SkinRect& place) {
+    for (Popup& p : m_popups) {
+        if (p.widget != &popup) continue;
+        p.place = place;
+        queue_resize();
+        return;
+    }
+}
+
+SkinRect PopupLayer::place_of(const Gtk::Widget& popup) const {
+    for (const Popup& p : m_popups) {
+        if (p.widget == &popup) return p.place;
+    }
+    return {};
+}
+
+void PopupLayer::StackOnTop(Gtk::Widget& popup) {
+    if (auto window = popup.get_window(); window && popup.get_has_window()) {
+        window->ensure_native();
+        window->raise();
+    }
+}
+
+void PopupLayer::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
+    // The base first: what is mapped later lies higher. A callback may remove
+    // the child it is given.
+    if (m_base) callback(m_base->gobj(), data);
+    std::vector<Gtk::Widget*> popups;
+    for (const Popup& p : m_popups) popups.push_back(p.widget);
+    for (Gtk::Widget* w : popups) callback(w->gobj(), data);
+}
+
+void PopupLayer::on_remove(Gtk::Widget* child) {
+    if (!child) return;
+    if (child == m_base) {
+        const bool was_visible = child->get_visible();
+        child->unparent();
+        m_base = nullptr;
+        if (was_visible) queue_resize();
+        return;
+    }
+    auto it = std::find_if(m_popups.begin(), m_popups.end(),
+                           [child](const Popup& p) { return p.widget == child; });
+    if (it == m_popups.end()) return;
+    it->realized.disconnect();
+    it->mapped.disconnect();
+    m_popups.erase(it);
+    child->unparent();
+}
+
+// The layer asks for no room: neither the game page nor a pop-up sets the
+// smallest size the player can give the window.
+void PopupLayer::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = natural = 0;
+}
+void PopupLayer::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    minimum = natural = 0;
+}
+void PopupLayer::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    minimum = natural = 0;
+}
+void PopupLayer::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+    minimum = natural = 0;
+}
+
+void PopupLayer::on_size_allocate(Gtk::Allocation& allocation) {
+    set_allocation(allocation);
+    // The toolkit wants every child asked before it is placed.
+    int minimum = 0, natural = 0;
+    if (m_base && m_base->get_visible()) {
+        m_base->get_preferred_width(minimum, natural);
+        m_base->get_preferred_height(minimum, natural);
+        m_base->size_allocate(allocation);
+    }
+    for (Popup& p : m_popups) {
+        if (!p.widget->get_visible()) continue;
+        p.widget->get_preferred_width(minimum, natural);
+        p.widget->get_preferred_height(minimum, natural);
+        Gtk::Allocation place(allocation.get_x() + p.place.left, allocation.get_y() + p.place.top,
+                              std::max(p.place.width(), 1), std::max(p.place.height(), 1));
+        p.widget->size_allocate(place);
+        // Above the game view again, should it have been mapped anew since.
+        if (p.widget->get_mapped()) StackOnTop(*p.widget);
+    }
+}
+
+}  // namespace zelvane

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Gtk {
+class Widget;
+}  // namespace Gtk
+
+namespace zelvane {
+
+// The page commands a web pop-up may pass on to the window that owns it.
+enum class PopupCommand {
+    kClosedBox,           // "closedBox": the pay page is done
+    kCloseBindPage,       // "CloseBindPage"
+    kAccountBindSuccess,  // "AccountBindSuccess"
+    kApiClose,            // "API_close"
+    kDialogBoxTopInfo,    // "DialogBoxTopInfo"
+};
+
+// What a link that asks for a new window does in a pop-up.
+enum class PopupNewWindow {
+    kNothing,
+    kDefaultBrowser,  // http and https addresses only
+};
+
+// Everything a pop-up needs to know to show one page inside its owner. The
+// owner places the pop-up's widget; the pop-up keeps it hidden while its page
+// loads and, with `show_on_load`, shows it on every completed document.
+struct WebPopupSpec {
+    std::string address;
+    int width = 0;
+    int height = 0;
+    // The commands the owner answers; every other command has no effect, and
+    // "getApiVersion" answers any page. Only pages of the address's own
+    // origin are heard.
+    std::vector<PopupCommand> commands;
+    PopupNewWindow new_window = PopupNewWindow::kNothing;
+    bool show_on_load = true;
+    // Runs from the main loop once the page's script call has returned, never
+    // inside it, so the owner may destroy the pop-up here. Not run once the
+    // pop-up is gone.
+    std::function<void(PopupCommand command, const std::string& parameter)> on_command;
+    // Alt+F4 inside the page.
+    std::function<void()> exit_prompt;
+};
+
+// A web page in a pop-up of its owner's.
+class IWebPopup {
+public:
+    virtual ~IWebPopup() = default;
+    // The pop-up's face: a widget with an X window of its own, so that its
+    // owner can stack it above windows of other programs embedded beside it.
+    virtual Gtk::Widget& widget() = 0;
+    // Shows the face whether or not the page has loaded.
+    virtual void Show() = 0;
+};
+
+// How a window makes its pop-ups; the application wires the real one. An
+// empty factory, or a null pop-up, means there are none.
+using WebPopupFactory = std::function<std::unique_ptr<IWebPopup>(const WebPopupSpec& spec)>;
+
+}  // namespace zelvane
