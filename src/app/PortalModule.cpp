@@ -13,4 +13,19 @@ std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_
     return std::unique_ptr<IPortalDialog>(create(launcher));
 }
 
+void ClearWebDataInModule(const std::string& module_dir, std::function<void()> done) {
+    auto clear = reinterpret_cast<ClearWebDataFn>(
+        FindModuleSymbol(module_dir + kWebModuleName, "zelvane_clear_web_data"));
+    if (!clear) {
+        if (done) done();
+        return;
+    }
+    clear(
+        [](void* data) {
+            std::unique_ptr<std::function<void()>> call(static_cast<std::function<void()>*>(data));
+            if (*call) (*call)();
+        },
+        new std::function<void()>(std::move(done)));
+}
+
 }  // namespace zelvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,5 +13,10 @@ namespace zelvane {
 // launcher's web area then stays empty, and a later call tries again.
 std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_dir,
                                                       ILauncher& launcher);
+
+// Clears the web module's engine data except cookies, loading the module from
+// `module_dir` if need be. `done` runs on the UI thread when the engine is
+// finished, or at once when the module or its entry is missing.
+void ClearWebDataInModule(const std::string& module_dir, std::function<void()> done);
 
 }  // namespace zelvane

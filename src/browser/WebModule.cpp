@@ -1,8 +1,14 @@
 #include "browser/WebModule.h"
 
 #include "browser/CWebDlg.h"
+#include "browser/WebEngine.h"
 
 extern "C" __attribute__((visibility("default"))) zelvane::IPortalDialog* zelvane_create_portal(
     zelvane::ILauncher& launcher) {
     return new zelvane::CWebDlg(launcher);
+}
+
+extern "C" __attribute__((visibility("default"))) void zelvane_clear_web_data(void (*done)(void*),
+                                                                              void* data) {
+    zelvane::WebEngine::Get().ClearDataExceptCookies([done, data] { done(data); });
 }

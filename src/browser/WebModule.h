@@ -11,8 +11,13 @@ class IPortalDialog;
 inline constexpr const char* kWebModuleName = "libzelvane-web.so";
 
 using CreatePortalFn = IPortalDialog* (*)(ILauncher& launcher);
+using ClearWebDataFn = void (*)(void (*done)(void* data), void* data);
 
 }  // namespace zelvane
 
 // The module's entry: a new portal dialog for the launcher, owned by the caller.
 extern "C" zelvane::IPortalDialog* zelvane_create_portal(zelvane::ILauncher& launcher);
+
+// Clears what the launcher's web engine keeps except cookies, and calls
+// done(data) on the UI thread once the engine is finished.
+extern "C" void zelvane_clear_web_data(void (*done)(void* data), void* data);

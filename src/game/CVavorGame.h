@@ -7,6 +7,8 @@
 #include <string>
 
 #include "game/BindAnimation.h"
+#include "game/CacheCleaner.h"
+#include "game/CleanSpinner.h"
 #include "game/GameButtons.h"
 #include "game/GameFrame.h"
 #include "game/GameSizer.h"
@@ -41,6 +43,8 @@ public:
     bool IsMaximized() const;
     // Sends a command to the game view host once it has reported its window.
     void SendViewCommand(uint32_t code, const std::string& text);
+    // The clear-cache button: one cleaning pass at a time.
+    void StartCacheClean();
 
     // What tests and the other windows look at.
     const TitleBarLayout& layout() const { return m_layout; }
@@ -49,6 +53,8 @@ public:
     // The host's view is in the game area.
     bool GameViewEmbedded() const { return m_host.Embedded(); }
     int BindFrame() const { return m_bind.frame(); }
+    bool Cleaning() const { return m_bCleaning; }
+    int SpinnerFrame() const { return m_spinner.frame(); }
     const SkinRect& BindRect() const { return m_layout.bind; }
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
@@ -80,6 +86,7 @@ private:
     void StartGameView();
     void ReportLaunch(const GameViewLaunch& launch);
     void OnRefreshKey();
+    bool SpinnerStep();
     void StartBindAnimation();
     bool BindAnimationStep();
     void Restore();
@@ -122,6 +129,9 @@ private:
 
     GameViewArea m_area;
     GameViewController m_host;
+    CacheCleaner m_cleaner;
+    CleanSpinner m_spinner;
+    sigc::connection m_spinnerTimer;
     bool m_closed = false;
     PostTarget m_post;
 };
