@@ -30,3 +30,6 @@ HOME=$work "$bin/web-start-bench" "${WEB_RUNS:-7}" "$work" "${web[@]}"
 
 echo "== from OpenGame to the game page's first paint in the game window, and the host's memory"
 HOME=$work "$bin/game-open-bench" "${GAME_RUNS:-5}" "$work" "$bin/floor-webview"
+
+echo "== emptying a cache folder of 50,000 files in 1,000 folders (DeleteFolderContents vs. rm -rf)"
+"$bin/clean-folder-bench" "${CLEAN_RUNS:-5}" "$work/clean"
