@@ -76,9 +76,10 @@ CMainWnd::CMainWnd(Options options)
 
     // No debug privilege is taken: nothing here needs one on this platform.
 
-    m_strIniPath = m_strModuleDir + std::string(kConfigFileName);
+    const ConfigFiles files = LocateConfigFiles(m_strModuleDir);
+    m_strIniPath = files.path;
     // Read once: the configuration and the hosts come from the same reading.
-    ProfileFile ini(m_strIniPath);
+    ProfileFile ini(files.path, files.packaged);
     ClientConfig config = ReadClientConfig(ini);
     m_strUid = std::move(config.uid);
     m_strSuid = std::move(config.suid);

@@ -1,5 +1,6 @@
 #include "app/ClientConfig.h"
 
+#include <glib.h>
 #include <unistd.h>
 
 #include <climits>
@@ -52,6 +53,27 @@ ClientConfig ReadClientConfig(ProfileFile& file) {
                       {{"start", "1"}, {"filename", config.suid}, {"uid", config.uid}});
     }
     return config;
+}
+
+ConfigFiles LocateConfigFiles(const std::string& module_dir, bool module_writable,
+                              const std::string& config_home) {
+    const std::string beside = module_dir + std::string(kConfigFileName);
+    if (module_writable || config_home.empty()) return {beside, {}};
+    const std::string folder = config_home + "/zelvane";
+    // Private: the file holds the player's identity.
+    g_mkdir_with_parents(folder.c_str(), 0700);
+    return {folder + "/" + std::string(kConfigFileName), beside};
+}
+
+ConfigFiles LocateConfigFiles(const std::string& module_dir) {
+    const bool writable = !module_dir.empty() && ::access(module_dir.c_str(), W_OK) == 0;
+    std::string home;
+    if (const char* xdg = g_getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+        home = xdg;
+    } else if (const char* user_home = g_get_home_dir(); user_home && user_home[0] == '/') {
+        home = std::string(user_home) + "/.config";
+    }
+    return LocateConfigFiles(module_dir, writable, home);
 }
 
 std::string ModuleDir() {

@@ -39,6 +39,22 @@ ClientConfig ReadClientConfig(const std::string& ini_path);
 // afterwards too.
 ClientConfig ReadClientConfig(ProfileFile& file);
 
+// Where static.ini is read and written. An unpacked program keeps it beside
+// the executable. An installed one cannot write there: it reads the packaged
+// file there and keeps the player's own under the user's configuration folder.
+struct ConfigFiles {
+    std::string path;      // read first; every write goes here
+    std::string packaged;  // read for keys `path` lacks; empty when none
+};
+// `module_writable`: whether the executable's folder takes new files.
+// `config_home`: $XDG_CONFIG_HOME, or ~/.config when that is unset or not an
+// absolute path. The player's folder is made when it is missing.
+ConfigFiles LocateConfigFiles(const std::string& module_dir, bool module_writable,
+                              const std::string& config_home);
+// The same for this process: the executable's folder is writable when this
+// user may create files in it.
+ConfigFiles LocateConfigFiles(const std::string& module_dir);
+
 // The folder of the running executable, ending in '/'. Empty if it cannot be
 // determined.
 std::string ModuleDir();

@@ -226,12 +226,21 @@ ProfileFile::ProfileFile(std::string path) : m_path(std::move(path)) {
     Reload();
 }
 
+ProfileFile::ProfileFile(std::string path, std::string packaged) : ProfileFile(std::move(path)) {
+    if (!packaged.empty()) m_packaged = std::make_unique<ProfileFile>(std::move(packaged));
+}
+
+ProfileFile::~ProfileFile() = default;
+ProfileFile::ProfileFile(ProfileFile&&) noexcept = default;
+ProfileFile& ProfileFile::operator=(ProfileFile&&) noexcept = default;
+
 void ProfileFile::Reload() {
     m_lines.clear();
     m_encoding = Encoding::kUtf8;
     m_crlf = false;
     m_finalNewline = true;
     m_untouchable = false;
+    if (m_packaged) m_packaged->Reload();
     if (m_path.empty()) return;
     std::string content;
     bool exists = false;
@@ -292,10 +301,12 @@ std::optional<size_t> ProfileFile::FindKeyLine(size_t begin, size_t end,
 
 std::optional<std::string> ProfileFile::Find(std::string_view section, std::string_view key) const {
     size_t header = 0, end = 0;
-    if (!FindSection(section, header, end)) return std::nullopt;
-    auto line = FindKeyLine(header + 1, end, key);
-    if (!line) return std::nullopt;
-    return std::string(SplitKeyValue(m_lines[*line].text)->value);
+    if (FindSection(section, header, end)) {
+        if (auto line = FindKeyLine(header + 1, end, key)) {
+            return std::string(SplitKeyValue(m_lines[*line].text)->value);
+        }
+    }
+    return m_packaged ? m_packaged->Find(section, key) : std::nullopt;
 }
 
 std::string ProfileFile::GetString(std::string_view section, std::string_view key,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,14 +32,22 @@ public:
     static constexpr size_t kMaxValueChars = 259;
 
     explicit ProfileFile(std::string path);
+    // A player's file over a packaged one: a key the player's file lacks is
+    // read from `packaged`, and every write goes to the player's file. The
+    // packaged file is never written.
+    ProfileFile(std::string path, std::string packaged);
+    ~ProfileFile();
+    ProfileFile(ProfileFile&&) noexcept;
+    ProfileFile& operator=(ProfileFile&&) noexcept;
 
     const std::string& path() const { return m_path; }
 
-    // Reads the file again from disk. A missing or unreadable file reads as
+    // Reads the file (and the packaged one) again from disk. A missing or unreadable file reads as
     // empty; one that exists but cannot be read is never written.
     void Reload();
 
-    // The value as stored (trimmed, quotes dropped, not cut), if the key exists.
+    // The value as stored (trimmed, quotes dropped, not cut), if the key exists
+    // in the player's file or else in the packaged one.
     std::optional<std::string> Find(std::string_view section, std::string_view key) const;
 
     // The value cut to 259 characters, or `def` when the key is absent.
@@ -80,6 +89,7 @@ private:
     // a FIFO, a broken link, no permission, an I/O error): writing would
     // replace what the player has there, so such a file is never written.
     bool m_untouchable = false;
+    std::unique_ptr<ProfileFile> m_packaged;
 };
 
 // Leading white space skipped, an optional sign, decimal digits up to the first

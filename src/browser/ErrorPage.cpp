@@ -20,19 +20,6 @@ std::string HtmlEscape(std::string_view text) {
     return out;
 }
 
-bool IsWebAddress(std::string_view address) {
-    auto starts = [&](std::string_view prefix) {
-        if (address.size() < prefix.size()) return false;
-        for (size_t i = 0; i < prefix.size(); ++i) {
-            char c = address[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != prefix[i]) return false;
-        }
-        return true;
-    };
-    return starts("http://") || starts("https://");
-}
-
 namespace {
 
 // The launcher's night blue with gold trim.

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/WebAddress.h"
+
 namespace zelvane {
 
 // What a page of our own says when the page a window should show cannot be
@@ -28,9 +30,5 @@ std::string ErrorPageHtml(const ErrorPageText& text);
 
 // `text` made safe to stand in an HTML page, in text or in a quoted attribute.
 std::string HtmlEscape(std::string_view text);
-
-// Whether `address` is an http or https address (scheme in any case), the
-// only kind our windows load or link to.
-bool IsWebAddress(std::string_view address);
 
 }  // namespace zelvane

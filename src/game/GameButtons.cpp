@@ -1,5 +1,7 @@
 #include "game/GameButtons.h"
 
+#include <iterator>
+
 namespace zelvane {
 namespace {
 
@@ -18,30 +20,34 @@ constexpr Slot kHoverOrder[] = {
 
 }  // namespace
 
-int& GameButtons::StateOf(GameButton b) {
-    switch (b) {
-        case GameButton::kClose: return m_close;
-        case GameButton::kMin: return m_min;
-        case GameButton::kMax: return m_max;
-        case GameButton::kServer: return m_server;
-        case GameButton::kClean: return m_clean;
-        case GameButton::kBoss: return m_boss;
-        case GameButton::kPay: return m_pay;
-        case GameButton::kNone: break;
+// The rects are the layout's, taken at each move.
+GameButtons::GameButtons() : m_hover(std::vector<SkinRect>(std::size(kHoverOrder))) {}
+
+int GameButtons::SlotOf(GameButton b) {
+    for (std::size_t i = 0; i < std::size(kHoverOrder); ++i) {
+        if (kHoverOrder[i].button == b) return static_cast<int>(i);
     }
-    // No button: a slot that nothing reads.
-    m_noButton = 0;
-    return m_noButton;
+    return -1;
 }
 
 int GameButtons::state(GameButton b) const {
-    return const_cast<GameButtons*>(this)->StateOf(b);
+    const int slot = SlotOf(b);
+    return slot < 0 ? 0 : m_hover.state(slot);
 }
 
-void GameButtons::ResetAll(const Context& c, Result& r) {
-    for (const Slot& slot : kHoverOrder) {
-        if (slot.button != m_hot) StateOf(slot.button) = 0;
-    }
+void GameButtons::SetState(GameButton b, int s) {
+    const int slot = SlotOf(b);
+    if (slot >= 0) m_hover.set_state(slot, s);
+}
+
+void GameButtons::SyncRects(const Context& c) {
+    std::vector<SkinRect> rects;
+    rects.reserve(std::size(kHoverOrder));
+    for (const Slot& slot : kHoverOrder) rects.push_back((*c.layout).*slot.rect);
+    m_hover.SetRects(rects);
+}
+
+void GameButtons::InvalidateAll(const Context& c, Result& r) {
     const TitleBarLayout& l = *c.layout;
     r.invalidate.insert(r.invalidate.end(),
                         {l.close, l.min, l.max, l.server, l.boss, l.service, l.pay});
@@ -60,20 +66,23 @@ void GameButtons::ResetAll(const Context& c, Result& r) {
 
 GameButtons::Result GameButtons::OnMove(const Context& c, int x, int y) {
     Result r;
-    for (const Slot& slot : kHoverOrder) {
-        if (!((*c.layout).*slot.rect).Contains(x, y)) continue;
-        int& s = StateOf(slot.button);
-        if (s == 0) {
-            s = 1;
-            m_hot = slot.button;
-            ResetAll(c, r);
-        }
-        r.tooltip = slot.button == GameButton::kBoss ? TooltipChange::kShow : TooltipChange::kHide;
+    SyncRects(c);
+    const int hit = m_hover.HitTest(x, y);
+    // The bind button sits between the others: resting on it keeps them as
+    // they are.
+    if (hit < 0 && c.bind_active && c.layout->bind.Contains(x, y)) return r;
+    const HoverButtons::Move move = m_hover.OnMove(x, y);
+    if (hit < 0) {
+        m_hot = GameButton::kNone;
+        InvalidateAll(c, r);
         return r;
     }
-    if (c.bind_active && c.layout->bind.Contains(x, y)) return r;
-    m_hot = GameButton::kNone;
-    ResetAll(c, r);
+    const GameButton button = kHoverOrder[hit].button;
+    if (move.redraw) {
+        m_hot = button;
+        InvalidateAll(c, r);
+    }
+    r.tooltip = button == GameButton::kBoss ? TooltipChange::kShow : TooltipChange::kHide;
     return r;
 }
 
@@ -84,8 +93,8 @@ GameButtons::Result GameButtons::OnDown(const Context& c, int x, int y) {
          {std::pair{GameButton::kClose, l.close}, std::pair{GameButton::kMin, l.min},
           std::pair{GameButton::kMax, l.max}}) {
         if (!rect.Contains(x, y)) continue;
-        if (StateOf(button) == 1) {
-            StateOf(button) = 2;
+        if (state(button) == 1) {
+            SetState(button, 2);
             r.invalidate.push_back(rect);
         }
         return r;
@@ -118,8 +127,8 @@ GameButtons::Result GameButtons::OnUp(const Context& c, int x, int y) {
         {GameButton::kPay, l.pay, 1, GameAction::kPay},
     };
     for (const Rule& rule : rules) {
-        if (!rule.rect.Contains(x, y) || StateOf(rule.button) != rule.needed) continue;
-        StateOf(rule.button) = 0;
+        if (!rule.rect.Contains(x, y) || state(rule.button) != rule.needed) continue;
+        SetState(rule.button, 0);
         r.invalidate.push_back(rule.rect);
         r.action = rule.action;
         return r;

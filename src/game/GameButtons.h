@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/GameFrame.h"
+#include "skin/HoverButtons.h"
 
 namespace zelvane {
 
@@ -53,6 +54,8 @@ public:
         std::vector<SkinRect> invalidate;
     };
 
+    GameButtons();
+
     Result OnMove(const Context& c, int x, int y);
     Result OnDown(const Context& c, int x, int y);
     Result OnUp(const Context& c, int x, int y);
@@ -61,11 +64,13 @@ public:
     GameButton hot() const { return m_hot; }
 
 private:
-    int& StateOf(GameButton b);
-    void ResetAll(const Context& c, Result& r);
+    // The button's slot in the hover order, or -1.
+    static int SlotOf(GameButton b);
+    void SetState(GameButton b, int s);
+    void SyncRects(const Context& c);
+    void InvalidateAll(const Context& c, Result& r);
 
-    int m_close = 0, m_min = 0, m_max = 0, m_server = 0, m_clean = 0, m_boss = 0, m_pay = 0;
-    int m_noButton = 0;
+    HoverButtons m_hover;
     GameButton m_hot = GameButton::kNone;
 };
 

@@ -32,7 +32,15 @@ std::optional<GameViewLaunch> GameViewController::Restart() {
 GameViewLaunch GameViewController::Launch() {
     m_viewId.reset();
     m_hostEnded = false;
-    return LaunchGameView(m_moduleDir, m_windowXid, m_address, m_channel);
+    const unsigned launch = ++m_launches;
+    // A host that dies before it connects never closes the channel; its exit
+    // is what tells of it then.
+    std::weak_ptr<GameViewController*> self = m_self;
+    return LaunchGameView(m_moduleDir, m_windowXid, m_address, m_channel, [self, launch] {
+        if (auto alive = self.lock(); alive && (*alive)->m_launches == launch) {
+            (*alive)->OnHostExited();
+        }
+    });
 }
 
 bool GameViewController::Send(uint32_t code, const std::string& text) {
@@ -52,6 +60,13 @@ void GameViewController::OnMessage(uint32_t code, const std::string& text) {
     if (!m_viewId) return;
     m_socket.show();
     m_socket.add_id(*m_viewId);
+}
+
+void GameViewController::OnHostExited() {
+    if (m_closed) return;
+    // Nobody may take the place of a host that never came.
+    if (!m_channel.connected()) m_channel.Close();
+    OnHostEnded();
 }
 
 void GameViewController::OnHostEnded() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,7 @@ public:
 private:
     void OnMessage(uint32_t code, const std::string& text);
     void OnHostEnded();
+    void OnHostExited();
     GameViewLaunch Launch();
 
     Gtk::Socket m_socket;
@@ -67,6 +69,12 @@ private:
     bool m_hostEnded = false;
     bool m_closed = false;
     std::function<void(uint32_t, const std::string&)> m_onReport;
+    // Which start a host's exit belongs to: the exit of a host that was
+    // replaced says nothing of the one running now.
+    unsigned m_launches = 0;
+    // Lets a host's exit, which can come after this object is gone, find out
+    // that it is.
+    std::shared_ptr<GameViewController*> m_self = std::make_shared<GameViewController*>(this);
 };
 
 }  // namespace zelvane

@@ -17,8 +17,13 @@ bool PathExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-void ReapHost(GPid pid, gint, gpointer) {
+void ReapHost(GPid pid, gint, gpointer data) {
     g_spawn_close_pid(pid);
+    if (auto* on_exit = static_cast<std::function<void()>*>(data); *on_exit) (*on_exit)();
+}
+
+void DropExitHandler(gpointer data) {
+    delete static_cast<std::function<void()>*>(data);
 }
 
 // Starts the host with our environment and folder and no descriptor but the
@@ -42,7 +47,8 @@ bool SpawnHost(const std::string& host, unsigned long window_xid, const std::str
 }  // namespace
 
 GameViewLaunch LaunchGameView(const std::string& module_dir, unsigned long window_xid,
-                              const std::string& address, ViewChannel& channel) {
+                              const std::string& address, ViewChannel& channel,
+                              std::function<void()> on_exit) {
     using Outcome = GameViewLaunch::Outcome;
     const std::string host = module_dir + kGameViewHostName;
     if (!PathExists(host)) return {Outcome::kHostMissing, {}};
@@ -60,7 +66,8 @@ GameViewLaunch LaunchGameView(const std::string& module_dir, unsigned long windo
         return result;
     }
     channel.AcceptOnly(pid);
-    g_child_watch_add(pid, &ReapHost, nullptr);
+    g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &ReapHost,
+                           new std::function<void()>(std::move(on_exit)), &DropExitHandler);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace zelvane {
@@ -28,8 +29,10 @@ struct GameViewLaunch {
 // Starts the game view host for the game window `window_xid` on `address`.
 // `module_dir` is the client's folder and ends in '/'. Shows nothing: the
 // caller decides what the player sees of a failure. On success `channel`
-// listens for that host alone, and the host is reaped when it ends.
+// listens for that host alone, and the host is reaped when it ends; then
+// `on_exit` runs on the UI thread, whether or not the host ever connected.
 GameViewLaunch LaunchGameView(const std::string& module_dir, unsigned long window_xid,
-                              const std::string& address, ViewChannel& channel);
+                              const std::string& address, ViewChannel& channel,
+                              std::function<void()> on_exit = {});
 
 }  // namespace zelvane

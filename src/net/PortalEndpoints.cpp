@@ -11,12 +11,6 @@
 namespace zelvane {
 namespace {
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -170,28 +164,6 @@ std::string HeartbeatUrl(std::string_view portal_host, std::string_view user_id,
     return "http://" + std::string(portal_host) +
            "/?m=game&c=heartbeat&userid=" + PercentEncode(user_id) +
            "&g_id=" + PercentEncode(game_id) + "&f_id=" + PercentEncode(f_id) + "&type=cs";
-}
-
-std::string OriginOf(std::string_view url) {
-    size_t sep = url.find("://");
-    if (sep == std::string_view::npos) return {};
-    std::string scheme = Lower(url.substr(0, sep));
-    if (scheme != "http" && scheme != "https") return {};
-    std::string_view rest = url.substr(sep + 3);
-    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    // Credentials are not part of the origin.
-    if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
-        authority = authority.substr(at + 1);
-    }
-    std::string host = Lower(authority);
-    const std::string default_port = scheme == "http" ? ":80" : ":443";
-    if (host.size() > default_port.size() &&
-        host.compare(host.size() - default_port.size(), default_port.size(), default_port) == 0 &&
-        host.back() != ']') {
-        host.resize(host.size() - default_port.size());
-    }
-    if (host.empty()) return {};
-    return scheme + "://" + host;
 }
 
 std::string HttpOrigin(std::string_view host_setting) {

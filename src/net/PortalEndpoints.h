@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/ProfileFile.h"
+#include "base/WebAddress.h"
 
 namespace zelvane {
 
@@ -39,9 +40,6 @@ std::string PayLandingUrl(const PortalHosts& hosts);
 std::string HeartbeatUrl(std::string_view portal_host, std::string_view user_id,
                          std::string_view game_id, std::string_view f_id);
 
-// "scheme://host[:port]" of an http or https address, lower-cased, the default
-// port left out; empty for anything else. Pages are trusted by this origin.
-std::string OriginOf(std::string_view url);
 // The origin of the pages served by a host setting.
 std::string HttpOrigin(std::string_view host_setting);
 

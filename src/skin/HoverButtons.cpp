@@ -5,6 +5,11 @@ namespace zelvane {
 HoverButtons::HoverButtons(std::vector<SkinRect> rects)
     : m_rects(std::move(rects)), m_states(m_rects.size(), 0) {}
 
+void HoverButtons::SetRects(const std::vector<SkinRect>& rects) {
+    m_rects = rects;
+    m_states.resize(m_rects.size(), 0);
+}
+
 int HoverButtons::HitTest(int x, int y) const {
     for (std::size_t i = 0; i < m_rects.size(); ++i) {
         if (m_rects[i].Contains(x, y)) return static_cast<int>(i);

@@ -7,9 +7,10 @@
 
 namespace zelvane {
 
-// The hover rules shared by the launcher and the boss-key dialog: moving onto a
-// button in its normal frame makes it hot and every other button normal;
-// moving off all buttons makes them all normal.
+// The hover rules of every skinned face: moving onto a button in its normal
+// frame makes it hot and every other button normal; moving off all buttons
+// makes them all normal. A button's state is a frame number, which the faces
+// also use for "pressed".
 class HoverButtons {
 public:
     struct Move {
@@ -18,6 +19,9 @@ public:
     };
 
     explicit HoverButtons(std::vector<SkinRect> rects);
+
+    // For faces whose buttons move with their size; the states stay.
+    void SetRects(const std::vector<SkinRect>& rects);
 
     // A move outside every button always asks for a redraw, as the faces are
     // recomposed on every such move.

@@ -14,6 +14,7 @@
 
 #include "TempDir.h"
 #include "app/Utf16File.h"
+#include "net/PortalEndpoints.h"
 
 namespace zelvane {
 namespace {
@@ -219,6 +220,54 @@ TEST(ReadClientConfig, EmptyPathReadsEmptyStringsAndWritesNothing) {
     ClientConfig config = ReadClientConfig("");
     EXPECT_EQ(config.hotkey, -1);
     EXPECT_EQ(config.hotkey_name, "");
+}
+
+TEST(LocateConfigFiles, AnUnpackedProgramKeepsItsFileBesideItself) {
+    TempDir dir;
+    const ConfigFiles files = LocateConfigFiles(dir.path() + "/", true, dir.File("config"));
+    EXPECT_EQ(files.path, dir.File("static.ini"));
+    EXPECT_EQ(files.packaged, "");
+    EXPECT_EQ(testing::ListDir(dir.path()), "");
+}
+
+TEST(LocateConfigFiles, AnInstalledProgramKeepsThePlayersFileOverThePackagedOne) {
+    TempDir dir;
+    const std::string program = dir.File("lib");
+    ASSERT_EQ(::mkdir(program.c_str(), 0755), 0);
+    const std::string packaged_text =
+        "[qzta]\nhotkey=122\nhotName=F11\nfilename=12_34.exe\n[hosts]\nportal=portal.test\n";
+    WriteFile(program + "/static.ini", packaged_text);
+    const std::string home = dir.File("home/.config");
+
+    const ConfigFiles files = LocateConfigFiles(program + "/", false, home);
+    EXPECT_EQ(files.path, home + "/zelvane/static.ini");
+    EXPECT_EQ(files.packaged, program + "/static.ini");
+    struct stat st {};
+    ASSERT_EQ(::stat((home + "/zelvane").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    {
+        // First start: the packaged values are read, the first-start values
+        // land in the player's file alone.
+        ProfileFile ini(files.path, files.packaged);
+        const ClientConfig config = ReadClientConfig(ini);
+        EXPECT_EQ(config.uid, "12");
+        EXPECT_EQ(config.suid, "34");
+        EXPECT_EQ(config.hotkey, 122);
+        EXPECT_EQ(ReadPortalHosts(ini).portal, "portal.test");
+        EXPECT_EQ(ReadFile(files.path), "[qzta]\nstart=1\nfilename=34\nuid=12\n");
+        EXPECT_EQ(ReadFile(files.packaged), packaged_text);
+    }
+    // The player's copy wins key by key; keys it lacks still come from the
+    // packaged file.
+    WriteFile(files.path, "[QZTA]\nstart=1\nfilename=34\nuid=12\nhotkey=123\n");
+    ProfileFile ini(files.path, files.packaged);
+    const ClientConfig config = ReadClientConfig(ini);
+    EXPECT_EQ(config.hotkey, 123);
+    EXPECT_EQ(config.hotkey_name, "F11");
+    EXPECT_EQ(config.suid, "34");
+    EXPECT_EQ(ReadPortalHosts(ini).portal, "portal.test");
+    EXPECT_EQ(ReadFile(files.packaged), packaged_text);
 }
 
 TEST(ModuleDir, IsTheFolderOfThisProgram) {

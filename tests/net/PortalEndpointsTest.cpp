@@ -140,6 +140,11 @@ TEST(PortalEndpoints, Origins) {
         {"javascript:alert(1)", ""},
         {"about:blank", ""},
         {"http://", ""},
+        {"http:///x", ""},
+        {"HTTP://[::1]:8080/x", "http://[::1]:8080"},
+        {"https://[2001:DB8::1]/", "https://[2001:db8::1]"},
+        // Browsers load addresses with odd characters in the query.
+        {"http://game.test/play?a=b c|d", "http://game.test"},
     };
     for (const auto& c : cases) EXPECT_EQ(OriginOf(c.url), c.origin) << c.url;
     EXPECT_EQ(HttpOrigin("127.0.0.1:18470"), "http://127.0.0.1:18470");

@@ -95,6 +95,30 @@ TEST(GameViewController, AStartThatFailedIsNotRetriedAndSendsNothing) {
     EXPECT_TRUE(boxes.asked().empty());
 }
 
+TEST(GameViewController, AHostThatDiesBeforeItConnectsIsNoticedAndCanBeStartedAgain) {
+    TempDir dir;
+    const std::string host = dir.File(kGameViewHostName);
+    // Counts its starts, then dies without a word on the channel.
+    WriteFile(host, "#!/bin/sh\necho x >> \"$0.starts\"\nexit 3\n");
+    ::chmod(host.c_str(), 0755);
+    MessageBoxScript boxes(MbResult::kOk);
+    GameViewController controller;
+
+    ASSERT_TRUE(controller.Start(dir.path() + "/", kWindow, "http://127.0.0.1/"));
+    ASSERT_TRUE(PumpUntil([&] { return controller.HostEnded(); }, kHostMs));
+    // Nothing listens any more in the dead host's place.
+    const std::string name =
+        ViewChannelName(::getuid(), gdk_display_get_name(gdk_display_get_default()), kWindow);
+    EXPECT_LT(ConnectViewSocket(name), 0);
+
+    // F9's restart starts it again, and its death is noticed again.
+    ASSERT_TRUE(controller.Restart());
+    EXPECT_FALSE(controller.HostEnded());
+    ASSERT_TRUE(PumpUntil([&] { return controller.HostEnded(); }, kHostMs));
+    EXPECT_EQ(ReadFile(host + ".starts"), "x\nx\n");
+    EXPECT_TRUE(boxes.asked().empty());
+}
+
 // The host's argument tails that must end it at once, quietly, with a
 // non-zero status. The last one is well formed, but no game window listens.
 class HostRefuses : public ::testing::TestWithParam<std::vector<std::string>> {};

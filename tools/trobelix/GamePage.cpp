@@ -1,6 +1,7 @@
 #include "GamePage.h"
 
 #include "base/Text.h"
+#include "base/WebAddress.h"
 
 namespace zelvane {
 namespace {
@@ -12,16 +13,9 @@ constexpr size_t kShownAddressChars = 80;
 }  // namespace
 
 std::string ServerOf(std::string_view address) {
-    if (!IsWebAddress(address)) return {};
-    const size_t start = address.find("://");
-    if (start == std::string_view::npos) return {};
-    std::string_view authority = address.substr(start + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
     // A user name or password in the address is nobody's business on screen.
-    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
-        authority = authority.substr(at + 1);
-    }
-    return std::string(authority);
+    const auto web = ParseWebAddress(address);
+    return web ? web->Authority() : std::string();
 }
 
 std::string GameErrorPage(GamePageFault fault, std::string_view address) {

@@ -9,6 +9,7 @@
 
 #include "GamePage.h"
 #include "GameWebView.h"
+#include "base/WebAddress.h"
 #include "cleaner/MemoryTrim.h"
 #include "game/GameFrame.h"
 #include "viewwire/ViewCommands.h"
