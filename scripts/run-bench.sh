@@ -33,3 +33,6 @@ HOME=$work "$bin/game-open-bench" "${GAME_RUNS:-5}" "$work" "$bin/floor-webview"
 
 echo "== from the pay button's release to the pay page's first paint in its pop-up"
 HOME=$work "$bin/pay-popup-bench" "${PAY_RUNS:-7}" "$work" "$bin/floor-webview"
+
+echo "== emptying a cache folder of 50,000 files in 1,000 folders (DeleteFolderContents vs. rm -rf)"
+"$bin/clean-folder-bench" "${CLEAN_RUNS:-5}" "$work/clean"

@@ -308,6 +308,14 @@ bool CMainWnd::ReplaceBossKey(int packed) {
     return m_hotkey.Register(HotkeyFlagsToModifiers(key.flags), key.vk);
 }
 
+void CMainWnd::ClearWebData(std::function<void()> done) {
+    if (m_options.peers.clear_web_data) {
+        m_options.peers.clear_web_data(*this, std::move(done));
+    } else if (done) {
+        done();
+    }
+}
+
 void CMainWnd::ConfirmExit() {
     MessageBoxRequest request{"确定要退出吗？", "退出提示", MbButtons::kOkCancel,
                               MbIcon::kQuestion};

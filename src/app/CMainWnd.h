@@ -51,6 +51,7 @@ public:
     void PassImText(std::string text) override;
     void ConfirmExit() override;
     bool ReplaceBossKey(int packed) override;
+    void ClearWebData(std::function<void()> done) override;
 
     // WM_PASS_IM_TEXT: the text is read when the message is handled.
     void PostPassImText();

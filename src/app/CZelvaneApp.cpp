@@ -50,6 +50,9 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
     options.peers.make_portal = [](ILauncher& launcher) -> std::unique_ptr<IPortalDialog> {
         return CreatePortalFromModule(launcher.module_dir(), launcher);
     };
+    options.peers.clear_web_data = [](ILauncher& launcher, std::function<void()> done) {
+        ClearWebDataInModule(launcher.module_dir(), std::move(done));
+    };
     m_pMainWnd = std::make_unique<CMainWnd>(std::move(options));
     if (mode == StartMode::kNormal) m_pMainWnd->show();
     return true;

@@ -21,4 +21,19 @@ std::unique_ptr<IWebPopup> CreateWebPopupFromModule(const std::string& module_di
     return std::unique_ptr<IWebPopup>(create(spec));
 }
 
+void ClearWebDataInModule(const std::string& module_dir, std::function<void()> done) {
+    auto clear = reinterpret_cast<ClearWebDataFn>(
+        FindModuleSymbol(module_dir + kWebModuleName, "zelvane_clear_web_data"));
+    if (!clear) {
+        if (done) done();
+        return;
+    }
+    clear(
+        [](void* data) {
+            std::unique_ptr<std::function<void()>> call(static_cast<std::function<void()>*>(data));
+            if (*call) (*call)();
+        },
+        new std::function<void()>(std::move(done)));
+}
+
 }  // namespace zelvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,5 +18,10 @@ std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_
 // Makes a web pop-up from the same module; null when it cannot be had.
 std::unique_ptr<IWebPopup> CreateWebPopupFromModule(const std::string& module_dir,
                                                     const WebPopupSpec& spec);
+
+// Clears the web module's engine data except cookies, loading the module from
+// `module_dir` if need be. `done` runs on the UI thread when the engine is
+// finished, or at once when the module or its entry is missing.
+void ClearWebDataInModule(const std::string& module_dir, std::function<void()> done);
 
 }  // namespace zelvane

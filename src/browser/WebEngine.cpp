@@ -2,7 +2,18 @@
 
 #include <glib.h>
 
+#include <memory>
+
 namespace zelvane {
+namespace {
+
+void OnDataCleared(GObject* manager, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+    webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+    if (*done) (*done)();
+}
+
+}  // namespace
 
 WebEngine& WebEngine::Get() {
     // Lives until the process ends: web views may still be finishing when the
@@ -28,6 +39,18 @@ WebEngine::WebEngine() {
                                                  cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_free(cookies);
     webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+}
+
+}  // namespace zelvane
+
+namespace zelvane {
+
+void WebEngine::ClearDataExceptCookies(std::function<void()> done) {
+    // The engine outlives every request: nothing to cancel.
+    const auto types =
+        static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL & ~WEBKIT_WEBSITE_DATA_COOKIES);
+    webkit_website_data_manager_clear(m_dataManager, types, 0, nullptr, &OnDataCleared,
+                                      new std::function<void()>(std::move(done)));
 }
 
 }  // namespace zelvane

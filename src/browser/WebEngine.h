@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 namespace zelvane {
@@ -17,6 +18,11 @@ public:
     WebKitWebsiteDataManager* data_manager() const { return m_dataManager; }
     const std::string& data_dir() const { return m_dataDir; }
     const std::string& cache_dir() const { return m_cacheDir; }
+
+    // Clears every kind of data the engine keeps except cookies, which keep
+    // the player signed in. `done` runs on the UI thread once the engine is
+    // finished, whether or not everything went.
+    void ClearDataExceptCookies(std::function<void()> done);
 
 private:
     WebEngine();

@@ -2,6 +2,7 @@
 
 #include "browser/CWebDlg.h"
 #include "browser/CWebPopup.h"
+#include "browser/WebEngine.h"
 
 extern "C" __attribute__((visibility("default"))) zelvane::IPortalDialog* zelvane_create_portal(
     zelvane::ILauncher& launcher) {
@@ -11,4 +12,9 @@ extern "C" __attribute__((visibility("default"))) zelvane::IPortalDialog* zelvan
 extern "C" __attribute__((visibility("default"))) zelvane::IWebPopup* zelvane_create_web_popup(
     const zelvane::WebPopupSpec& spec) {
     return new zelvane::CWebPopup(spec);
+}
+
+extern "C" __attribute__((visibility("default"))) void zelvane_clear_web_data(void (*done)(void*),
+                                                                              void* data) {
+    zelvane::WebEngine::Get().ClearDataExceptCookies([done, data] { done(data); });
 }

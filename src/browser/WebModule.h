@@ -14,6 +14,7 @@ inline constexpr const char* kWebModuleName = "libzelvane-web.so";
 
 using CreatePortalFn = IPortalDialog* (*)(ILauncher& launcher);
 using CreateWebPopupFn = IWebPopup* (*)(const WebPopupSpec& spec);
+using ClearWebDataFn = void (*)(void (*done)(void* data), void* data);
 
 }  // namespace zelvane
 
@@ -21,3 +22,7 @@ using CreateWebPopupFn = IWebPopup* (*)(const WebPopupSpec& spec);
 // dialog for the launcher, and a web pop-up for the game window.
 extern "C" zelvane::IPortalDialog* zelvane_create_portal(zelvane::ILauncher& launcher);
 extern "C" zelvane::IWebPopup* zelvane_create_web_popup(const zelvane::WebPopupSpec& spec);
+
+// Clears what the launcher's web engine keeps except cookies, and calls
+// done(data) on the UI thread once the engine is finished.
+extern "C" void zelvane_clear_web_data(void (*done)(void* data), void* data);

@@ -53,7 +53,11 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
       m_state(launcher.state()),
       m_game(std::move(game)),
       m_sizer(ToGeometry(PrimaryWorkArea())),
-      m_popups(launcher, std::move(popups)) {
+      m_popups(launcher, std::move(popups)),
+      m_cleaner({[this](uint32_t code, const std::string& text) { return m_host.Send(code, text); },
+                 [this](std::function<void()> done) { m_launcher.ClearWebData(std::move(done)); },
+                 [this] { m_bCleaning = false; }},
+                ClientCacheFolder()) {
     set_decorated(false);
     set_app_paintable(true);
     set_title(kWindowText);
@@ -83,6 +87,8 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
     set_has_tooltip(true);
     signal_query_tooltip().connect(sigc::mem_fun(*this, &CVavorGame::OnQueryTooltip));
     signal_grab_broken_event().connect(sigc::mem_fun(*this, &CVavorGame::OnGrabBroken), false);
+    m_host.set_on_report(
+        [this](uint32_t code, const std::string& text) { m_cleaner.OnHostReport(code, text); });
 
     // The host embeds its page into this window, so the window needs its X id.
     realize();
@@ -218,8 +224,13 @@ bool CVavorGame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     side(m_pImgMin, l.min, m_buttons.state(GameButton::kMin));
     if (m_bServiceShown) DrawSkinImage(m_pImgService.get(), cr, l.service);
     side(IsMaximized() ? m_pImgRestore : m_pImgMax, l.max, m_buttons.state(GameButton::kMax));
-    stacked(m_bCleaning ? m_pImgCleaning : m_pImgClean, l.clean,
+    // The busy picture stays under the spinner until its last turn is done.
+    stacked(m_bCleaning || m_spinner.running() ? m_pImgCleaning : m_pImgClean, l.clean,
             m_buttons.state(GameButton::kClean));
+    if (m_spinner.running()) {
+        DrawSkinImagePart(m_pImgSpinner.get(), cr, m_spinner.Source(),
+                          CleanSpinner::Place(l.clean));
+    }
     if (m_bindShown && m_bind.frame() >= 0) {
         const int f = m_bind.frame();
         DrawSkinImagePart(m_pImgBind.get(), cr, {0, 22 * f, 136, 22 * f + 22}, l.bind);
@@ -361,9 +372,9 @@ void CVavorGame::RunAction(GameAction action, GdkEventButton* event) {
                 CaptionPress{static_cast<int>(event->button), static_cast<int>(event->x_root),
                              static_cast<int>(event->y_root)};
             break;
-        case GameAction::kCleanCache:
+        case GameAction::kCleanCache: StartCacheClean(); break;
         case GameAction::kService:
-            // These windows and the cache cleaner are not part of this build yet.
+            // These windows are not part of this build yet.
             break;
     }
 }
@@ -461,6 +472,26 @@ void CVavorGame::OnRefreshKey() {
     SendViewCommand(VIEW_CMD_REFRESH, "");
 }
 
+void CVavorGame::StartCacheClean() {
+    if (m_bCleaning || m_closed || !m_cleaner.Start()) return;
+    m_bCleaning = true;
+    Invalidate({m_layout.clean});
+    // A spinner still finishing the last pass's turn simply turns on.
+    if (m_spinner.running()) return;
+    m_spinner.Start();
+    m_spinnerTimer = Glib::signal_timeout().connect(sigc::mem_fun(*this, &CVavorGame::SpinnerStep),
+                                                    CleanSpinner::kFrameMs);
+}
+
+bool CVavorGame::SpinnerStep() {
+    if (m_spinner.Step(m_bCleaning)) {
+        Invalidate({CleanSpinner::Place(m_layout.clean)});
+        return true;
+    }
+    Invalidate({m_layout.clean});
+    return false;
+}
+
 void CVavorGame::StartBindAnimation() {
     if (!m_bindShown || m_closed) return;
     if (!get_visible()) {
@@ -500,6 +531,9 @@ void CVavorGame::Close() {
     m_closed = true;
     m_bindTimer.disconnect();
     m_popups.CloseAll();
+    // The pass's worker ends before the window does, and tells nothing.
+    m_cleaner.Stop();
+    m_spinnerTimer.disconnect();
     m_host.Close();
     m_pImgBack.reset();
     m_pImgLogo.reset();

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "game/BindAnimation.h"
+#include "game/CacheCleaner.h"
+#include "game/CleanSpinner.h"
 #include "game/GameButtons.h"
 #include "game/GameFrame.h"
 #include "game/GamePopups.h"
@@ -44,6 +46,8 @@ public:
     bool IsMaximized() const;
     // Sends a command to the game view host once it has reported its window.
     void SendViewCommand(uint32_t code, const std::string& text);
+    // The clear-cache button: one cleaning pass at a time.
+    void StartCacheClean();
 
     // What tests and the other windows look at.
     const TitleBarLayout& layout() const { return m_layout; }
@@ -53,6 +57,8 @@ public:
     bool GameViewEmbedded() const { return m_host.Embedded(); }
     int BindFrame() const { return m_bind.frame(); }
     GamePopups& popups() { return m_popups; }
+    bool Cleaning() const { return m_bCleaning; }
+    int SpinnerFrame() const { return m_spinner.frame(); }
     const SkinRect& BindRect() const { return m_layout.bind; }
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
@@ -84,6 +90,7 @@ private:
     void StartGameView();
     void ReportLaunch(const GameViewLaunch& launch);
     void OnRefreshKey();
+    bool SpinnerStep();
     void StartBindAnimation();
     bool BindAnimationStep();
     void Restore();
@@ -127,6 +134,9 @@ private:
     GameViewController m_host;
     // Holds the game view's area under the pop-ups.
     GamePopups m_popups;
+    CacheCleaner m_cleaner;
+    CleanSpinner m_spinner;
+    sigc::connection m_spinnerTimer;
     bool m_closed = false;
     PostTarget m_post;
 };

@@ -52,7 +52,10 @@ bool GameViewController::Send(uint32_t code, const std::string& text) {
 }
 
 void GameViewController::OnMessage(uint32_t code, const std::string& text) {
-    if (code != VIEW_CMD_HANDLE) return;
+    if (code != VIEW_CMD_HANDLE) {
+        if (m_onReport) m_onReport(code, text);
+        return;
+    }
     m_viewId = ParseViewHandle(text);
     if (!m_viewId) return;
     m_socket.show();

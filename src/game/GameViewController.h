@@ -3,6 +3,7 @@
 #include <gtkmm/socket.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,11 @@ public:
     // Tells the host to close its page and hangs up; nothing is started after.
     void Close();
 
+    // The host's reports other than its view's id, on the UI thread.
+    void set_on_report(std::function<void(uint32_t code, const std::string& text)> handler) {
+        m_onReport = std::move(handler);
+    }
+
 private:
     void OnMessage(uint32_t code, const std::string& text);
     void OnHostEnded();
@@ -62,6 +68,7 @@ private:
     unsigned long m_windowXid = 0;
     bool m_hostEnded = false;
     bool m_closed = false;
+    std::function<void(uint32_t, const std::string&)> m_onReport;
     // Which start a host's exit belongs to: the exit of a host that was
     // replaced says nothing of the one running now.
     unsigned m_launches = 0;

@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
 
 namespace zelvane {
@@ -43,6 +44,25 @@ MbResult ShowMessageBox(Gtk::Window* owner, const MessageBoxRequest& request) {
     dialog->set_keep_above(request.topmost);
     int response = dialog->run();
     return response == Gtk::RESPONSE_OK ? MbResult::kOk : MbResult::kCancel;
+}
+
+void ShowNoticeBox(const MessageBoxRequest& request) {
+    if (Responder()) {
+        Responder()(request);
+        return;
+    }
+    auto buttons = request.buttons == MbButtons::kOk ? Gtk::BUTTONS_OK : Gtk::BUTTONS_OK_CANCEL;
+    // Owned by itself until it is answered or closed.
+    auto* dialog =
+        new Gtk::MessageDialog(request.text, false, TypeOf(request.icon), buttons, false);
+    dialog->set_position(Gtk::WIN_POS_CENTER);
+    dialog->set_title(request.caption);
+    dialog->set_keep_above(request.topmost);
+    dialog->signal_response().connect([dialog](int) {
+        dialog->hide();
+        Glib::signal_idle().connect_once([dialog] { delete dialog; });
+    });
+    dialog->show();
 }
 
 }  // namespace zelvane

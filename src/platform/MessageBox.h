@@ -28,6 +28,10 @@ inline constexpr const char* kAppTitle = "Zelvane";
 // Shows a modal message box and waits for the answer.
 MbResult ShowMessageBox(Gtk::Window* owner, const MessageBoxRequest& request);
 
+// Shows a message box without waiting for it: it has no owner, is modal to
+// no window, and goes when it is answered.
+void ShowNoticeBox(const MessageBoxRequest& request);
+
 // Tests answer message boxes through this seam instead of clicking a dialog;
 // while a responder is set no dialog is shown. Pass nullptr to remove it.
 void SetMessageBoxResponder(std::function<MbResult(const MessageBoxRequest&)> responder);

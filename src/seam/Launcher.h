@@ -67,6 +67,9 @@ public:
     // Replaces the registered boss key; false when the new key cannot be
     // grabbed (no boss key is active then).
     virtual bool ReplaceBossKey(int packed) = 0;
+    // Clears what the launcher's web engine keeps except cookies (the cache
+    // cleaner); `done` runs on the UI thread once it is finished.
+    virtual void ClearWebData(std::function<void()> done) = 0;
 };
 
 // What the launcher asks of the game window it owns.
@@ -103,6 +106,9 @@ public:
 struct LauncherPeers {
     std::function<std::unique_ptr<IGameWindow>(ILauncher&, const GameInfo&)> make_game;
     std::function<std::unique_ptr<IPortalDialog>(ILauncher&)> make_portal;
+    // Clears the web engine's data but cookies; without it there is nothing
+    // to clear.
+    std::function<void(ILauncher&, std::function<void()> done)> clear_web_data;
 };
 
 }  // namespace zelvane

@@ -16,6 +16,14 @@ inline constexpr uint32_t VIEW_CMD_MAXIMIZED = 1003;  // game window to host: fi
 // Game window to host: close the page and end. Stands in for the window
 // close the game window sent to the host's window.
 inline constexpr uint32_t VIEW_CMD_CLOSE = 1010;
+// The clear-cache button's pass. Game window to host: hand the allocator's
+// free memory back to the system.
+inline constexpr uint32_t VIEW_CMD_TRIM_MEMORY = 1020;
+// Game window to host: clear every kind of website data but cookies. The
+// host answers VIEW_CMD_WEB_DATA_CLEARED with the same text once its engine
+// is done.
+inline constexpr uint32_t VIEW_CMD_CLEAR_WEB_DATA = 1021;
+inline constexpr uint32_t VIEW_CMD_WEB_DATA_CLEARED = 1022;
 
 // The host's window id from the text of a VIEW_CMD_HANDLE report: the part
 // before the first comma read as hexadecimal, with an optional 0x prefix,

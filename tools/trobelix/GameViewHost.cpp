@@ -10,6 +10,7 @@
 #include "GamePage.h"
 #include "GameWebView.h"
 #include "base/WebAddress.h"
+#include "cleaner/MemoryTrim.h"
 #include "game/GameFrame.h"
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewSocket.h"
@@ -43,9 +44,11 @@ GameViewHost::GameViewHost(unsigned long game_window, std::string address)
 GameViewHost::~GameViewHost() {
     if (m_plug && m_plugDestroyHandler)
         g_signal_handler_disconnect(m_plug->gobj(), m_plugDestroyHandler);
+    g_cancellable_cancel(m_cancel);
     // Closes the page: the view goes with the plug.
     m_plug.reset();
     m_connection.reset();
+    g_object_unref(m_cancel);
 }
 
 int GameViewHost::Run() {
@@ -185,8 +188,50 @@ void GameViewHost::OnMessage(const ViewMessage& message) {
         // The page follows the plug's size; the first maximise asks nothing more of it.
         case VIEW_CMD_MAXIMIZED: break;
         case VIEW_CMD_CLOSE: Quit(); break;
+        case VIEW_CMD_TRIM_MEMORY: TrimMemory(); break;
+        case VIEW_CMD_CLEAR_WEB_DATA: ClearWebData(message.text); break;
         default: break;
     }
+}
+
+void GameViewHost::TrimMemory() {
+    // The trim walks the whole heap: off the thread that draws the game. A
+    // trim still running is as good as a new one.
+    if (m_trim.joinable()) m_trim.join();
+    m_trim = std::jthread([] { TrimOwnMemory(); });
+}
+
+namespace {
+
+struct ClearRequest {
+    GameViewHost* host;
+    std::string token;
+};
+
+}  // namespace
+
+void GameViewHost::ClearWebData(const std::string& token) {
+    if (!m_view) {
+        m_connection->Send(VIEW_CMD_WEB_DATA_CLEARED, token);
+        return;
+    }
+    // Cookies stay: the player stays signed in to the game.
+    WebKitWebsiteDataManager* manager =
+        webkit_web_context_get_website_data_manager(webkit_web_view_get_context(m_view));
+    const auto types =
+        static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL & ~WEBKIT_WEBSITE_DATA_COOKIES);
+    webkit_website_data_manager_clear(manager, types, 0, m_cancel, &GameViewHost::OnWebDataCleared,
+                                      new ClearRequest{this, token});
+}
+
+void GameViewHost::OnWebDataCleared(GObject* manager, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ClearRequest> request(static_cast<ClearRequest*>(data));
+    GError* error = nullptr;
+    webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error);
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (error) g_error_free(error);
+    // The game window goes on with its pass whether or not all of it went.
+    if (!cancelled) request->host->m_connection->Send(VIEW_CMD_WEB_DATA_CLEARED, request->token);
 }
 
 void GameViewHost::OnPlugDestroyed(GtkWidget*, gpointer self) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "viewwire/ViewConnection.h"
 
@@ -41,6 +42,10 @@ private:
     static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     // F9.
     void Refresh();
+    // The clear-cache button's pass, on the host's side.
+    void TrimMemory();
+    void ClearWebData(const std::string& token);
+    static void OnWebDataCleared(GObject* manager, GAsyncResult* result, gpointer data);
     void Quit();
 
     unsigned long m_gameWindow;
@@ -55,6 +60,9 @@ private:
     std::string m_failed;
     bool m_standingIn = false;
     WebKitWebView* m_view = nullptr;  // held by the plug
+    // Cancelled when the host goes, so no clear reports to a host that is gone.
+    GCancellable* m_cancel = g_cancellable_new();
+    std::jthread m_trim;
 };
 
 }  // namespace zelvane
