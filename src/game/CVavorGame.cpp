@@ -54,7 +54,12 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game)
       m_state(launcher.state()),
       m_game(std::move(game)),
       m_hosts(launcher.hosts()),
-      m_sizer(ToGeometry(PrimaryWorkArea())) {
+      m_sizer(ToGeometry(PrimaryWorkArea())),
+      m_service(launcher,
+                {.window = this,
+                 .invalidate_title = [this] { queue_draw_area(0, 0, m_nWidth, kTitleBarHeight); },
+                 .relayout = [this] { Relayout(); },
+                 .bind_shown = [this] { return m_bindShown; }}) {
     set_decorated(false);
     set_app_paintable(true);
     set_title(kWindowText);
@@ -85,6 +90,8 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game)
 
     // The host embeds its page into this window, so the window needs its X id.
     realize();
+    m_host.set_on_view([this] { SendPortalCookies(); });
+    ReadPortalCookies();
     // The host sizes the page from this window before it loads it, so it
     // starts once the launcher has maximised the window or not.
     m_post.Post([this] { StartGameView(); });
@@ -111,6 +118,23 @@ void CVavorGame::StartGameView() {
     get_display()->sync();
     ReportLaunch(
         m_host.Start(m_launcher.module_dir(), gdk_x11_window_get_xid(xwindow), m_game.address));
+}
+
+void CVavorGame::ReadPortalCookies() {
+    std::weak_ptr<bool> alive = m_alive;
+    m_launcher.ReadCookies("http://" + m_hosts.portal + "/",
+                           [this, alive](std::vector<HttpCookie> cookies) {
+                               auto still = alive.lock();
+                               if (!still || !*still) return;
+                               m_portalCookies = FormatCookieLines(cookies);
+                               SendPortalCookies();
+                           });
+}
+
+void CVavorGame::SendPortalCookies() {
+    // Whichever comes last, the cookies or the host's report, sends them; a
+    // host started again after F9 gets the same ones.
+    if (m_portalCookies && m_host.ViewId()) SendViewCommand(VIEW_CMD_COOKIES, *m_portalCookies);
 }
 
 void CVavorGame::ReportLaunch(const GameViewLaunch& launch) {
@@ -165,7 +189,8 @@ void CVavorGame::Relayout() {
     take(m_pImgMin, sizes.min_w, &sizes.min_h);
     take(m_pImgMax, sizes.max_w);
     take(m_pImgClose, sizes.close_w);
-    m_layout = LayoutTitleBar(m_nWidth, sizes, m_bindShown, m_bServiceShown);
+    m_layout = LayoutTitleBar(m_nWidth, sizes, m_bindShown, false);
+    m_service.ApplyPlacement(m_layout, m_nWidth);
 }
 
 void CVavorGame::MoveResize(const GameGeometry& g) {
@@ -177,6 +202,7 @@ void CVavorGame::MoveResize(const GameGeometry& g) {
 void CVavorGame::TakeSize(int width, int height) {
     m_nWidth = width;
     m_nHeight = height;
+    m_service.OnResize();
     Relayout();
     queue_draw();
 }
@@ -215,7 +241,7 @@ bool CVavorGame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     stacked(m_pImgBoss, l.boss, m_buttons.state(GameButton::kBoss));
     side(m_pImgClose, l.close, m_buttons.state(GameButton::kClose));
     side(m_pImgMin, l.min, m_buttons.state(GameButton::kMin));
-    if (m_bServiceShown) DrawSkinImage(m_pImgService.get(), cr, l.service);
+    if (m_service.ButtonDrawn()) DrawSkinImage(m_pImgService.get(), cr, l.service);
     side(IsMaximized() ? m_pImgRestore : m_pImgMax, l.max, m_buttons.state(GameButton::kMax));
     stacked(m_bCleaning ? m_pImgCleaning : m_pImgClean, l.clean,
             m_buttons.state(GameButton::kClean));
@@ -235,7 +261,7 @@ GameButtons::Context CVavorGame::ButtonContext() const {
     GameButtons::Context c;
     c.layout = &m_layout;
     c.bind_active = m_bindShown && m_state.m_bPromoFlag == 0;
-    c.service_active = m_bServiceShown;
+    c.service_active = m_service.DataPresent();
     c.cleaning = m_bCleaning;
     c.caption_drag = m_state.m_bMaximizeGame == 0;
     return c;
@@ -364,9 +390,9 @@ void CVavorGame::RunAction(GameAction action, GdkEventButton* event) {
                 CaptionPress{static_cast<int>(event->button), static_cast<int>(event->x_root),
                              static_cast<int>(event->y_root)};
             break;
+        case GameAction::kService: m_service.OnClick(); break;
         case GameAction::kCleanCache:
         case GameAction::kBind:
-        case GameAction::kService:
             // These windows and the cache cleaner are not part of this build yet.
             break;
     }
@@ -494,13 +520,17 @@ bool CVavorGame::BindAnimationStep() {
     return true;
 }
 
-void CVavorGame::StartCustomerService(const std::string&) {
-    // Customer service is not part of this build yet.
+void CVavorGame::StartCustomerService(const std::string& text) {
+    m_service.Start(text);
 }
 
 void CVavorGame::Close() {
     if (m_closed) return;
     m_closed = true;
+    // The service's workers and timers end first: none of them may reach
+    // the window once it starts to go.
+    m_service.Close();
+    *m_alive = false;
     m_bindTimer.disconnect();
     m_host.Close();
     m_pImgBack.reset();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/BindAnimation.h"
+#include "game/CustomerService.h"
 #include "game/GameButtons.h"
 #include "game/GameFrame.h"
 #include "game/GameSizer.h"
@@ -54,6 +55,7 @@ public:
     int Height() const { return m_nHeight; }
     // The host has heard of the first maximise.
     bool MaxNotified() const { return m_bMaxNotified; }
+    const CustomerService& service() const { return m_service; }
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -87,6 +89,10 @@ private:
     // Takes a size the window is given at once, before the window manager
     // confirms it.
     void TakeSize(int width, int height);
+    // The game page starts in the player's portal session: the host gets the
+    // portal's cookies before it loads the page.
+    void ReadPortalCookies();
+    void SendPortalCookies();
 
     ILauncher& m_launcher;
     SignInState& m_state;
@@ -104,7 +110,6 @@ private:
     TitleBarLayout m_layout;
     GameButtons m_buttons;
     bool m_bindShown = false;
-    bool m_bServiceShown = false;
     bool m_bCleaning = false;
     bool m_bTracking = false;
     bool m_tooltipShown = false;
@@ -122,6 +127,10 @@ private:
 
     GameViewArea m_area;
     GameViewController m_host;
+    // The portal's cookies as the host takes them, once they are read.
+    std::optional<std::string> m_portalCookies;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CustomerService m_service;
     bool m_closed = false;
     PostTarget m_post;
 };

@@ -16,6 +16,10 @@ inline constexpr uint32_t VIEW_CMD_MAXIMIZED = 1003;  // game window to host: fi
 // Game window to host: close the page and end. Stands in for the window
 // close the game window sent to the host's window.
 inline constexpr uint32_t VIEW_CMD_CLOSE = 1010;
+// Game window to host: the player's portal cookies, as lines of the Netscape
+// cookie-file format (possibly none). The host loads the game page only once
+// it has them, so the page starts in the portal's session.
+inline constexpr uint32_t VIEW_CMD_COOKIES = 1020;
 
 // The host's window id from the text of a VIEW_CMD_HANDLE report: the part
 // before the first comma read as hexadecimal, with an optional 0x prefix,
