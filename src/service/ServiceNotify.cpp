@@ -5,21 +5,32 @@
 namespace zelvane {
 namespace {
 
-std::mutex g_mutex;
-ServiceNotifications::Receiver g_receiver;
-uint64_t g_attachment = 0;
+struct Relay {
+    std::mutex mutex;
+    ServiceNotifications::Receiver receiver;
+    uint64_t attachment = 0;
+};
+
+// Never destroyed: the plug-in's threads may still call in while the process
+// runs its exit handlers, before the plug-in's own end has stopped them.
+Relay& TheRelay() {
+    static Relay* relay = new Relay();
+    return *relay;
+}
 
 }  // namespace
 
 uint64_t ServiceNotifications::Attach(Receiver receiver) {
-    std::lock_guard lock(g_mutex);
-    g_receiver = std::move(receiver);
-    return ++g_attachment;
+    Relay& relay = TheRelay();
+    std::lock_guard lock(relay.mutex);
+    relay.receiver = std::move(receiver);
+    return ++relay.attachment;
 }
 
 void ServiceNotifications::Detach(uint64_t attachment) {
-    std::lock_guard lock(g_mutex);
-    if (attachment == g_attachment) g_receiver = nullptr;
+    Relay& relay = TheRelay();
+    std::lock_guard lock(relay.mutex);
+    if (attachment == relay.attachment) relay.receiver = nullptr;
 }
 
 }  // namespace zelvane
@@ -27,8 +38,9 @@ void ServiceNotifications::Detach(uint64_t attachment) {
 extern "C" int OnServiceNotify(const char* utf8_text) {
     // The plug-in's text is its own: copied before anything else happens.
     std::string text(utf8_text ? utf8_text : "");
-    std::lock_guard lock(zelvane::g_mutex);
-    if (!zelvane::g_receiver) return 0;
-    zelvane::g_receiver(std::move(text));
+    zelvane::Relay& relay = zelvane::TheRelay();
+    std::lock_guard lock(relay.mutex);
+    if (!relay.receiver) return 0;
+    relay.receiver(std::move(text));
     return 1;
 }
