@@ -17,6 +17,7 @@
 #include "game/CVavorGame.h"
 #include "service/RecordingPlugin.h"
 #include "service/ServiceNotify.h"
+#include "skin/SkinImage.h"
 
 namespace zelvane {
 namespace {
@@ -32,6 +33,30 @@ int HostsRunningFrom(const std::string& folder) {
         }
     }
     return running;
+}
+
+// Whether the service button's picture is on the screen where the layout puts
+// it: every opaque pixel of a grid over the picture shows as in the picture.
+bool ServiceButtonShows(CVavorGame& game) {
+    std::unique_ptr<SkinImage> picture;
+    if (!LoadSkinPng(160, picture) || !picture->decoded()) return false;
+    const SkinRect r = game.layout().service;
+    if (r.empty()) return false;
+    int x0 = 0, y0 = 0;
+    WindowOrigin(game, x0, y0);
+    const Cairo::RefPtr<Cairo::ImageSurface>& surface = picture->surface();
+    surface->flush();
+    int opaque = 0;
+    for (int y = 1; y < r.height() && y < surface->get_height(); y += 4) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(surface->get_data() + y * surface->get_stride());
+        for (int x = 1; x < r.width() && x < surface->get_width(); x += 4) {
+            if (row[x] >> 24 != 0xFF) continue;
+            ++opaque;
+            if (ScreenPixel(x0 + r.left + x, y0 + r.top + y) != (row[x] & 0xFFFFFF)) return false;
+        }
+    }
+    return opaque > 0;
 }
 
 // A chat window stand-in: records what the game window asks of it and keeps
@@ -74,8 +99,15 @@ protected:
         });
         server.server().Get("/play/", [this](const httplib::Request& req, httplib::Response& res) {
             Record(plays, req);
-            res.set_content("<html><body style='margin:0;background:#123456'></body></html>",
-                            "text/html");
+            // The game keeps a cookie of its own.
+            res.set_content(
+                "<html><body style='margin:0;background:#123456'><script>"
+                "document.cookie = 'game_only=1; path=/'; fetch('/played');"
+                "</script></body></html>",
+                "text/html");
+        });
+        server.server().Get("/played", [this](const httplib::Request& req, httplib::Response&) {
+            Record(played, req);
         });
         // The heartbeat: "1" goes on. A held answer keeps the worker waiting.
         server.server().Get("/", [this](const httplib::Request& req, httplib::Response& res) {
@@ -122,6 +154,10 @@ protected:
     std::vector<Seen> Plays() {
         std::lock_guard lock(mutex);
         return plays;
+    }
+    std::vector<Seen> Played() {
+        std::lock_guard lock(mutex);
+        return played;
     }
 
     // Puts the test plug-in's `variant` beside the program; none for no plug-in.
@@ -188,7 +224,7 @@ protected:
     HttpTestServer server;
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<Seen> heartbeats, plays;
+    std::vector<Seen> heartbeats, plays, played;
     bool hold_heartbeat = false;
     PeerLog log;
     ChatLog chat;
@@ -230,6 +266,7 @@ TEST_F(ServiceWindow, ButtonWithoutTheBindButtonAndNothingWithoutABar) {
     const int w = game.Width();
     EXPECT_EQ(game.layout().service, (SkinRect{w - 471, 9, w - 471 + 75, 31}));
     EXPECT_EQ(game.layout().caption.right, w - 476);
+    EXPECT_TRUE(PumpUntil([&] { return ServiceButtonShows(game); }));
 }
 
 struct PluginCase {
@@ -336,9 +373,11 @@ TEST_F(ServiceWindow, AMessageFromThePluginsThreadBlinksAndOpensTheChatHidden) {
               "setlnk(02170330,AAClzik,d0,咨询-,d1)\n");
     EXPECT_FALSE(chat.show_on_load);
     EXPECT_EQ(chat.shown, 0);
-    // The button goes on and off.
-    ASSERT_TRUE(PumpUntil([&] { return !game.service().ButtonDrawn(); }));
-    ASSERT_TRUE(PumpUntil([&] { return game.service().ButtonDrawn(); }));
+    // The button goes off and on again on the screen.
+    ASSERT_TRUE(
+        PumpUntil([&] { return !game.service().ButtonDrawn() && !ServiceButtonShows(game); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return game.service().ButtonDrawn() && ServiceButtonShows(game); }));
 
     // A second message blinks on; the link is not asked for again.
     plugin->Forget();
@@ -431,12 +470,16 @@ TEST_F(ServiceWindow, ThePortalSessionReachesTheGamePageAndTheHeartbeat) {
     const std::string game_cookies = Plays().front().cookies;
     EXPECT_NE(game_cookies.find("portal_session=s3cr3t"), std::string::npos) << game_cookies;
     EXPECT_NE(game_cookies.find("uid=42"), std::string::npos) << game_cookies;
+    // The game's own cookie stays with the game page's host.
+    ASSERT_TRUE(PumpUntil([&] { return !Played().empty(); }, 15000));
+    EXPECT_NE(Played().front().cookies.find("game_only=1"), std::string::npos);
 
     StartService(game);
     ASSERT_TRUE(PumpUntil([&] { return !Heartbeats().empty(); }, 10000));
     const std::string beat_cookies = Heartbeats().front().cookies;
     EXPECT_NE(beat_cookies.find("portal_session=s3cr3t"), std::string::npos) << beat_cookies;
     EXPECT_NE(beat_cookies.find("uid=42"), std::string::npos) << beat_cookies;
+    EXPECT_EQ(beat_cookies.find("game_only"), std::string::npos) << beat_cookies;
 }
 
 }  // namespace
