@@ -85,8 +85,8 @@ public:
     // grabbed (no boss key is active then).
     virtual bool ReplaceBossKey(int packed) = 0;
     // The cookies the launcher's web engine would send to `url`, as they are
-    // now: the player's portal session. `done` runs later on the UI thread,
-    // with nothing when there is no web engine.
+    // now: the player's portal session. `done` runs on the UI thread, at once
+    // or later, with nothing when there is no web engine.
     virtual void ReadCookies(const std::string& url, CookiesReady done) {
         (void)url;
         done({});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DevPortal.h"
 #include "LauncherDoubles.h"
 #include "TempDir.h"
 #include "UiTest.h"
@@ -480,6 +481,37 @@ TEST_F(ServiceWindow, ThePortalSessionReachesTheGamePageAndTheHeartbeat) {
     EXPECT_NE(beat_cookies.find("portal_session=s3cr3t"), std::string::npos) << beat_cookies;
     EXPECT_NE(beat_cookies.find("uid=42"), std::string::npos) << beat_cookies;
     EXPECT_EQ(beat_cookies.find("game_only"), std::string::npos) << beat_cookies;
+}
+
+// The whole road with our own plug-in and the local portal: an agent's message
+// queued on the portal makes the button blink and the chat open on the
+// portal's chat page.
+TEST_F(ServiceWindow, OurPluginBringsTheLocalPortalsMessages) {
+    devportal::DevPortal portal;
+    const int port = portal.Bind(0);
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { portal.Serve(); });
+    const std::string service = "127.0.0.1:" + std::to_string(port);
+    MakeFolder("Zelvane with our plug-in");
+    WriteFile(folder + "/static.ini",
+              "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\nservice=" + service + "\n");
+    std::filesystem::copy_file(ZELVANE_OSTRELSVC, folder + "/Ostrelsvc.so");
+
+    CVavorGame& game = Open();
+    StartService(game, "player|10000001|qzta|1|vip3|Velmira|星辉一区|");
+    EXPECT_FALSE(game.service().Blinking());
+    httplib::Client control("127.0.0.1", port);
+    auto queued = control.Get("/__control/service/message?uid=10000001&text=hello");
+    ASSERT_TRUE(queued && queued->body == "ok\n");
+
+    ASSERT_TRUE(PumpUntil([&] { return game.service().BlinkTimerRunning(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return chat.made == 1; }));
+    EXPECT_EQ(chat.link, "http://" + service + "/service/chat?uid=10000001&name=player");
+    EXPECT_FALSE(chat.show_on_load);
+
+    launcher.reset();
+    portal.Stop();
+    serving.join();
 }
 
 }  // namespace
