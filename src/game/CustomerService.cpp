@@ -2,7 +2,6 @@
 
 #include <glibmm/main.h>
 
-#include "net/PortalEndpoints.h"
 #include "platform/MessageBox.h"
 #include "service/ServiceNotify.h"
 #include "service/ServicePlugin.h"
