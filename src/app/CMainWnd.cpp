@@ -349,6 +349,23 @@ void CMainWnd::OnCloseGame() {
     present();
 }
 
+void CMainWnd::ReadCookies(const std::string& url, CookiesReady done) {
+    // The portal dialog holds the web engine; without it there is no session.
+    if (m_pPortalDlg) {
+        m_pPortalDlg->ReadCookies(url, std::move(done));
+    } else {
+        done({});
+    }
+}
+
+std::unique_ptr<IServiceChat> CMainWnd::MakeServiceChat(Gtk::Window& parent,
+                                                        const std::string& link, bool show_on_load,
+                                                        std::function<void()> on_close) {
+    if (!m_options.peers.make_service_chat) return nullptr;
+    return m_options.peers.make_service_chat(*this, parent, link, show_on_load,
+                                             std::move(on_close));
+}
+
 void CMainWnd::PassImText(std::string text) {
     m_strImText = std::move(text);
     PostPassImText();

@@ -7,6 +7,7 @@
 
 #include "browser/ErrorPage.h"
 #include "browser/SplitGameInfo.h"
+#include "browser/WebEngine.h"
 #include "platform/OpenUri.h"
 
 namespace zelvane {
@@ -137,6 +138,10 @@ void CWebDlg::OnDocumentComplete() {
 bool CWebDlg::OnKey(const GdkEventKey& key) {
     // No reload from the keyboard.
     return key.keyval == GDK_KEY_F5;
+}
+
+void CWebDlg::ReadCookies(const std::string& url, CookiesReady done) {
+    WebEngine::Get().ReadCookies(url, std::move(done));
 }
 
 }  // namespace zelvane

@@ -22,6 +22,7 @@ public:
     Gtk::Widget& widget() override { return m_box; }
     void Reload() override;
     void Close() override;
+    void ReadCookies(const std::string& url, CookiesReady done) override;
 
     void OnShowBindBtn() override;
     void OnOpenGame(std::string parameter) override;

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <memory>
+#include <vector>
 
 namespace zelvane {
 namespace {
@@ -39,6 +40,37 @@ WebEngine::WebEngine() {
                                                  cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_free(cookies);
     webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+}
+
+namespace {
+
+void OnCookiesRead(GObject* manager, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<CookiesReady> done(static_cast<CookiesReady*>(data));
+    GList* list =
+        webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
+    std::vector<HttpCookie> cookies;
+    for (GList* item = list; item; item = item->next) {
+        auto* c = static_cast<SoupCookie*>(item->data);
+        HttpCookie cookie;
+        cookie.domain = soup_cookie_get_domain(c) ? soup_cookie_get_domain(c) : "";
+        cookie.path = soup_cookie_get_path(c) ? soup_cookie_get_path(c) : "/";
+        cookie.name = soup_cookie_get_name(c) ? soup_cookie_get_name(c) : "";
+        cookie.value = soup_cookie_get_value(c) ? soup_cookie_get_value(c) : "";
+        cookie.secure = soup_cookie_get_secure(c);
+        cookie.http_only = soup_cookie_get_http_only(c);
+        if (GDateTime* expires = soup_cookie_get_expires(c))
+            cookie.expires = g_date_time_to_unix(expires);
+        cookies.push_back(std::move(cookie));
+    }
+    g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+    (*done)(std::move(cookies));
+}
+
+}  // namespace
+
+void WebEngine::ReadCookies(const std::string& url, CookiesReady done) {
+    webkit_cookie_manager_get_cookies(webkit_web_context_get_cookie_manager(m_context), url.c_str(),
+                                      nullptr, &OnCookiesRead, new CookiesReady(std::move(done)));
 }
 
 }  // namespace zelvane

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "seam/Launcher.h"
+
 namespace zelvane {
 
 // The one web context of the client, with its own data and cache folders under
@@ -18,6 +20,9 @@ public:
     WebKitWebsiteDataManager* data_manager() const { return m_dataManager; }
     const std::string& data_dir() const { return m_dataDir; }
     const std::string& cache_dir() const { return m_cacheDir; }
+    // The cookies the engine would send to `url` now, HTTP-only ones too;
+    // `done` runs on the UI thread once they are read, with none on failure.
+    void ReadCookies(const std::string& url, CookiesReady done);
 
     // Clears every kind of data the engine keeps except cookies, which keep
     // the player signed in. `done` runs on the UI thread once the engine is

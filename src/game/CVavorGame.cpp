@@ -57,7 +57,12 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
       m_cleaner({[this](uint32_t code, const std::string& text) { return m_host.Send(code, text); },
                  [this](std::function<void()> done) { m_launcher.ClearWebData(std::move(done)); },
                  [this] { m_bCleaning = false; }},
-                ClientCacheFolder()) {
+                ClientCacheFolder()),
+      m_service(launcher,
+                {.window = this,
+                 .invalidate_title = [this] { queue_draw_area(0, 0, m_nWidth, kTitleBarHeight); },
+                 .relayout = [this] { Relayout(); },
+                 .bind_shown = [this] { return m_bindShown; }}) {
     set_decorated(false);
     set_app_paintable(true);
     set_title(kWindowText);
@@ -92,6 +97,8 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
 
     // The host embeds its page into this window, so the window needs its X id.
     realize();
+    m_host.set_on_view([this] { SendPortalCookies(); });
+    ReadPortalCookies();
     // The host sizes the page from this window before it loads it, so it
     // starts once the launcher has maximised the window or not.
     m_post.Post([this] { StartGameView(); });
@@ -118,6 +125,23 @@ void CVavorGame::StartGameView() {
     get_display()->sync();
     ReportLaunch(
         m_host.Start(m_launcher.module_dir(), gdk_x11_window_get_xid(xwindow), m_game.address));
+}
+
+void CVavorGame::ReadPortalCookies() {
+    std::weak_ptr<bool> alive = m_alive;
+    m_launcher.ReadCookies("http://" + m_launcher.hosts().portal + "/",
+                           [this, alive](std::vector<HttpCookie> cookies) {
+                               auto still = alive.lock();
+                               if (!still || !*still) return;
+                               m_portalCookies = FormatCookieLines(cookies);
+                               SendPortalCookies();
+                           });
+}
+
+void CVavorGame::SendPortalCookies() {
+    // Whichever comes last, the cookies or the host's report, sends them; a
+    // host started again after F9 gets the same ones.
+    if (m_portalCookies && m_host.ViewId()) SendViewCommand(VIEW_CMD_COOKIES, *m_portalCookies);
 }
 
 void CVavorGame::ReportLaunch(const GameViewLaunch& launch) {
@@ -172,7 +196,8 @@ void CVavorGame::Relayout() {
     take(m_pImgMin, sizes.min_w, &sizes.min_h);
     take(m_pImgMax, sizes.max_w);
     take(m_pImgClose, sizes.close_w);
-    m_layout = LayoutTitleBar(m_nWidth, sizes, m_bindShown, m_bServiceShown);
+    m_layout = LayoutTitleBar(m_nWidth, sizes, m_bindShown, false);
+    m_service.ApplyPlacement(m_layout, m_nWidth);
 }
 
 void CVavorGame::MoveResize(const GameGeometry& g) {
@@ -184,6 +209,7 @@ void CVavorGame::MoveResize(const GameGeometry& g) {
 void CVavorGame::TakeSize(int width, int height) {
     m_nWidth = width;
     m_nHeight = height;
+    m_service.OnResize();
     Relayout();
     queue_draw();
 }
@@ -222,7 +248,7 @@ bool CVavorGame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     stacked(m_pImgBoss, l.boss, m_buttons.state(GameButton::kBoss));
     side(m_pImgClose, l.close, m_buttons.state(GameButton::kClose));
     side(m_pImgMin, l.min, m_buttons.state(GameButton::kMin));
-    if (m_bServiceShown) DrawSkinImage(m_pImgService.get(), cr, l.service);
+    if (m_service.ButtonDrawn()) DrawSkinImage(m_pImgService.get(), cr, l.service);
     side(IsMaximized() ? m_pImgRestore : m_pImgMax, l.max, m_buttons.state(GameButton::kMax));
     // The busy picture stays under the spinner until its last turn is done.
     stacked(m_bCleaning || m_spinner.running() ? m_pImgCleaning : m_pImgClean, l.clean,
@@ -247,7 +273,7 @@ GameButtons::Context CVavorGame::ButtonContext() const {
     GameButtons::Context c;
     c.layout = &m_layout;
     c.bind_active = m_bindShown && m_state.m_bPromoFlag == 0;
-    c.service_active = m_bServiceShown;
+    c.service_active = m_service.DataPresent();
     c.cleaning = m_bCleaning;
     c.caption_drag = m_state.m_bMaximizeGame == 0;
     return c;
@@ -374,7 +400,8 @@ void CVavorGame::RunAction(GameAction action, GdkEventButton* event) {
             break;
         case GameAction::kCleanCache: StartCacheClean(); break;
         case GameAction::kService:
-            // These windows are not part of this build yet.
+            m_service.OnClick();
+            break;
             break;
     }
 }
@@ -522,13 +549,17 @@ bool CVavorGame::BindAnimationStep() {
     return true;
 }
 
-void CVavorGame::StartCustomerService(const std::string&) {
-    // Customer service is not part of this build yet.
+void CVavorGame::StartCustomerService(const std::string& text) {
+    m_service.Start(text);
 }
 
 void CVavorGame::Close() {
     if (m_closed) return;
     m_closed = true;
+    // The service's workers and timers end first: none of them may reach
+    // the window once it starts to go.
+    m_service.Close();
+    *m_alive = false;
     m_bindTimer.disconnect();
     m_popups.CloseAll();
     // The pass's worker ends before the window does, and tells nothing.

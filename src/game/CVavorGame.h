@@ -9,6 +9,7 @@
 #include "game/BindAnimation.h"
 #include "game/CacheCleaner.h"
 #include "game/CleanSpinner.h"
+#include "game/CustomerService.h"
 #include "game/GameButtons.h"
 #include "game/GameFrame.h"
 #include "game/GamePopups.h"
@@ -64,6 +65,7 @@ public:
     int Height() const { return m_nHeight; }
     // The host has heard of the first maximise.
     bool MaxNotified() const { return m_bMaxNotified; }
+    const CustomerService& service() const { return m_service; }
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -98,6 +100,10 @@ private:
     // Takes a size the window is given at once, before the window manager
     // confirms it.
     void TakeSize(int width, int height);
+    // The game page starts in the player's portal session: the host gets the
+    // portal's cookies before it loads the page.
+    void ReadPortalCookies();
+    void SendPortalCookies();
 
     ILauncher& m_launcher;
     SignInState& m_state;
@@ -114,7 +120,6 @@ private:
     TitleBarLayout m_layout;
     GameButtons m_buttons;
     bool m_bindShown = false;
-    bool m_bServiceShown = false;
     bool m_bCleaning = false;
     bool m_bTracking = false;
     bool m_tooltipShown = false;
@@ -137,6 +142,10 @@ private:
     CacheCleaner m_cleaner;
     CleanSpinner m_spinner;
     sigc::connection m_spinnerTimer;
+    // The portal's cookies as the host takes them, once they are read.
+    std::optional<std::string> m_portalCookies;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    CustomerService m_service;
     bool m_closed = false;
     PostTarget m_post;
 };

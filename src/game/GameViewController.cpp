@@ -60,6 +60,7 @@ void GameViewController::OnMessage(uint32_t code, const std::string& text) {
     if (!m_viewId) return;
     m_socket.show();
     m_socket.add_id(*m_viewId);
+    if (m_onView) m_onView();
 }
 
 void GameViewController::OnHostExited() {

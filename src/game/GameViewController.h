@@ -35,6 +35,10 @@ public:
     // ended; nothing otherwise.
     std::optional<GameViewLaunch> Restart();
 
+    // Runs each time a host has reported its view, before anything else is
+    // sent to it.
+    void set_on_view(std::function<void()> on_view) { m_onView = std::move(on_view); }
+
     // Sends a command to the host once it has reported its view; false
     // before that and after it ended.
     bool Send(uint32_t code, const std::string& text);
@@ -66,6 +70,7 @@ private:
     std::string m_moduleDir;
     std::string m_address;
     unsigned long m_windowXid = 0;
+    std::function<void()> m_onView;
     bool m_hostEnded = false;
     bool m_closed = false;
     std::function<void(uint32_t, const std::string&)> m_onReport;

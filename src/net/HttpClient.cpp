@@ -89,6 +89,13 @@ void CHttpClient::ConfigureSession() {
     // An empty name turns the cookie engine on without reading any file, so
     // cookies live exactly as long as this client.
     curl_easy_setopt(m_curl, CURLOPT_COOKIEFILE, "");
+    const std::string lines = FormatCookieLines(m_options.cookies);
+    for (size_t at = 0; at < lines.size();) {
+        const size_t end = lines.find('\n', at);
+        const std::string line = lines.substr(at, end - at);
+        curl_easy_setopt(m_curl, CURLOPT_COOKIELIST, line.c_str());
+        at = end + 1;
+    }
     curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!m_options.ca_file.empty())

@@ -6,6 +6,9 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "net/HttpCookie.h"
 
 namespace zelvane {
 
@@ -30,6 +33,10 @@ struct HttpClientOptions {
     long max_redirects = 10;
     // File of certificate authorities to trust; empty means the system's.
     std::string ca_file;
+    // Cookies the session starts with, such as the player's sign-in cookies
+    // from the web engine. Each goes only where its domain, path and secure
+    // flag allow, as a browser sends it.
+    std::vector<HttpCookie> cookies;
 };
 
 // Fetches one http or https URL with a GET and hands back the body as UTF-8

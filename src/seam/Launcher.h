@@ -3,7 +3,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "net/HttpCookie.h"
 #include "net/PortalEndpoints.h"
 
 namespace Gtk {
@@ -45,6 +47,21 @@ struct SignInState {
     std::string m_strHotkeyName = "无";
 };
 
+// The customer-service chat window the game window opens on the plug-in's
+// link. The game window owns it; the chat window asks for its own closing
+// through the callback it was made with (WM_SERVICE_CLOSE).
+class IServiceChat {
+public:
+    virtual ~IServiceChat() = default;
+    // Shows the chat window.
+    virtual void Show() = 0;
+    // Closes the chat window; the game window deletes it after.
+    virtual void Close() = 0;
+};
+
+// The cookies the launcher's web engine holds, handed over on the UI thread.
+using CookiesReady = std::function<void(std::vector<HttpCookie> cookies)>;
+
 // What the windows ask of the launcher that owns them. They hold this, never
 // the launcher itself.
 class ILauncher {
@@ -70,6 +87,23 @@ public:
     // Clears what the launcher's web engine keeps except cookies (the cache
     // cleaner); `done` runs on the UI thread once it is finished.
     virtual void ClearWebData(std::function<void()> done) = 0;
+    // The cookies the launcher's web engine would send to `url`, as they are
+    // now: the player's portal session. `done` runs on the UI thread, at once
+    // or later, with nothing when there is no web engine.
+    virtual void ReadCookies(const std::string& url, CookiesReady done) {
+        (void)url;
+        done({});
+    }
+    // WM_SERVICE_SHOW's new chat window over `parent` on `link`, hidden, and
+    // shown once its page has loaded when `show_on_load`. `on_close` asks the
+    // game window to close it. Null while no chat window is built in.
+    virtual std::unique_ptr<IServiceChat> MakeServiceChat(Gtk::Window& parent,
+                                                          const std::string& link,
+                                                          bool show_on_load,
+                                                          std::function<void()> on_close) {
+        (void)parent, (void)link, (void)show_on_load, (void)on_close;
+        return nullptr;
+    }
 };
 
 // What the launcher asks of the game window it owns.
@@ -99,6 +133,11 @@ public:
     virtual void Reload() = 0;
     // The dialog's cancel operation, run when the launcher closes.
     virtual void Close() = 0;
+    // The cookies its web engine would send to `url` (ILauncher::ReadCookies).
+    virtual void ReadCookies(const std::string& url, CookiesReady done) {
+        (void)url;
+        done({});
+    }
 };
 
 // How the launcher makes the windows it owns. The application wires the real
@@ -109,6 +148,11 @@ struct LauncherPeers {
     // Clears the web engine's data but cookies; without it there is nothing
     // to clear.
     std::function<void(ILauncher&, std::function<void()> done)> clear_web_data;
+    // The customer-service chat window (ILauncher::MakeServiceChat).
+    std::function<std::unique_ptr<IServiceChat>(ILauncher&, Gtk::Window& parent,
+                                                const std::string& link, bool show_on_load,
+                                                std::function<void()> on_close)>
+        make_service_chat;
 };
 
 }  // namespace zelvane

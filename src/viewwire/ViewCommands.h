@@ -24,6 +24,10 @@ inline constexpr uint32_t VIEW_CMD_TRIM_MEMORY = 1020;
 // is done.
 inline constexpr uint32_t VIEW_CMD_CLEAR_WEB_DATA = 1021;
 inline constexpr uint32_t VIEW_CMD_WEB_DATA_CLEARED = 1022;
+// Game window to host: the player's portal cookies, as lines of the Netscape
+// cookie-file format (possibly none). The host loads the game page only once
+// it has them, so the page starts in the portal's session.
+inline constexpr uint32_t VIEW_CMD_COOKIES = 1023;
 
 // The host's window id from the text of a VIEW_CMD_HANDLE report: the part
 // before the first comma read as hexadecimal, with an optional 0x prefix,

@@ -64,6 +64,8 @@ protected:
         m_host = m_channel.accepted_pid();
         if (!PumpUntil([&] { return !m_reports.empty(); }, kHostMs)) return 0;
         EXPECT_EQ(m_reports.front().code, VIEW_CMD_HANDLE);
+        // The host loads the page once it has the player's cookies: none here.
+        EXPECT_TRUE(m_channel.Send(VIEW_CMD_COOKIES, ""));
         return ParseViewHandle(m_reports.front().text).value_or(0);
     }
 

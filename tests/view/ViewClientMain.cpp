@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         auto plug = zelvane::ParseViewHandle(message.text);
         if (message.code != zelvane::VIEW_CMD_HANDLE || !plug) return;
         frame.Embed(*plug);
+        channel.Send(zelvane::VIEW_CMD_COOKIES, "");
         std::printf("%d\n", static_cast<int>(channel.accepted_pid()));
         std::fflush(stdout);
     });

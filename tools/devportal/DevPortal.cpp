@@ -47,6 +47,8 @@ const Page kHelp{"help", "help.html", {}};
 const Page kIndex{"index", "index.html", {}};
 const Page kNotFound{"notfound", "notfound.html", {}};
 const Page kHeartbeat{"heartbeat", "", {}};
+// The customer-service server's message queue, polled by the plug-in.
+const Page kServiceMessages{"service", "", {}};
 
 // Paths as the client and the pages write them; a trailing slash is optional.
 struct Route {
@@ -54,8 +56,13 @@ struct Route {
     const Page* page;
 };
 const Route kRoutes[] = {
-    {"/game/s/qzta", &kSignIn}, {"/game/s/jihuo", &kBind}, {"/play", &kPlay}, {"/pay", &kPay},
-    {"/service/chat", &kChat},  {"/help", &kHelp},
+    {"/game/s/qzta", &kSignIn},
+    {"/game/s/jihuo", &kBind},
+    {"/play", &kPlay},
+    {"/pay", &kPay},
+    {"/service/chat", &kChat},
+    {"/help", &kHelp},
+    {"/service/messages", &kServiceMessages},
 };
 
 std::string_view WithoutTrailingSlashes(std::string_view path) {
@@ -176,6 +183,27 @@ std::string DevPortal::Origin(const httplib::Request& req) const {
     return "http://" + host;
 }
 
+void DevPortal::QueueAgentMessage(const std::string& uid, std::string text) {
+    // One message a line: line breaks in the text would split it.
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    std::lock_guard lock(m_agentMutex);
+    m_agentMessages[uid].push_back(std::move(text));
+}
+
+std::string DevPortal::TakeAgentMessages(const std::string& uid) {
+    std::lock_guard lock(m_agentMutex);
+    std::string lines;
+    for (const std::string& who : {uid, std::string()}) {
+        auto it = m_agentMessages.find(who);
+        if (it == m_agentMessages.end()) continue;
+        for (const std::string& text : it->second) lines += text + "\n";
+        m_agentMessages.erase(it);
+    }
+    return lines;
+}
+
 void DevPortal::Handle(const httplib::Request& req, httplib::Response& res) {
     if (req.path.starts_with(kControlPrefix)) {
         HandleControl(req, res);
@@ -185,6 +213,10 @@ void DevPortal::Handle(const httplib::Request& req, httplib::Response& res) {
     m_log.Record(page.name, RawQuery(req));
     if (&page == &kHeartbeat) {
         res.set_content(m_log.heartbeat_answer(), std::string(kText));
+        return;
+    }
+    if (&page == &kServiceMessages) {
+        res.set_content(TakeAgentMessages(QueryValue(req, "uid")), std::string(kText));
         return;
     }
 
@@ -214,8 +246,15 @@ void DevPortal::HandleControl(const httplib::Request& req, httplib::Response& re
             for (const std::string& query : queries) lines += query + "\n";
             res.set_content(lines, std::string(kText));
         }
+    } else if (what == "service/message") {
+        std::string text = QueryValue(req, "text");
+        if (text.empty()) text = "您好，客服有新消息给您";
+        QueueAgentMessage(QueryValue(req, "uid"), std::move(text));
+        res.set_content("ok\n", std::string(kText));
     } else if (what == "reset") {
         m_log.Reset();
+        std::lock_guard lock(m_agentMutex);
+        m_agentMessages.clear();
         res.set_content("ok\n", std::string(kText));
     } else {
         res.status = 404;

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -36,6 +38,10 @@ private:
     // "http://" and the Host the request named, so every address a page hands
     // over points back at the host the client used (127.0.0.1 or localhost).
     std::string Origin(const httplib::Request& req) const;
+    // The customer-service server's agent messages, waiting per user id until
+    // the player's plug-in asks for them ("" waits for whoever asks first).
+    void QueueAgentMessage(const std::string& uid, std::string text);
+    std::string TakeAgentMessages(const std::string& uid);
 
     httplib::Server m_server;
     RequestLog m_log;
@@ -43,6 +49,8 @@ private:
     std::mutex m_runMutex;
     bool m_serving = false;
     bool m_stopRequested = false;
+    std::mutex m_agentMutex;
+    std::map<std::string, std::deque<std::string>> m_agentMessages;
 };
 
 }  // namespace devportal

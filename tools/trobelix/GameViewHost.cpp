@@ -12,6 +12,7 @@
 #include "base/WebAddress.h"
 #include "cleaner/MemoryTrim.h"
 #include "game/GameFrame.h"
+#include "net/HttpCookie.h"
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewSocket.h"
 #include "viewwire/ViewWire.h"
@@ -109,7 +110,8 @@ void GameViewHost::ShowPage() {
         gtk_widget_get_preferred_size(plug, &minimum, nullptr);
         GtkAllocation allocation{0, 0, area->first, area->second};
         gtk_widget_size_allocate(plug, &allocation);
-        LoadGame();
+        m_sized = true;
+        LoadWhenReady();
     } else {
         // Without the game window's size, the page waits for the one its
         // socket gives it.
@@ -123,7 +125,51 @@ void GameViewHost::OnViewSized(GtkWidget* view, GdkRectangle* allocation, gpoint
     auto* host = static_cast<GameViewHost*>(self);
     g_signal_handler_disconnect(view, host->m_sizeHandler);
     host->m_sizeHandler = 0;
-    host->LoadGame();
+    host->m_sized = true;
+    host->LoadWhenReady();
+}
+
+void GameViewHost::LoadWhenReady() {
+    if (m_loaded || !m_sized || !m_cookiesIn) return;
+    m_loaded = true;
+    LoadGame();
+}
+
+void GameViewHost::ImportCookies(const std::string& lines) {
+    // One set per host: the session as it was when the game opened.
+    if (m_cookiesAsked || !m_view) return;
+    m_cookiesAsked = true;
+    WebKitCookieManager* manager =
+        webkit_web_context_get_cookie_manager(webkit_web_view_get_context(m_view));
+    const gint64 now = g_get_real_time() / G_USEC_PER_SEC;
+    for (const HttpCookie& c : ParseCookieLines(lines)) {
+        if (c.expires != 0 && c.expires <= now) continue;
+        SoupCookie* cookie =
+            soup_cookie_new(c.name.c_str(), c.value.c_str(), c.domain.c_str(), c.path.c_str(), -1);
+        soup_cookie_set_secure(cookie, c.secure);
+        soup_cookie_set_http_only(cookie, c.http_only);
+        if (c.expires != 0) {
+            GDateTime* expires = g_date_time_new_from_unix_utc(c.expires);
+            soup_cookie_set_expires(cookie, expires);
+            g_date_time_unref(expires);
+        }
+        ++m_cookiesPending;
+        webkit_cookie_manager_add_cookie(manager, cookie, nullptr, &GameViewHost::OnCookieAdded,
+                                         this);
+        soup_cookie_free(cookie);
+    }
+    if (m_cookiesPending == 0) {
+        m_cookiesIn = true;
+        LoadWhenReady();
+    }
+}
+
+void GameViewHost::OnCookieAdded(GObject* manager, GAsyncResult* result, gpointer self) {
+    webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
+    auto* host = static_cast<GameViewHost*>(self);
+    if (--host->m_cookiesPending > 0) return;
+    host->m_cookiesIn = true;
+    host->LoadWhenReady();
 }
 
 void GameViewHost::LoadGame() {
@@ -190,6 +236,7 @@ void GameViewHost::OnMessage(const ViewMessage& message) {
         case VIEW_CMD_CLOSE: Quit(); break;
         case VIEW_CMD_TRIM_MEMORY: TrimMemory(); break;
         case VIEW_CMD_CLEAR_WEB_DATA: ClearWebData(message.text); break;
+        case VIEW_CMD_COOKIES: ImportCookies(message.text); break;
         default: break;
     }
 }

@@ -32,7 +32,11 @@ private:
     bool ConnectToGameWindow();
     void ShowPage();
     static void OnViewSized(GtkWidget* view, GdkRectangle* allocation, gpointer self);
+    // Loads the game once the page has its size and the portal's cookies.
+    void LoadWhenReady();
     void LoadGame();
+    void ImportCookies(const std::string& lines);
+    static void OnCookieAdded(GObject* manager, GAsyncResult* result, gpointer self);
     bool ReportPlug();
     void OnMessage(const ViewMessage& message);
     static void OnPlugDestroyed(GtkWidget* plug, gpointer self);
@@ -59,6 +63,11 @@ private:
     // page is still to commit.
     std::string m_failed;
     bool m_standingIn = false;
+    bool m_sized = false;
+    bool m_cookiesIn = false;
+    bool m_cookiesAsked = false;
+    int m_cookiesPending = 0;
+    bool m_loaded = false;
     WebKitWebView* m_view = nullptr;  // held by the plug
     // Cancelled when the host goes, so no clear reports to a host that is gone.
     GCancellable* m_cancel = g_cancellable_new();

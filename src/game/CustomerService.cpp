@@ -1,0 +1,194 @@
+#include "game/CustomerService.h"
+
+#include <glibmm/main.h>
+
+#include "platform/MessageBox.h"
+#include "service/ServiceNotify.h"
+#include "service/ServicePlugin.h"
+
+namespace zelvane {
+namespace {
+
+// ongetlok missing: ends in an ASCII "!".
+constexpr const char* kNoOnGetLok = "DLL函数寻找失败!";
+// setacc missing: ends in a full-width "！".
+constexpr const char* kNoSetAcc = "DLL函数寻找失败！";
+
+}  // namespace
+
+CustomerService::CustomerService(ILauncher& launcher, Frame frame)
+    : m_launcher(launcher), m_frame(std::move(frame)) {
+    // The plug-in may call at any time from any thread: the text only
+    // travels to this thread, and is dropped once the window has closed.
+    m_notifications = ServiceNotifications::Attach([post = &m_post, this](std::string text) {
+        post->Post([this, text = std::move(text)]() mutable { OnServiceBlink(std::move(text)); });
+    });
+}
+
+CustomerService::~CustomerService() {
+    Close();
+}
+
+void CustomerService::Start(const std::string& text) {
+    std::optional<ServiceData> data = SplitServiceText(text);
+    if (!data || m_closed) return;
+    m_data = std::move(data);
+    if (InitServicePlugin()) {
+        if (!m_plugin->OnGetLok(&OnServiceNotify)) {
+            ShowMessageBox(m_frame.window, {kNoOnGetLok, kAppTitle});
+        }
+    }
+    // The button shows with the data whether or not the plug-in is ready: a
+    // click then tells the player that the service cannot be reached.
+    m_placedBesideBind = m_frame.bind_shown();
+    m_frame.relayout();
+    m_frame.invalidate_title();
+    StopBlink();
+    StartHeartbeat({(*m_data)[1], (*m_data)[2], (*m_data)[3]});
+}
+
+bool CustomerService::InitServicePlugin() {
+    if (!m_plugin) m_plugin = ServicePlugin::Load(m_launcher.module_dir());
+    return m_plugin && m_plugin->Init(m_launcher.hosts().service, *m_data);
+}
+
+void CustomerService::StartHeartbeat(const HeartbeatData& data) {
+    // The heartbeat speaks for the player's portal session: it carries the
+    // cookies the launcher's web engine holds for the portal.
+    const std::string portal = m_launcher.hosts().portal;
+    std::weak_ptr<bool> alive = m_alive;
+    m_launcher.ReadCookies(
+        "http://" + portal + "/", [this, alive, portal, data](std::vector<HttpCookie> cookies) {
+            auto still = alive.lock();
+            if (!still || !*still) return;
+            HttpClientOptions http;
+            http.cookies = std::move(cookies);
+            m_heartbeats.push_back(std::make_unique<HeartbeatWorker>(
+                portal, data, m_bHeartbeat, HeartbeatWorker::kDefaultPause, std::move(http)));
+        });
+}
+
+void CustomerService::OnResize() {
+    if (!m_data) return;
+    m_placedBesideBind = m_frame.bind_shown();
+}
+
+void CustomerService::ApplyPlacement(TitleBarLayout& layout, int width) const {
+    // Once placed, the button stays where it is when the bind button goes,
+    // until the next start-up or resize places it again.
+    if (m_data) PlaceServiceButton(layout, width, m_placedBesideBind);
+}
+
+std::optional<bool> CustomerService::SetAcc() {
+    std::optional<bool> ready = m_plugin ? m_plugin->SetAcc(*m_data) : std::nullopt;
+    if (!ready) ShowMessageBox(m_frame.window, {kNoSetAcc, kAppTitle});
+    return ready;
+}
+
+void CustomerService::OnClick() {
+    if (!m_data || m_closed) return;
+    if (m_pVipWnd) {
+        m_pVipWnd->Show();
+        return;
+    }
+    if (SetAcc().value_or(false)) RequestServiceLink(true);
+}
+
+bool CustomerService::RequestServiceLink(bool show) {
+    std::optional<std::string> link = m_plugin ? m_plugin->SetLnk(*m_data) : std::nullopt;
+    if (!link) return false;
+    m_strServiceLink = std::move(*link);
+    m_bLinkOpen = 1;
+    m_post.Post([this, show] { OnServiceShow(show); });
+    return true;
+}
+
+void CustomerService::OnServiceBlink(std::string text) {
+    if (m_closed) return;
+    m_strServiceLink = std::move(text);
+    m_bServiceBlink = 1;
+    if (m_frame.window->get_visible()) {
+        StartBlink();
+    } else if (!m_showConnection.connected()) {
+        // Hidden by the boss key: the blinking starts when the window is back,
+        // and nothing waits for it meanwhile.
+        m_showConnection = m_frame.window->signal_show().connect([this] {
+            m_showConnection.disconnect();
+            StartBlink();
+        });
+    }
+}
+
+void CustomerService::StartBlink() {
+    if (m_closed || !m_data) return;
+    if (m_bLinkOpen == 0) {
+        SetAcc();
+        RequestServiceLink(false);
+    }
+    // A close that came in meanwhile ended this message's blinking.
+    if (m_bServiceBlink == 0 || m_blinkTimer.connected()) return;
+    m_blink.Start();
+    m_blinkTimer = Glib::signal_timeout().connect(sigc::mem_fun(*this, &CustomerService::BlinkStep),
+                                                  ServiceBlink::kPeriodMs);
+    m_frame.invalidate_title();
+}
+
+bool CustomerService::BlinkStep() {
+    if (m_bServiceBlink == 0) {
+        StopBlink();
+        return false;
+    }
+    m_blink.Tick();
+    m_frame.invalidate_title();
+    return true;
+}
+
+void CustomerService::StopBlink() {
+    m_bServiceBlink = 0;
+    m_showConnection.disconnect();
+    m_blinkTimer.disconnect();
+    if (!m_blink.running()) return;
+    m_blink.Stop();
+    // The paint draws the button as usual again.
+    m_frame.invalidate_title();
+}
+
+void CustomerService::OnServiceShow(bool show) {
+    if (m_closed) return;
+    if (m_pVipWnd) {
+        m_pVipWnd->Show();
+        return;
+    }
+    m_pVipWnd = m_launcher.MakeServiceChat(*m_frame.window, m_strServiceLink, show,
+                                           [this] { PostServiceClose(); });
+    if (!m_pVipWnd) g_debug("No chat window to open on %s", m_strServiceLink.c_str());
+}
+
+void CustomerService::PostServiceClose() {
+    m_post.Post([this] { OnServiceClose(); });
+}
+
+void CustomerService::OnServiceClose() {
+    if (m_closed) return;
+    if (auto chat = std::move(m_pVipWnd)) chat->Close();
+    StopBlink();
+    m_bHeartbeat = 0;
+    m_bLinkOpen = 0;
+}
+
+void CustomerService::Close() {
+    if (m_closed) return;
+    m_closed = true;
+    // After this no notification reaches the window; one under way has been
+    // queued already and is dropped with the post target.
+    ServiceNotifications::Detach(m_notifications);
+    *m_alive = false;
+    m_showConnection.disconnect();
+    m_blinkTimer.disconnect();
+    if (auto chat = std::move(m_pVipWnd)) chat->Close();
+    // Every worker is told first, so they wind down together.
+    for (auto& worker : m_heartbeats) worker->RequestStop();
+    m_heartbeats.clear();
+}
+
+}  // namespace zelvane

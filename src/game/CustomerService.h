@@ -1,0 +1,111 @@
+#pragma once
+
+#include <gtkmm/window.h>
+#include <sigc++/connection.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/ServiceButton.h"
+#include "net/Heartbeat.h"
+#include "platform/UiPost.h"
+#include "seam/Launcher.h"
+#include "service/ServiceText.h"
+
+namespace zelvane {
+
+class ServicePlugin;
+
+// The game window's side of customer service: the player's service data from
+// the portal, the plug-in, the service button's place and blinking, the chat
+// window's link and the heartbeat. Everything runs on the UI thread; the
+// plug-in's notifications and the heartbeat workers only post here. Close
+// (or the destructor) ends every timer and worker before the window goes.
+class CustomerService {
+public:
+    // What it asks of the game window it belongs to.
+    struct Frame {
+        Gtk::Window* window = nullptr;
+        // The title strip, 0,0 to W by 40.
+        std::function<void()> invalidate_title;
+        // The button's place changed: the title bar is laid out again.
+        std::function<void()> relayout;
+        // Whether the bind button is in the title bar now.
+        std::function<bool()> bind_shown;
+    };
+
+    CustomerService(ILauncher& launcher, Frame frame);
+    ~CustomerService();
+    CustomerService(const CustomerService&) = delete;
+    CustomerService& operator=(const CustomerService&) = delete;
+
+    // StartCustomerService: a text without "|" changes nothing.
+    void Start(const std::string& text);
+    // The window's width changed: the button is placed again.
+    void OnResize();
+    // Puts the button into a fresh layout of a window `width` pixels wide.
+    void ApplyPlacement(TitleBarLayout& layout, int width) const;
+    // A press on the button.
+    void OnClick();
+    // WM_SERVICE_CLOSE, posted by the chat window.
+    void PostServiceClose();
+    // Ends every timer and worker and lets go of the plug-in's notifications.
+    void Close();
+
+    // Service data is present: the button is in the title bar and takes clicks.
+    bool DataPresent() const { return m_data.has_value(); }
+    bool ButtonDrawn() const { return DataPresent() && m_blink.ButtonDrawn(); }
+
+    // What tests look at.
+    bool Blinking() const { return m_bServiceBlink != 0; }
+    bool BlinkWaitsForShow() const { return m_showConnection.connected(); }
+    bool LinkOpen() const { return m_bLinkOpen != 0; }
+    bool HeartbeatOn() const { return m_bHeartbeat.load() != 0; }
+    bool ChatOpen() const { return static_cast<bool>(m_pVipWnd); }
+    const std::string& ServiceLink() const { return m_strServiceLink; }
+    size_t HeartbeatWorkers() const { return m_heartbeats.size(); }
+    bool BlinkTimerRunning() const { return m_blinkTimer.connected(); }
+
+private:
+    bool InitServicePlugin();
+    void StartHeartbeat(const HeartbeatData& data);
+    bool RequestServiceLink(bool show);
+    void OnServiceBlink(std::string text);
+    void StartBlink();
+    bool BlinkStep();
+    void StopBlink();
+    void OnServiceShow(bool show);
+    void OnServiceClose();
+    // setacc: none (after the player was told) when it cannot be called.
+    std::optional<bool> SetAcc();
+
+    ILauncher& m_launcher;
+    Frame m_frame;
+    ServicePlugin* m_plugin = nullptr;
+
+    std::optional<ServiceData> m_data;
+    bool m_placedBesideBind = false;
+    std::string m_strServiceLink;
+    int m_bLinkOpen = 0;
+    int m_bServiceBlink = 0;
+    ServiceBlink m_blink;
+    sigc::connection m_blinkTimer;
+    sigc::connection m_showConnection;
+    std::unique_ptr<IServiceChat> m_pVipWnd;
+
+    // Before the workers, which read it until they are joined.
+    std::atomic<int> m_bHeartbeat{1};
+    std::vector<std::unique_ptr<HeartbeatWorker>> m_heartbeats;
+
+    uint64_t m_notifications = 0;
+    bool m_closed = false;
+    // Cookie reads answer later; they find out here whether we are still there.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    PostTarget m_post;
+};
+
+}  // namespace zelvane

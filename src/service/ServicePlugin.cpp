@@ -1,0 +1,60 @@
+#include "service/ServicePlugin.h"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace zelvane {
+
+ServicePlugin* ServicePlugin::Load(const std::string& module_dir) {
+    // Only a plug-in from the program's own folder: a bare name would make
+    // dlopen search the library path.
+    if (module_dir.empty() || module_dir.front() != '/') return nullptr;
+    const std::string path = module_dir + kServicePluginName;
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<ServicePlugin>> loaded;
+    std::lock_guard lock(mutex);
+    if (auto it = loaded.find(path); it != loaded.end()) return it->second.get();
+    // Never closed: the plug-in's threads may still call back until the end.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return nullptr;
+    auto& plugin = loaded[path];
+    plugin.reset(new ServicePlugin(handle));
+    return plugin.get();
+}
+
+void* ServicePlugin::Find(const char* name) const {
+    return dlsym(m_handle, name);
+}
+
+bool ServicePlugin::Init(const std::string& host, const ServiceData& d) const {
+    auto init = reinterpret_cast<ostrelsvc_init_fn>(Find("init"));
+    if (!init) return false;
+    return init(host.c_str(), kServiceAccount, kServiceGroup, d[1].c_str(), d[4].c_str(),
+                d[2].c_str(), d[5].c_str(), d[3].c_str(), d[6].c_str(), kServiceTag) != 0;
+}
+
+bool ServicePlugin::OnGetLok(ostrelsvc_notify_fn notify) const {
+    auto ongetlok = reinterpret_cast<ostrelsvc_ongetlok_fn>(Find("ongetlok"));
+    if (!ongetlok) return false;
+    ongetlok(notify);
+    return true;
+}
+
+std::optional<bool> ServicePlugin::SetAcc(const ServiceData& d) const {
+    auto setacc = reinterpret_cast<ostrelsvc_setacc_fn>(Find("setacc"));
+    if (!setacc) return std::nullopt;
+    return setacc(kServiceAccount, kServiceGroup, kServiceLabel, d[1].c_str()) != 0;
+}
+
+std::optional<std::string> ServicePlugin::SetLnk(const ServiceData& d) const {
+    auto setlnk = reinterpret_cast<ostrelsvc_setlnk_fn>(Find("setlnk"));
+    if (!setlnk) return std::nullopt;
+    const char* link =
+        setlnk(kServiceAccount, kServiceGroup, d[0].c_str(), kServiceLabel, d[1].c_str());
+    return std::string(link ? link : "");
+}
+
+}  // namespace zelvane

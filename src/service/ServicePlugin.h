@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "service/ServiceText.h"
+#include "service/ostrelsvc.h"
+
+namespace zelvane {
+
+// The plug-in's file name, beside the executable.
+inline constexpr const char* kServicePluginName = "Ostrelsvc.so";
+
+// The fixed values the client hands the plug-in.
+inline constexpr const char* kServiceAccount = "02170330";
+inline constexpr const char* kServiceGroup = "AAClzik";
+inline constexpr const char* kServiceLabel = "咨询-";
+inline constexpr const char* kServiceTag = "cs";
+
+// The customer-service plug-in, loaded by absolute path from the program's own
+// folder and kept for the life of the process. Each export is looked up when it
+// is called, so a missing one is told apart from a call that failed.
+class ServicePlugin {
+public:
+    // The plug-in in `module_dir` (the program's folder, ending in '/'): loaded
+    // at the first call that finds it, then the same object every time. Null
+    // while it is missing or cannot be loaded; a later call tries again.
+    static ServicePlugin* Load(const std::string& module_dir);
+
+    // init with the host and data fields 1, 4, 2, 5, 3, 6: false when the
+    // export is missing or says the service is not ready.
+    bool Init(const std::string& host, const ServiceData& data) const;
+    // ongetlok: false when the export is missing (nothing is registered).
+    bool OnGetLok(ostrelsvc_notify_fn notify) const;
+    // setacc with data field 1: none when the export is missing.
+    std::optional<bool> SetAcc(const ServiceData& data) const;
+    // setlnk with data fields 0 and 1, the text copied at once: none when the
+    // export is missing. A null answer is an empty link.
+    std::optional<std::string> SetLnk(const ServiceData& data) const;
+
+    ServicePlugin(const ServicePlugin&) = delete;
+    ServicePlugin& operator=(const ServicePlugin&) = delete;
+
+private:
+    explicit ServicePlugin(void* handle) : m_handle(handle) {}
+    void* Find(const char* name) const;
+
+    void* m_handle;
+};
+
+}  // namespace zelvane

@@ -1,0 +1,17 @@
+#include "service/ServiceText.h"
+
+namespace zelvane {
+
+std::optional<ServiceData> SplitServiceText(std::string_view text) {
+    if (text.find('|') == std::string_view::npos) return std::nullopt;
+    ServiceData data;
+    for (std::string& field : data) {
+        const size_t bar = text.find('|');
+        if (bar == std::string_view::npos) break;
+        field = text.substr(0, bar);
+        text.remove_prefix(bar + 1);
+    }
+    return data;
+}
+
+}  // namespace zelvane

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "net/Heartbeat.h"
+#include "net/HttpCookie.h"
+#include "net/TestServers.h"
+
+namespace zelvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(HttpCookie, LinesReadBackAsTheyWereAndUnwritableCookiesAreLeftOut) {
+    const std::vector<HttpCookie> cookies = {
+        {"127.0.0.1", "/", "session", "abc=def", false, true, 0},
+        {".portal.test", "/game", "uid", "42", true, false, 2000000000},
+    };
+    const std::string lines = FormatCookieLines(cookies);
+    EXPECT_EQ(lines,
+              "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tabc=def\n"
+              ".portal.test\tTRUE\t/game\tTRUE\t2000000000\tuid\t42\n");
+    EXPECT_EQ(ParseCookieLines(lines), cookies);
+
+    // A tab or a line break would make a second cookie out of one.
+    EXPECT_EQ(FormatCookieLines({{"h", "/", "a", "x\ty"},
+                                 {"h", "/", "b", "x\nevil\t1"},
+                                 {"", "/", "c", "1"},
+                                 {"h", "/", "", "1"}}),
+              "");
+    EXPECT_TRUE(ParseCookieLines("# comment\n\ngarbage\nh\tFALSE\t/\tFALSE\tnan\tn\tv\n").empty());
+}
+
+// The heartbeat goes out with the player's portal cookies, and only with those
+// a browser would send there.
+TEST(HeartbeatCookies, TheReportCarriesThePortalSessionCookies) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string target, cookie_header;
+    testing::HttpTestServer portal;
+    portal.server().Get("/", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        target = req.target;
+        cookie_header = req.get_header_value("Cookie");
+        changed.notify_all();
+        res.set_content("0", "text/plain");
+    });
+    portal.Start();
+
+    HttpClientOptions http;
+    http.cookies = {
+        {"127.0.0.1", "/", "session", "s1", false, true, 0},
+        {"127.0.0.1", "/", "uid", "42", false, false, 0},
+        // Not the portal's: never sent there.
+        {"other.test", "/", "elsewhere", "x", false, false, 0},
+        {"127.0.0.1", "/deep/", "deeper", "x", false, false, 0},
+    };
+    std::atomic<int> flag{1};
+    HeartbeatWorker worker(portal.Host(), {"u 1", "g&2", "f3"}, flag, 60s, http);
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return !target.empty(); }));
+    EXPECT_EQ(target, "/?m=game&c=heartbeat&userid=u%201&g_id=g%262&f_id=f3&type=cs");
+    EXPECT_EQ(cookie_header, "session=s1; uid=42");
+}
+
+}  // namespace
+}  // namespace zelvane

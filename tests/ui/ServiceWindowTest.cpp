@@ -1,0 +1,518 @@
+#include "net/TestServers.h"  // before any X11 header, whose macros clash with it
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DevPortal.h"
+#include "LauncherDoubles.h"
+#include "TempDir.h"
+#include "UiTest.h"
+#include "app/CMainWnd.h"
+#include "browser/CWebDlg.h"
+#include "game/CVavorGame.h"
+#include "service/RecordingPlugin.h"
+#include "service/ServiceNotify.h"
+#include "skin/SkinImage.h"
+
+namespace zelvane {
+namespace {
+
+using namespace zelvane::testing;
+
+// Whether a game view host started from this folder is still running.
+int HostsRunningFrom(const std::string& folder) {
+    int running = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        if (ReadFile(entry.path().string() + "/cmdline").rfind(folder + "/trobelix", 0) == 0) {
+            ++running;
+        }
+    }
+    return running;
+}
+
+// Whether the service button's picture is on the screen where the layout puts
+// it: every opaque pixel of a grid over the picture shows as in the picture.
+bool ServiceButtonShows(CVavorGame& game) {
+    std::unique_ptr<SkinImage> picture;
+    if (!LoadSkinPng(160, picture) || !picture->decoded()) return false;
+    const SkinRect r = game.layout().service;
+    if (r.empty()) return false;
+    int x0 = 0, y0 = 0;
+    WindowOrigin(game, x0, y0);
+    const Cairo::RefPtr<Cairo::ImageSurface>& surface = picture->surface();
+    surface->flush();
+    int opaque = 0;
+    for (int y = 1; y < r.height() && y < surface->get_height(); y += 4) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(surface->get_data() + y * surface->get_stride());
+        for (int x = 1; x < r.width() && x < surface->get_width(); x += 4) {
+            if (row[x] >> 24 != 0xFF) continue;
+            ++opaque;
+            if (ScreenPixel(x0 + r.left + x, y0 + r.top + y) != (row[x] & 0xFFFFFF)) return false;
+        }
+    }
+    return opaque > 0;
+}
+
+// A chat window stand-in: records what the game window asks of it and keeps
+// its way of asking to be closed.
+struct ChatLog {
+    int made = 0;
+    int shown = 0;
+    int closed = 0;
+    std::string link;
+    bool show_on_load = false;
+    std::function<void()> close_me;
+};
+
+class FakeChat : public IServiceChat {
+public:
+    explicit FakeChat(ChatLog& log) : m_log(log) {}
+    void Show() override { ++m_log.shown; }
+    void Close() override { ++m_log.closed; }
+
+private:
+    ChatLog& m_log;
+};
+
+// What the local portal saw of one kind of request.
+struct Seen {
+    std::string target;
+    std::string cookies;
+};
+
+class ServiceWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The sign-in page starts the player's session.
+        server.server().Get("/game/s/qzta/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "portal_session=s3cr3t; Path=/; HttpOnly");
+            res.set_content(
+                "<html><head><script>document.cookie='uid=42; path=/';</script>"
+                "</head><body>sign in</body></html>",
+                "text/html");
+        });
+        server.server().Get("/play/", [this](const httplib::Request& req, httplib::Response& res) {
+            Record(plays, req);
+            // The game keeps a cookie of its own.
+            res.set_content(
+                "<html><body style='margin:0;background:#123456'><script>"
+                "document.cookie = 'game_only=1; path=/'; fetch('/played');"
+                "</script></body></html>",
+                "text/html");
+        });
+        server.server().Get("/played", [this](const httplib::Request& req, httplib::Response&) {
+            Record(played, req);
+        });
+        // The heartbeat: "1" goes on. A held answer keeps the worker waiting.
+        server.server().Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+            Record(heartbeats, req);
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !hold_heartbeat; });
+            res.set_content("1", "text/plain");
+        });
+        server.Start();
+        MakeFolder("Zelvane Game");
+    }
+
+    // A program folder of its own: a plug-in, once loaded, stays for the
+    // process, so each plug-in the test uses lies in a folder of its own.
+    void MakeFolder(const std::string& name) {
+        folder = dir.path() + "/" + name;
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(ZELVANE_TROBELIX, folder + "/trobelix");
+        std::filesystem::permissions(folder + "/trobelix", std::filesystem::perms::owner_all);
+        WriteFile(folder + "/static.ini",
+                  "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\nservice=svc.test:81\n");
+    }
+
+    void TearDown() override {
+        {
+            std::lock_guard lock(mutex);
+            hold_heartbeat = false;
+        }
+        changed.notify_all();
+        launcher.reset();
+        EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 15000));
+    }
+
+    void Record(std::vector<Seen>& list, const httplib::Request& req) {
+        std::lock_guard lock(mutex);
+        list.push_back({req.target, req.get_header_value("Cookie")});
+        changed.notify_all();
+    }
+
+    std::vector<Seen> Heartbeats() {
+        std::lock_guard lock(mutex);
+        return heartbeats;
+    }
+    std::vector<Seen> Plays() {
+        std::lock_guard lock(mutex);
+        return plays;
+    }
+    std::vector<Seen> Played() {
+        std::lock_guard lock(mutex);
+        return played;
+    }
+
+    // Puts the test plug-in's `variant` beside the program; none for no plug-in.
+    void UsePlugin(const char* variant) {
+        std::filesystem::copy_file(
+            std::string(ZELVANE_TEST_PLUGINS) + "/" + variant + "/Ostrelsvc.so",
+            folder + "/Ostrelsvc.so");
+        plugin = std::make_unique<RecordingPlugin>(folder + "/");
+    }
+
+    CVavorGame& Open(int promo = 1, bool real_portal = false) {
+        CMainWnd::Options options;
+        options.module_dir = folder + "/";
+        options.peers = FakePeers(log);
+        if (real_portal) {
+            options.peers.make_portal = [](ILauncher& w) -> std::unique_ptr<IPortalDialog> {
+                return std::make_unique<CWebDlg>(w);
+            };
+        }
+        options.peers.make_game = [](ILauncher& w,
+                                     const GameInfo& game) -> std::unique_ptr<IGameWindow> {
+            return std::make_unique<CVavorGame>(w, game);
+        };
+        options.peers.make_service_chat = [this](ILauncher&, Gtk::Window&, const std::string& link,
+                                                 bool show_on_load,
+                                                 std::function<void()> on_close) {
+            ++chat.made;
+            chat.link = link;
+            chat.show_on_load = show_on_load;
+            chat.close_me = std::move(on_close);
+            return std::make_unique<FakeChat>(chat);
+        };
+        launcher = std::make_unique<CMainWnd>(std::move(options));
+        launcher->show();
+        EXPECT_TRUE(PumpUntil([&] { return launcher->portal() != nullptr; }));
+        if (real_portal) {
+            EXPECT_TRUE(PumpUntil([&] { return launcher->m_bPageLoading == 0; }, 15000));
+        }
+        launcher->m_bMaximizeGame = 0;
+        launcher->m_bPromoFlag = promo;
+        launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
+        auto* game = static_cast<CVavorGame*>(launcher->game());
+        EXPECT_TRUE(PumpUntil([&] { return game->get_mapped(); }));
+        return *game;
+    }
+
+    // The portal's "ShowIM", on the road it takes.
+    void StartService(CVavorGame& game, const std::string& text = "d0|d1|d2|d3|d4|d5|d6|") {
+        launcher->PassImText(text);
+        ASSERT_TRUE(PumpUntil([&] { return game.service().DataPresent(); }));
+    }
+
+    void ClickService(CVavorGame& game) {
+        int x = 0, y = 0;
+        WindowOrigin(game, x, y);
+        const SkinRect r = game.layout().service;
+        XMoveTo(x + r.left + 4, y + r.top + 4);
+        XClickAt(x + r.left + 5, y + r.top + 5);
+        ASSERT_TRUE(XMarker(game));
+    }
+
+    TempDir dir;
+    std::string folder;
+    HttpTestServer server;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Seen> heartbeats, plays, played;
+    bool hold_heartbeat = false;
+    PeerLog log;
+    ChatLog chat;
+    std::unique_ptr<RecordingPlugin> plugin;
+    std::unique_ptr<CMainWnd> launcher;
+};
+
+TEST_F(ServiceWindow, ButtonSitsBesideTheBindButtonUntilAResizeAfterItWent) {
+    UsePlugin("full");
+    CVavorGame& game = Open(/*promo=*/0);
+    const int w = game.Width();
+    EXPECT_TRUE(game.layout().service.empty());
+    StartService(game);
+    EXPECT_EQ(game.layout().service, (SkinRect{w - 612, 9, w - 612 + 75, 31}));
+    EXPECT_EQ(game.layout().caption.right, w - 617);
+
+    // The bind button goes; the service button keeps its place.
+    launcher->m_bPromoFlag = 1;
+    ASSERT_TRUE(PumpUntil([&] { return game.layout().bind.empty(); }));
+    EXPECT_EQ(game.layout().service.left, w - 612);
+    // Until the window's size changes.
+    game.ToggleMaximize();
+    ASSERT_TRUE(PumpUntil([&] { return game.Width() != w; }));
+    const int wide = game.Width();
+    EXPECT_EQ(game.layout().service, (SkinRect{wide - 471, 9, wide - 471 + 75, 31}));
+    EXPECT_EQ(game.layout().caption.right, wide - 476);
+}
+
+TEST_F(ServiceWindow, ButtonWithoutTheBindButtonAndNothingWithoutABar) {
+    UsePlugin("full");
+    CVavorGame& game = Open(/*promo=*/1);
+    launcher->PassImText("no bar in it");
+    ASSERT_TRUE(XMarker(game));
+    launcher->PassImText("");
+    ASSERT_TRUE(XMarker(game));
+    EXPECT_FALSE(game.service().DataPresent());
+    EXPECT_EQ(plugin->Calls(), "");
+    StartService(game);
+    const int w = game.Width();
+    EXPECT_EQ(game.layout().service, (SkinRect{w - 471, 9, w - 471 + 75, 31}));
+    EXPECT_EQ(game.layout().caption.right, w - 476);
+    EXPECT_TRUE(PumpUntil([&] { return ServiceButtonShows(game); }));
+}
+
+struct PluginCase {
+    const char* variant;  // nullptr: no plug-in beside the program
+    std::vector<std::string> start_messages;
+    std::vector<std::string> click_messages;
+    bool chat_opens;
+};
+
+TEST_F(ServiceWindow, StartUpAndClickFollowWhatThePluginOffers) {
+    const PluginCase cases[] = {
+        {"full", {}, {}, true},
+        {"no_ongetlok", {"DLL函数寻找失败!"}, {}, true},
+        {"no_setacc", {}, {"DLL函数寻找失败！"}, false},
+        // The library stays loaded: the link is still asked for.
+        {"init_fails", {}, {}, true},
+        {nullptr, {}, {"DLL函数寻找失败！"}, false},
+    };
+    for (const PluginCase& c : cases) {
+        const std::string name = c.variant ? c.variant : "none";
+        SCOPED_TRACE(name);
+        MakeFolder("Zelvane " + name);
+        plugin.reset();
+        if (c.variant) UsePlugin(c.variant);
+        chat = {};
+        MessageBoxScript boxes(MbResult::kOk);
+        const size_t beats = Heartbeats().size();
+        CVavorGame& game = Open();
+        StartService(game);
+        std::vector<std::string> asked;
+        for (const auto& r : boxes.asked()) asked.push_back(r.text);
+        EXPECT_EQ(asked, c.start_messages);
+        // The heartbeat starts whether or not the plug-in is ready.
+        ASSERT_TRUE(PumpUntil([&] { return Heartbeats().size() > beats; }, 10000));
+        EXPECT_EQ(Heartbeats().back().target,
+                  "/?m=game&c=heartbeat&userid=d1&g_id=d2&f_id=d3&type=cs");
+
+        ClickService(game);
+        asked.clear();
+        for (size_t i = c.start_messages.size(); i < boxes.asked().size(); ++i) {
+            asked.push_back(boxes.asked()[i].text);
+        }
+        EXPECT_EQ(asked, c.click_messages);
+        if (c.chat_opens) {
+            ASSERT_TRUE(PumpUntil([&] { return chat.made == 1; }));
+            EXPECT_EQ(chat.link, "http://chat.test/room?player=d0");
+            EXPECT_TRUE(chat.show_on_load);
+            EXPECT_TRUE(game.service().LinkOpen());
+        } else {
+            ASSERT_TRUE(XMarker(game));
+            EXPECT_EQ(chat.made, 0);
+            EXPECT_FALSE(game.service().LinkOpen());
+        }
+        launcher.reset();
+        ASSERT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 15000));
+    }
+}
+
+TEST_F(ServiceWindow, PluginCallsCarryTheFieldsInTheirOrder) {
+    UsePlugin("full");
+    CVavorGame& game = Open();
+    StartService(game, "a0|a1|a2|a3|a4|a5|a6|");
+    EXPECT_EQ(plugin->Calls(),
+              "init(svc.test:81,02170330,AAClzik,a1,a4,a2,a5,a3,a6,cs)\n"
+              "ongetlok(callback)\n");
+    plugin->Forget();
+    ClickService(game);
+    ASSERT_TRUE(PumpUntil([&] { return chat.made == 1; }));
+    EXPECT_EQ(plugin->Calls(),
+              "setacc(02170330,AAClzik,咨询-,a1)\n"
+              "setlnk(02170330,AAClzik,a0,咨询-,a1)\n");
+    // A second click shows the chat window it has.
+    plugin->Forget();
+    ClickService(game);
+    EXPECT_EQ(chat.shown, 1);
+    EXPECT_EQ(chat.made, 1);
+    EXPECT_EQ(plugin->Calls(), "");
+}
+
+TEST_F(ServiceWindow, AClickTheServiceRefusesDoesNothing) {
+    UsePlugin("full");
+    CVavorGame& game = Open();
+    StartService(game, "a0|refused|");
+    MessageBoxScript boxes(MbResult::kOk);
+    ClickService(game);
+    ASSERT_TRUE(XMarker(game));
+    EXPECT_TRUE(boxes.asked().empty());
+    EXPECT_EQ(chat.made, 0);
+    EXPECT_FALSE(game.service().LinkOpen());
+}
+
+TEST_F(ServiceWindow, AMessageFromThePluginsThreadBlinksAndOpensTheChatHidden) {
+    UsePlugin("full");
+    CVavorGame& game = Open();
+    StartService(game);
+    plugin->Forget();
+    EXPECT_EQ(plugin->NotifyFromThread("http://chat.test/message"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return game.service().BlinkTimerRunning(); }));
+    EXPECT_TRUE(game.service().Blinking());
+    // The link is asked for on the first blink, and the chat waits hidden.
+    ASSERT_TRUE(PumpUntil([&] { return chat.made == 1; }));
+    EXPECT_EQ(plugin->Calls(),
+              "setacc(02170330,AAClzik,咨询-,d1)\n"
+              "setlnk(02170330,AAClzik,d0,咨询-,d1)\n");
+    EXPECT_FALSE(chat.show_on_load);
+    EXPECT_EQ(chat.shown, 0);
+    // The button goes off and on again on the screen.
+    ASSERT_TRUE(
+        PumpUntil([&] { return !game.service().ButtonDrawn() && !ServiceButtonShows(game); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return game.service().ButtonDrawn() && ServiceButtonShows(game); }));
+
+    // A second message blinks on; the link is not asked for again.
+    plugin->Forget();
+    EXPECT_EQ(plugin->NotifyFromThread("again"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return game.service().ServiceLink() == "again"; }));
+    EXPECT_EQ(plugin->Calls(), "");
+
+    // A click shows the waiting chat window.
+    ClickService(game);
+    EXPECT_EQ(chat.shown, 1);
+
+    // The chat window's close ends the blinking, the link and the heartbeat.
+    chat.close_me();
+    ASSERT_TRUE(PumpUntil([&] { return chat.closed == 1; }));
+    EXPECT_FALSE(game.service().Blinking());
+    EXPECT_FALSE(game.service().BlinkTimerRunning());
+    EXPECT_TRUE(game.service().ButtonDrawn());
+    EXPECT_FALSE(game.service().LinkOpen());
+    EXPECT_FALSE(game.service().HeartbeatOn());
+    EXPECT_FALSE(game.service().ChatOpen());
+
+    // The next message asks for a new link and makes a new, hidden chat.
+    EXPECT_EQ(plugin->NotifyFromThread("later"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return chat.made == 2; }));
+    EXPECT_FALSE(chat.show_on_load);
+    EXPECT_TRUE(game.service().Blinking());
+}
+
+TEST_F(ServiceWindow, AMessageWhileTheBossKeyHidesTheGameBlinksOnceItIsBack) {
+    UsePlugin("full");
+    CVavorGame& game = Open();
+    StartService(game);
+    plugin->Forget();
+    launcher->ToggleBossKey();
+    ASSERT_FALSE(game.get_visible());
+    EXPECT_EQ(plugin->NotifyFromThread("while hidden"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return game.service().Blinking(); }));
+    // Waiting for the window holds nothing up.
+    EXPECT_TRUE(game.service().BlinkWaitsForShow());
+    ASSERT_TRUE(XMarker(*launcher));
+    EXPECT_FALSE(game.service().BlinkTimerRunning());
+    EXPECT_EQ(plugin->Calls(), "");
+    EXPECT_EQ(chat.made, 0);
+
+    launcher->ToggleBossKey();
+    ASSERT_TRUE(PumpUntil([&] { return game.service().BlinkTimerRunning(); }));
+    ASSERT_TRUE(PumpUntil([&] { return chat.made == 1; }));
+    EXPECT_FALSE(game.service().BlinkWaitsForShow());
+}
+
+TEST_F(ServiceWindow, AMessageAfterTheGameWindowClosedIsDropped) {
+    UsePlugin("full");
+    CVavorGame& game = Open();
+    StartService(game);
+    launcher->PostCloseGame();
+    ASSERT_TRUE(PumpUntil([&] { return launcher->game() == nullptr; }));
+    EXPECT_EQ(plugin->NotifyFromThread("nobody there"), 0);
+    EXPECT_EQ(OnServiceNotify("nobody there"), 0);
+}
+
+TEST_F(ServiceWindow, ClosingTheGameWindowEndsEveryTimerAndWorkerAtOnce) {
+    UsePlugin("full");
+    {
+        std::lock_guard lock(mutex);
+        hold_heartbeat = true;
+    }
+    CVavorGame& game = Open();
+    StartService(game);
+    // A heartbeat waits on the portal's answer; a blink runs.
+    ASSERT_TRUE(PumpUntil([&] { return !Heartbeats().empty(); }, 10000));
+    EXPECT_EQ(plugin->NotifyFromThread("blink"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return game.service().BlinkTimerRunning(); }));
+    ASSERT_EQ(game.service().HeartbeatWorkers(), 1u);
+
+    // The launcher's close: the window is torn down before it is deleted.
+    game.Close();
+    EXPECT_FALSE(game.service().BlinkTimerRunning());
+    EXPECT_EQ(game.service().HeartbeatWorkers(), 0u);
+    EXPECT_EQ(chat.closed, chat.made);
+    launcher->PostCloseGame();
+    ASSERT_TRUE(PumpUntil([&] { return launcher->game() == nullptr; }));
+}
+
+TEST_F(ServiceWindow, ThePortalSessionReachesTheGamePageAndTheHeartbeat) {
+    UsePlugin("full");
+    CVavorGame& game = Open(1, /*real_portal=*/true);
+    ASSERT_TRUE(PumpUntil([&] { return !Plays().empty(); }, 30000));
+    // The game page's very first request is made in the portal's session,
+    // the cookie the page itself cannot read included.
+    const std::string game_cookies = Plays().front().cookies;
+    EXPECT_NE(game_cookies.find("portal_session=s3cr3t"), std::string::npos) << game_cookies;
+    EXPECT_NE(game_cookies.find("uid=42"), std::string::npos) << game_cookies;
+    // The game's own cookie stays with the game page's host.
+    ASSERT_TRUE(PumpUntil([&] { return !Played().empty(); }, 15000));
+    EXPECT_NE(Played().front().cookies.find("game_only=1"), std::string::npos);
+
+    StartService(game);
+    ASSERT_TRUE(PumpUntil([&] { return !Heartbeats().empty(); }, 10000));
+    const std::string beat_cookies = Heartbeats().front().cookies;
+    EXPECT_NE(beat_cookies.find("portal_session=s3cr3t"), std::string::npos) << beat_cookies;
+    EXPECT_NE(beat_cookies.find("uid=42"), std::string::npos) << beat_cookies;
+    EXPECT_EQ(beat_cookies.find("game_only"), std::string::npos) << beat_cookies;
+}
+
+// The whole road with our own plug-in and the local portal: an agent's message
+// queued on the portal makes the button blink and the chat open on the
+// portal's chat page.
+TEST_F(ServiceWindow, OurPluginBringsTheLocalPortalsMessages) {
+    devportal::DevPortal portal;
+    const int port = portal.Bind(0);
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { portal.Serve(); });
+    const std::string service = "127.0.0.1:" + std::to_string(port);
+    MakeFolder("Zelvane with our plug-in");
+    WriteFile(folder + "/static.ini",
+              "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\nservice=" + service + "\n");
+    std::filesystem::copy_file(ZELVANE_OSTRELSVC, folder + "/Ostrelsvc.so");
+
+    CVavorGame& game = Open();
+    StartService(game, "player|10000001|qzta|1|vip3|Velmira|星辉一区|");
+    EXPECT_FALSE(game.service().Blinking());
+    httplib::Client control("127.0.0.1", port);
+    auto queued = control.Get("/__control/service/message?uid=10000001&text=hello");
+    ASSERT_TRUE(queued && queued->body == "ok\n");
+
+    ASSERT_TRUE(PumpUntil([&] { return game.service().BlinkTimerRunning(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return chat.made == 1; }));
+    EXPECT_EQ(chat.link, "http://" + service + "/service/chat?uid=10000001&name=player");
+    EXPECT_FALSE(chat.show_on_load);
+
+    launcher.reset();
+    portal.Stop();
+    serving.join();
+}
+
+}  // namespace
+}  // namespace zelvane

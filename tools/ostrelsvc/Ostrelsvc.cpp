@@ -1,0 +1,180 @@
+// Ostrelsvc.so: our own customer-service plug-in, built against the published
+// interface (service/ostrelsvc.h). It talks to the customer-service server of
+// the local portal (tools/devportal):
+//   GET http://HOST/service/messages?uid=USERID  the agent's waiting messages
+//   http://HOST/service/chat?uid=USERID&name=ACCOUNT  the chat page
+// A worker thread of its own polls for messages and calls the client's notify
+// callback with the chat page's address when one came in. The worker ends when
+// the library is unloaded or the process exits.
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "service/ostrelsvc.h"
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often the server is asked; a message shows within this long.
+constexpr auto kPollEvery = 2s;
+
+std::string Encode(const std::string& value) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : value) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+class Service {
+public:
+    ~Service() { Stop(); }
+
+    bool Init(const char* host, const char* user_id) {
+        std::lock_guard lock(m_mutex);
+        m_host = host ? host : "";
+        m_userId = user_id ? user_id : "";
+        if (m_host.empty()) return false;
+        if (!m_worker.joinable()) {
+            m_stop = false;
+            m_worker = std::thread([this] { Poll(); });
+        }
+        return true;
+    }
+
+    void SetNotify(ostrelsvc_notify_fn notify) { m_notify = notify; }
+
+    void SetAccount(const char* account) {
+        std::lock_guard lock(m_mutex);
+        if (account) m_account = account;
+    }
+
+    // The link for the calling thread, kept until its next call. No
+    // thread_local: its destructors would keep the library from unloading.
+    const char* ChatLinkFor(std::thread::id caller) {
+        std::lock_guard lock(m_mutex);
+        std::string& link = m_links[caller];
+        link = ChatLinkLocked();
+        return link.c_str();
+    }
+
+    // Ends the worker; a request under way is abandoned.
+    void Stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_worker.joinable()) m_worker.join();
+    }
+
+private:
+    std::string ChatLinkLocked() const {
+        return "http://" + m_host + "/service/chat?uid=" + Encode(m_userId) +
+               "&name=" + Encode(m_account);
+    }
+
+    static size_t Collect(char* data, size_t size, size_t count, void* body) {
+        static_cast<std::string*>(body)->append(data, size * count);
+        return size * count;
+    }
+
+    static int Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<Service*>(self)->m_stop ? 1 : 0;
+    }
+
+    void Poll() {
+        CURL* curl = curl_easy_init();
+        if (!curl) return;
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Service::Collect);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Service::Progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            const std::string url =
+                "http://" + m_host + "/service/messages?uid=" + Encode(m_userId);
+            const std::string link = ChatLinkLocked();
+            lock.unlock();
+            std::string body;
+            long status = 0;
+            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+            if (curl_easy_perform(curl) == CURLE_OK) {
+                curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            }
+            const ostrelsvc_notify_fn notify = m_notify;
+            if (status == 200 && !body.empty() && notify && !m_stop) notify(link.c_str());
+            lock.lock();
+            m_wake.wait_for(lock, kPollEvery, [this] { return m_stop.load(); });
+        }
+        lock.unlock();
+        curl_easy_cleanup(curl);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_stop{false};
+    std::atomic<ostrelsvc_notify_fn> m_notify{nullptr};
+    std::string m_host, m_userId, m_account;
+    std::map<std::thread::id, std::string> m_links;
+    std::thread m_worker;
+};
+
+Service* g_service = nullptr;
+
+Service& TheService() {
+    // Made on first use, ended by the destructor function below.
+    static std::once_flag once;
+    std::call_once(once, [] { g_service = new Service(); });
+    return *g_service;
+}
+
+// Runs when the library is unloaded and when the process exits, before the
+// client's own state goes (the plug-in was loaded after it): the worker ends
+// and never calls back again.
+__attribute__((destructor)) void EndService() {
+    if (g_service) g_service->Stop();
+}
+
+}  // namespace
+
+EXPORT unsigned char init(const char* host, const char*, const char*, const char* d1, const char*,
+                          const char*, const char*, const char*, const char*, const char*) {
+    return TheService().Init(host, d1) ? 1 : 0;
+}
+
+EXPORT void ongetlok(ostrelsvc_notify_fn notify) {
+    TheService().SetNotify(notify);
+}
+
+EXPORT unsigned char setacc(const char*, const char*, const char*, const char* d1) {
+    return d1 && *d1 ? 1 : 0;
+}
+
+EXPORT const char* setlnk(const char*, const char*, const char* d0, const char*, const char*) {
+    Service& service = TheService();
+    service.SetAccount(d0);
+    return service.ChatLinkFor(std::this_thread::get_id());
+}
