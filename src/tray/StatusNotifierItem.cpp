@@ -109,6 +109,8 @@ struct StatusNotifierItem::Impl {
     guint watchId = 0;
     bool nameOwned = false;
     bool watcherPresent = false;
+    // Cleared when the item goes, for the bus request that may outlive it.
+    std::shared_ptr<Impl*> self = std::make_shared<Impl*>(this);
     // Tells a late answer to an older registration from the current one.
     unsigned generation = 0;
     std::string busName;
@@ -119,7 +121,7 @@ struct StatusNotifierItem::Impl {
         unsigned generation;
     };
 
-    static void OnBus(GObject*, GAsyncResult* result, gpointer self);
+    static void OnBus(GObject*, GAsyncResult* result, gpointer data);
     void Start(GDBusConnection* connection);
     void Register();
     static void OnRegistered(GObject* source, GAsyncResult* result, gpointer data);
@@ -134,13 +136,17 @@ struct StatusNotifierItem::Impl {
 
 StatusNotifierItem::StatusNotifierItem(Options options)
     : m_impl(std::make_unique<Impl>(std::move(options))) {
-    g_bus_get(G_BUS_TYPE_SESSION, m_impl->cancellable, &Impl::OnBus, m_impl.get());
+    // The session bus connection is the process's shared one: a cancelled
+    // request would cancel its making for every other user, so a request
+    // outlived by the item finds the item gone instead.
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::OnBus, new std::shared_ptr<Impl*>(m_impl->self));
 }
 
 StatusNotifierItem::~StatusNotifierItem() = default;
 
 StatusNotifierItem::Impl::~Impl() {
     // Answers still on their way see the cancellation and leave this alone.
+    *self = nullptr;
     g_cancellable_cancel(cancellable);
     if (watchId) g_bus_unwatch_name(watchId);
     if (ownId) g_bus_unown_name(ownId);
@@ -158,15 +164,17 @@ const std::string& StatusNotifierItem::bus_name() const {
     return m_impl->busName;
 }
 
-void StatusNotifierItem::Impl::OnBus(GObject*, GAsyncResult* result, gpointer self) {
+void StatusNotifierItem::Impl::OnBus(GObject*, GAsyncResult* result, gpointer data) {
+    auto* token = static_cast<std::shared_ptr<Impl*>*>(data);
+    Impl* impl = **token;
+    delete token;
     GError* error = nullptr;
     GDBusConnection* connection = g_bus_get_finish(result, &error);
-    if (Cancelled(error)) {
-        g_error_free(error);
+    if (error) g_error_free(error);
+    if (!impl) {
+        if (connection) g_object_unref(connection);
         return;
     }
-    if (error) g_error_free(error);
-    auto* impl = static_cast<Impl*>(self);
     if (!connection) return impl->SetHosted(false);
     impl->Start(connection);
 }
