@@ -297,8 +297,20 @@ CMainWnd::TrayKind CMainWnd::tray_kind() const {
 void CMainWnd::ShowTrayMenuAt(int x, int y) {
     if (!m_trayMenu) return;
     if (get_visible()) present();
-    m_trayMenu->popup_at_rect(get_screen()->get_root_window(), Gdk::Rectangle(x, y, 1, 1),
-                              Gdk::GRAVITY_NORTH_WEST, Gdk::GRAVITY_NORTH_WEST, nullptr);
+    // A menu wants the press that asked for it; a host's request over the bus
+    // brings none, so a right press at that point stands in for it.
+    Glib::RefPtr<Gdk::Window> root = get_screen()->get_root_window();
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.window = GDK_WINDOW(g_object_ref(root->gobj()));
+    press->button.button = 3;
+    press->button.time = GDK_CURRENT_TIME;
+    press->button.x = press->button.x_root = x;
+    press->button.y = press->button.y_root = y;
+    gdk_event_set_device(press,
+                         gdk_seat_get_pointer(gdk_display_get_default_seat(get_display()->gobj())));
+    m_trayMenu->popup_at_rect(root, Gdk::Rectangle(x, y, 1, 1), Gdk::GRAVITY_NORTH_WEST,
+                              Gdk::GRAVITY_NORTH_WEST, press);
+    gdk_event_free(press);
 }
 
 bool CMainWnd::OnTrayButton(GdkEventButton* event) {
