@@ -158,7 +158,7 @@ TEST_F(Tray, WithoutAWatcherTheXEmbedIconDocks) {
     auto w = Make(StartMode::kHidden);
     EXPECT_TRUE(Shows(*w, CMainWnd::TrayKind::kXEmbed));
     EXPECT_TRUE(PumpUntil([&] { return xembed.docked() == 1; }));
-    // Its right-click menu is the launcher's, as ever.
+    // A hidden start stays hidden.
     EXPECT_FALSE(w->get_visible());
 }
 
