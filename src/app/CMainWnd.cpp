@@ -21,8 +21,9 @@ CMainWnd* g_pMainWnd = nullptr;
 constexpr const char* kWindowText = "VantoroVelmira";
 // The program's name as desktops list it beside its notification icon.
 constexpr const char* kTrayTitle = "Vantoro Velmira";
-// The name of the program's icon where it is installed in the icon theme.
-constexpr const char* kTrayIconName = "zelvane";
+// The program's icon where the package installed it in the icon theme: the
+// desktop entry's id.
+constexpr const char* kTrayIconName = "org.zelvane.Zelvane";
 // The notification menu's one command.
 constexpr int kTrayExitCommand = 32772;
 

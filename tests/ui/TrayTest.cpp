@@ -187,6 +187,10 @@ TEST_F(Tray, ActivatingTheItemShowsTheHiddenLauncher) {
     EXPECT_FALSE(w->get_visible());
     EXPECT_EQ(log.portals_made, 0);
 
+    // Not installed: the skin's picture alone.
+    EXPECT_EQ(
+        Printed(watcher.Property(watcher.items()[0], "/StatusNotifierItem", kItem, "IconName")),
+        "''");
     ASSERT_TRUE(CallItem(watcher, watcher.items()[0], "Activate", 0, 0));
     EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
     // The first show of a hidden start brings the portal with it.
@@ -261,6 +265,10 @@ TEST_F(Tray, TheHiddenProgramComesBackFromItsIconAndEndsFromItsMenu) {
         std::filesystem::copy_file(std::string(ZELVANE_BIN_DIR) + "/" + file, dir.File(file));
     }
     WriteFile(dir.File("static.ini"), "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\n");
+    // The icon where the package puts it, in the player's own data folder.
+    const std::string icons = std::string(getenv("XDG_DATA_HOME")) + "/icons/hicolor/64x64/apps";
+    std::filesystem::create_directories(icons);
+    std::filesystem::copy_file(ZELVANE_ICON_PNG, icons + "/org.zelvane.Zelvane.png");
     ASSERT_TRUE(watcher.Start());
 
     std::string program = dir.File("zelvane");
@@ -273,6 +281,12 @@ TEST_F(Tray, TheHiddenProgramComesBackFromItsIconAndEndsFromItsMenu) {
 
     EXPECT_TRUE(PumpUntil([&] { return watcher.items().size() == 1; }, 15000));
     const std::string item = watcher.items().empty() ? "" : watcher.items()[0];
+    // Installed, its icon comes from the theme; the skin's picture travels too.
+    EXPECT_EQ(Printed(watcher.Property(item, "/StatusNotifierItem", kItem, "IconName")),
+              "'org.zelvane.Zelvane'");
+    EXPECT_EQ(
+        Printed(watcher.Property(item, "/StatusNotifierItem", kItem, "IconPixmap")).substr(0, 10),
+        "[(64, 64, ");
     EXPECT_FALSE(VisibleWindowNamed("VantoroVelmira"));
     EXPECT_TRUE(CallItem(watcher, item, "Activate", 0, 0));
     EXPECT_TRUE(PumpUntil([&] { return VisibleWindowNamed("VantoroVelmira"); }, 15000));
