@@ -1,10 +1,10 @@
 #include "browser/CWebBrowser.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <json-glib/json-glib.h>
 
 #include <algorithm>
 
+#include "browser/BridgeMessage.h"
 #include "browser/BridgeScripts.h"
 #include "browser/WebEngine.h"
 #include "net/PortalEndpoints.h"
@@ -13,15 +13,6 @@ namespace zelvane {
 namespace {
 
 constexpr const char* kNoScrollStyle = "html, body { overflow: hidden !important; }";
-
-std::string JsonString(const std::string& text) {
-    JsonNode* node = json_node_init_string(json_node_alloc(), text.c_str());
-    gchar* out = json_to_string(node, FALSE);
-    std::string result = out;
-    g_free(out);
-    json_node_unref(node);
-    return result;
-}
 
 std::string ReplaceAll(std::string text, std::string_view what, const std::string& with) {
     for (size_t pos = text.find(what); pos != std::string::npos;
@@ -172,44 +163,11 @@ void CWebBrowser::RememberRequest(const std::string& uri, NavigationRequest requ
 }
 
 std::string CWebBrowser::HandleBridgeCall(const char* payload) {
-    std::string origin, name;
-    bool main_frame = false;
-    std::vector<CJSDispatch::Arg> args;
-    JsonParser* parser = json_parser_new();
-    if (payload && json_parser_load_from_data(parser, payload, -1, nullptr)) {
-        JsonNode* root = json_parser_get_root(parser);
-        if (root && JSON_NODE_HOLDS_OBJECT(root)) {
-            JsonObject* object = json_node_get_object(root);
-            if (const char* o = json_object_get_string_member_with_default(object, "o", nullptr)) {
-                origin = o;
-            }
-            if (const char* m = json_object_get_string_member_with_default(object, "m", nullptr)) {
-                name = m;
-            }
-            main_frame = json_object_get_boolean_member_with_default(object, "t", FALSE);
-            JsonNode* list_node = json_object_get_member(object, "a");
-            JsonArray* list = list_node && JSON_NODE_HOLDS_ARRAY(list_node)
-                                  ? json_node_get_array(list_node)
-                                  : nullptr;
-            for (guint i = 0; list && i < json_array_get_length(list); ++i) {
-                JsonNode* arg = json_array_get_element(list, i);
-                if (JSON_NODE_HOLDS_VALUE(arg) && json_node_get_value_type(arg) == G_TYPE_STRING) {
-                    args.emplace_back(json_node_get_string(arg));
-                } else {
-                    args.emplace_back(std::nullopt);
-                }
-            }
-        }
-    }
-    g_object_unref(parser);
+    BridgeCall call = DecodeBridgeCall(payload);
     // The main frame's origin is known here; a call that claims to come from
     // the main frame must come from the page it shows.
-    if (main_frame && origin != m_committedOrigin) origin.clear();
-
-    CJSDispatch::Result result = m_external.Call(name, args, origin);
-    if (result.script_error) return R"({"e":"Object doesn't support this property or method"})";
-    if (!result.value) return R"({"v":null})";
-    return "{\"v\":" + JsonString(*result.value) + "}";
+    if (call.main_frame && call.origin != m_committedOrigin) call.origin.clear();
+    return EncodeBridgeReply(m_external.Call(call.name, call.args, call.origin));
 }
 
 gboolean CWebBrowser::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {

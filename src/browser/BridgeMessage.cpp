@@ -1,0 +1,54 @@
+#include "browser/BridgeMessage.h"
+
+#include <json-glib/json-glib.h>
+
+namespace zelvane {
+
+std::string JsonString(const std::string& text) {
+    JsonNode* node = json_node_init_string(json_node_alloc(), text.c_str());
+    gchar* out = json_to_string(node, FALSE);
+    std::string result = out;
+    g_free(out);
+    json_node_unref(node);
+    return result;
+}
+
+BridgeCall DecodeBridgeCall(const char* payload) {
+    BridgeCall call;
+    JsonParser* parser = json_parser_new();
+    if (payload && json_parser_load_from_data(parser, payload, -1, nullptr)) {
+        JsonNode* root = json_parser_get_root(parser);
+        if (root && JSON_NODE_HOLDS_OBJECT(root)) {
+            JsonObject* object = json_node_get_object(root);
+            if (const char* o = json_object_get_string_member_with_default(object, "o", nullptr)) {
+                call.origin = o;
+            }
+            if (const char* m = json_object_get_string_member_with_default(object, "m", nullptr)) {
+                call.name = m;
+            }
+            call.main_frame = json_object_get_boolean_member_with_default(object, "t", FALSE);
+            JsonNode* list_node = json_object_get_member(object, "a");
+            JsonArray* list = list_node && JSON_NODE_HOLDS_ARRAY(list_node)
+                                  ? json_node_get_array(list_node)
+                                  : nullptr;
+            for (guint i = 0; list && i < json_array_get_length(list); ++i) {
+                JsonNode* arg = json_array_get_element(list, i);
+                if (JSON_NODE_HOLDS_VALUE(arg) && json_node_get_value_type(arg) == G_TYPE_STRING) {
+                    call.args.emplace_back(json_node_get_string(arg));
+                } else {
+                    call.args.emplace_back(std::nullopt);
+                }
+            }
+        }
+    }
+    g_object_unref(parser);
+    return call;
+}
+
+std::string EncodeBridgeReply(const CJSDispatch::Result& result) {
+    if (result.script_error) return R"({"e":"Object doesn't support this property or method"})";
+    if (!result.value) return R"({"v":null})";
+    return "{\"v\":" + JsonString(*result.value) + "}";
+}
+
+}  // namespace zelvane
