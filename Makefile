@@ -10,7 +10,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 120
 
 .PHONY: run test deps build build-test contact-sheet artwork bench format format-check clean \
-        install deb screenshot fuzz
+        install deb screenshot fuzz stress kill-run
 
 deps:
 	@scripts/install-deps.sh
@@ -62,6 +62,20 @@ fuzz: deps
 	  -DZELVANE_FUZZ=ON -DZELVANE_TESTS=OFF -DZELVANE_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzzers
 	@scripts/run-fuzz.sh $(FUZZ_BUILD)/bin $(FUZZ_SECONDS)
+
+# 500 game windows with the real host, opened, played and closed (STRESS_CYCLES),
+# in the test build; a small ASan quarantine keeps freed memory from counting
+# as growth.
+STRESS_CYCLES ?= 500
+stress: build-test
+	@cmake --build $(TEST_BUILD) --target game_stress -j$(JOBS)
+	@STRESS_CYCLES=$(STRESS_CYCLES) ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=8 \
+	  tests/run-test.sh --display 1920x1080 $(TEST_BUILD)/bin/game_stress
+
+# The client killed 1,000 times during its first-start static.ini write.
+KILL_RUNS ?= 1000
+kill-run: build
+	@tests/stress/kill-run.sh $(BUILD)/bin $(KILL_RUNS)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -1,0 +1,127 @@
+// The stress run: open the game window with the real game view host, let the
+// game run for a second, close it; STRESS_CYCLES times (500 unless set). Then
+// the launcher exits. No host may be left, and the client's open descriptors
+// and proportional memory must come back to within 10 % of the first cycle's.
+#include "net/TestServers.h"  // before any X11 header, whose macros clash with it
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "app/CMainWnd.h"
+#include "game/CVavorGame.h"
+#include "ui/LauncherDoubles.h"
+#include "ui/UiTest.h"
+
+namespace zelvane {
+namespace {
+
+using namespace zelvane::testing;
+
+int HostsRunningFrom(const std::string& folder) {
+    int hosts = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        if (ReadFile(entry.path().string() + "/cmdline").rfind(folder + "/trobelix", 0) == 0) {
+            ++hosts;
+        }
+    }
+    return hosts;
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++n;
+    }
+    return n;
+}
+
+// Proportional set size of this process, in KiB.
+long PssKib() {
+    std::ifstream in("/proc/self/smaps_rollup");
+    std::string key;
+    long value = 0;
+    while (in >> key) {
+        if (key == "Pss:") {
+            in >> value;
+            return value;
+        }
+        in.ignore(1 << 16, '\n');
+    }
+    return 0;
+}
+
+TEST(GameStress, OpenPlayCloseCycles) {
+    const int cycles = std::getenv("STRESS_CYCLES") ? std::atoi(std::getenv("STRESS_CYCLES")) : 500;
+    HttpTestServer server;
+    server.server().Get("/play/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(
+            "<html><body style='margin:0;background:#123456'><canvas id=c width=400 height=300>"
+            "</canvas><script>let t=0;(function f(){const g=c.getContext('2d');"
+            "g.fillStyle='hsl('+(t++%360)+',60%,50%)';g.fillRect(0,0,400,300);"
+            "requestAnimationFrame(f)})()</script></body></html>",
+            "text/html");
+    });
+    server.Start();
+    TempDir dir;
+    const std::string folder = dir.path() + "/game";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(ZELVANE_TROBELIX, folder + "/trobelix");
+    std::filesystem::permissions(folder + "/trobelix", std::filesystem::perms::owner_all);
+    WriteFile(folder + "/static.ini", "[qzta]\nstart=1\n");
+
+    PeerLog log;
+    CMainWnd::Options options;
+    options.module_dir = folder + "/";
+    options.peers = FakePeers(log);
+    options.peers.make_game = [](ILauncher& w,
+                                 const GameInfo& game) -> std::unique_ptr<IGameWindow> {
+        return std::make_unique<CVavorGame>(w, game);
+    };
+    auto launcher = std::make_unique<CMainWnd>(std::move(options));
+    launcher->show();
+    launcher->m_bMaximizeGame = 0;
+
+    int first_fds = 0;
+    long first_pss = 0;
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
+        auto* game = static_cast<CVavorGame*>(launcher->game());
+        ASSERT_NE(game, nullptr) << "cycle " << cycle;
+        ASSERT_TRUE(PumpUntil([&] { return game->GameViewEmbedded(); }, 30000))
+            << "cycle " << cycle << ": the host did not embed its view";
+        // The game runs for a second.
+        PumpUntil([] { return false; }, 1000);
+        launcher->PostCloseGame();
+        ASSERT_TRUE(PumpUntil([&] { return launcher->game() == nullptr; }, 10000))
+            << "cycle " << cycle;
+        ASSERT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 15000))
+            << "cycle " << cycle << ": a host outlived its window";
+        const int fds = OpenDescriptors();
+        const long pss = PssKib();
+        if (cycle == 1) {
+            first_fds = fds;
+            first_pss = pss;
+        }
+        if (cycle == 1 || cycle % 50 == 0 || cycle == cycles) {
+            std::printf("stress: cycle %d: %d descriptors, PSS %ld KiB\n", cycle, fds, pss);
+            std::fflush(stdout);
+        }
+        if (cycle == cycles) {
+            EXPECT_LE(fds, first_fds + first_fds / 10) << "descriptors grew";
+            EXPECT_LE(pss, first_pss + first_pss / 10) << "memory grew";
+        }
+    }
+    launcher.reset();
+    EXPECT_EQ(HostsRunningFrom(folder), 0);
+}
+
+}  // namespace
+}  // namespace zelvane
