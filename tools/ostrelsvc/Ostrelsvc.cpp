@@ -155,7 +155,11 @@ Service& TheService() {
 // client's own state goes (the plug-in was loaded after it): the worker ends
 // and never calls back again.
 __attribute__((destructor)) void EndService() {
-    if (g_service) g_service->Stop();
+    if (!g_service) return;
+    g_service->Stop();
+    // Unloading must not leave the service's memory behind, unreachable.
+    delete g_service;
+    g_service = nullptr;
 }
 
 }  // namespace
