@@ -22,23 +22,28 @@ cp -a "$bin/zelvane" "$bin/libzelvane-web.so" "$app/"
 old=$'[qzta]\nhotkey=121\nhotName=F10\nfilename=1234_5678.exe\n'
 # The complete new file: learnt from one start that is left to finish.
 printf '%s' "$old" >"$app/static.ini"
+started=$(date +%s%N)
 HOME=$scratch/home "$app/zelvane" >/dev/null 2>&1 &
 pid=$!
-for _ in $(seq 1 400); do grep -q '^start=1' "$app/static.ini" && break; sleep 0.01; done
+for _ in $(seq 1 2000); do grep -q '^start=1' "$app/static.ini" && break; sleep 0.005; done
+# How long a start takes to its write, to spread the kills around it.
+write_ms=$((($(date +%s%N) - started) / 1000000))
 kill -9 $pid; wait $pid 2>/dev/null || true
 new=$(cat "$app/static.ini"; printf x)
 new=${new%x}
 [ "$new" != "$old" ] || { echo "kill-run: the first start wrote nothing" >&2; exit 1; }
 
-# How long a start takes to its write, to spread the kills around it.
+echo "kill-run: the first-start write lands about ${write_ms} ms after the start"
 old_kept=0 new_done=0 broken=0
 for i in $(seq 1 "$runs"); do
   printf '%s' "$old" >"$app/static.ini"
   rm -f "$app"/.static.ini.* "$app"/static.ini.* 2>/dev/null || true
   HOME=$scratch/home "$app/zelvane" >/dev/null 2>&1 &
   pid=$!
-  # 0 to 400 ms: from before the file is read to well after it is written.
-  sleep "0.$(printf '%03d' $((RANDOM % 400)))"
+  # From half that time to half again as long: the kills fall on both sides
+  # of the write and in it.
+  delay=$((write_ms / 2 + RANDOM % (write_ms + 1)))
+  sleep "$((delay / 1000)).$(printf '%03d' $((delay % 1000)))"
   kill -9 $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
   got=$(cat "$app/static.ini"; printf x)
