@@ -18,6 +18,8 @@ packages=(
   desktop-file-utils appstream
   # fuzzing: clang with libFuzzer
   clang libclang-rt-14-dev
+  # a private session bus for the notification-icon tests (dbus-run-session)
+  dbus-daemon
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 #include <gdkmm/display.h>
 #include <gdkmm/general.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/menuitem.h>
 
 #include "app/ClientConfig.h"
@@ -18,6 +19,13 @@ namespace {
 CMainWnd* g_pMainWnd = nullptr;
 
 constexpr const char* kWindowText = "VantoroVelmira";
+// The program's name as desktops list it beside its notification icon.
+constexpr const char* kTrayTitle = "Vantoro Velmira";
+// The program's icon where the package installed it in the icon theme: the
+// desktop entry's id.
+constexpr const char* kTrayIconName = "org.zelvane.Zelvane";
+// The notification menu's one command.
+constexpr int kTrayExitCommand = 32772;
 
 }  // namespace
 
@@ -48,6 +56,12 @@ CMainWnd::CMainWnd(Options options)
     LoadImage(148, icon);
     m_hIcon = SkinPixbuf(icon.get());
     if (m_hIcon) set_icon(m_hIcon);
+    if (icon && icon->decoded()) {
+        const Cairo::RefPtr<Cairo::ImageSurface>& pixels = icon->surface();
+        pixels->flush();
+        m_trayPixmaps.push_back(TrayPixmapFromCairo(pixels->get_data(), icon->width(),
+                                                    icon->height(), pixels->get_stride()));
+    }
 
     LoadImage(149, m_pImgBack);
     LoadImage(138, m_pImgClose);
@@ -132,7 +146,7 @@ bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         m_firstFrameDrawn = true;
         m_post.Post([this] {
             if (m_closing) return;
-            if (!m_tray) AddTrayIcon();
+            if (!m_trayItem) AddTrayIcon();
             // The web view costs the UI thread a while to set up; the face
             // comes first.
             if (m_bPortalCreated == 1 && !m_pPortalDlg) CreatePortalDialog();
@@ -224,28 +238,80 @@ void CMainWnd::CreatePortalDialog() {
 }
 
 void CMainWnd::AddTrayIcon() {
+    m_trayMenu = std::make_unique<Gtk::Menu>();
+    auto* exit_item = Gtk::make_managed<Gtk::MenuItem>("退出");
+    exit_item->signal_activate().connect([this] { OnTrayExit(); });
+    m_trayMenu->append(*exit_item);
+    m_trayMenu->show_all();
+
+    // Today's desktops show icons on the session bus; the XEmbed icon comes up
+    // only where none of them takes this one, so a desktop that shows both never
+    // shows two.
+    StatusNotifierItem::Options item;
+    item.id = "zelvane";
+    item.title = kTrayTitle;
+    item.tooltip = kWindowText;
+    if (Gtk::IconTheme::get_default()->has_icon(kTrayIconName)) item.icon_name = kTrayIconName;
+    item.pixmaps = m_trayPixmaps;
+    item.menu = {{kTrayExitCommand, "退出"}};
+    // A single click on such an icon is what the double click is here.
+    item.on_activate = [this] { OnTrayDoubleClick(); };
+    item.on_context_menu = [this](int x, int y) { ShowTrayMenuAt(x, y); };
+    item.on_menu_item = [this](int id) {
+        if (id == kTrayExitCommand) OnTrayExit();
+    };
+    item.on_hosted = [this](bool hosted) { ShowStatusIcon(!hosted); };
+    m_trayItem = std::make_unique<StatusNotifierItem>(std::move(item));
+}
+
+void CMainWnd::ShowStatusIcon(bool show) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (!show) {
+        if (m_tray) m_tray->set_visible(false);
+        m_tray.reset();
+        return;
+    }
+    if (m_tray) return;
     m_tray = m_hIcon ? Gtk::StatusIcon::create(m_hIcon)
                      : Gtk::StatusIcon::create("application-x-executable");
     m_tray->set_tooltip_text(kWindowText);
     m_tray->set_title(kWindowText);
     m_tray->signal_button_press_event().connect(sigc::mem_fun(*this, &CMainWnd::OnTrayButton));
 #pragma GCC diagnostic pop
-    m_trayMenu = std::make_unique<Gtk::Menu>();
-    auto* exit_item = Gtk::make_managed<Gtk::MenuItem>("退出");
-    exit_item->signal_activate().connect([this] { OnTrayExit(); });
-    m_trayMenu->append(*exit_item);
-    m_trayMenu->show_all();
 }
 
 void CMainWnd::RemoveTrayIcon() {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    if (m_tray) m_tray->set_visible(false);
-#pragma GCC diagnostic pop
-    m_tray.reset();
+    m_trayItem.reset();
+    ShowStatusIcon(false);
     m_trayMenu.reset();
+}
+
+CMainWnd::TrayKind CMainWnd::tray_kind() const {
+    if (m_tray) return TrayKind::kXEmbed;
+    if (m_trayItem && m_trayItem->hosted() == StatusNotifierItem::Hosted::kYes) {
+        return TrayKind::kStatusNotifier;
+    }
+    return TrayKind::kNone;
+}
+
+void CMainWnd::ShowTrayMenuAt(int x, int y) {
+    if (!m_trayMenu) return;
+    if (get_visible()) present();
+    // A menu wants the press that asked for it; a host's request over the bus
+    // brings none, so a right press at that point stands in for it.
+    Glib::RefPtr<Gdk::Window> root = get_screen()->get_root_window();
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.window = GDK_WINDOW(g_object_ref(root->gobj()));
+    press->button.button = 3;
+    press->button.time = GDK_CURRENT_TIME;
+    press->button.x = press->button.x_root = x;
+    press->button.y = press->button.y_root = y;
+    gdk_event_set_device(press,
+                         gdk_seat_get_pointer(gdk_display_get_default_seat(get_display()->gobj())));
+    m_trayMenu->popup_at_rect(root, Gdk::Rectangle(x, y, 1, 1), Gdk::GRAVITY_NORTH_WEST,
+                              Gdk::GRAVITY_NORTH_WEST, press);
+    gdk_event_free(press);
 }
 
 bool CMainWnd::OnTrayButton(GdkEventButton* event) {

@@ -16,6 +16,7 @@
 #include "skin/HoverButtons.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinPreload.h"
+#include "tray/StatusNotifierItem.h"
 
 namespace zelvane {
 
@@ -62,11 +63,17 @@ public:
     // WM_CLOSE: tears the launcher down in order and ends the program.
     void CloseLauncher();
 
-    // The notification icon's events: a button press on it (the double click
-    // and the right-click menu), and what they lead to.
+    // The notification icon's events: a button press on the XEmbed icon (the
+    // double click and the right-click menu), and what they lead to. The icon on
+    // the session bus reaches the same handlers.
     bool OnTrayButton(GdkEventButton* event);
     void OnTrayDoubleClick();
     void OnTrayExit();
+
+    // Which notification icon the desktop shows: the one on the session bus
+    // where a watcher took it, else the XEmbed one; none while that is open.
+    enum class TrayKind { kNone, kStatusNotifier, kXEmbed };
+    TrayKind tray_kind() const;
 
     int CloseState() const { return m_buttons.state(kCloseButton); }
     int MinState() const { return m_buttons.state(kMinButton); }
@@ -112,6 +119,8 @@ private:
     void CreatePortalDialog();
     void AddTrayIcon();
     void RemoveTrayIcon();
+    void ShowStatusIcon(bool show);
+    void ShowTrayMenuAt(int x, int y);
     void OnCloseGame();
     void OnPassImText();
     void SetHandCursor(bool hand);
@@ -121,12 +130,16 @@ private:
     std::unique_ptr<SkinImage> m_pImgClose;
     std::unique_ptr<SkinImage> m_pImgMin;
     Glib::RefPtr<Gdk::Pixbuf> m_hIcon;
+    // The same icon as the session bus carries it.
+    std::vector<TrayPixmap> m_trayPixmaps;
     HoverButtons m_buttons{{m_rcClose, m_rcMin}};
     bool m_firstFrameDrawn = false;
     bool m_handCursor = false;
     bool m_closing = false;
     // Holds the portal dialog over the face.
     Gtk::Fixed m_fixed;
+    std::unique_ptr<StatusNotifierItem> m_trayItem;
+    // The XEmbed icon, made only where no watcher holds the item.
     Glib::RefPtr<Gtk::StatusIcon> m_tray;
     std::unique_ptr<Gtk::Menu> m_trayMenu;
     X11Hotkey m_hotkey;

@@ -22,7 +22,7 @@ chmod 755 "$work"
 deb=$(ls "$work"/pkg/*.deb 2>/dev/null | head -n1)
 [ -n "$deb" ] || fail "no package was made"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libwebkit2gtk-4.1-0 libgtkmm-3.0-1v5 libx11-6; do
+for lib in libwebkit2gtk-4.1-0 libgtkmm-3.0-1v5 libx11-6 libcurl4; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = zelvane ] || fail "wrong package name"
@@ -31,7 +31,7 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 program=$root/usr/lib/zelvane
 for f in zelvane trobelix; do [ -x "$program/$f" ] || fail "$f is not in /usr/lib/zelvane"; done
-for f in libzelvane-web.so static.ini; do [ -f "$program/$f" ] || fail "$f is not in /usr/lib/zelvane"; done
+for f in libzelvane-web.so Ostrelsvc.so static.ini; do [ -f "$program/$f" ] || fail "$f is not in /usr/lib/zelvane"; done
 [ "$(readlink "$root/usr/bin/zelvane")" = ../lib/zelvane/zelvane ] || fail "/usr/bin/zelvane is not a link to the client"
 for size in 16 24 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/org.zelvane.Zelvane.png
