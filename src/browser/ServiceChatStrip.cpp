@@ -38,7 +38,9 @@ bool ServiceChatStrip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         const int top = kCloseFrameHeight * m_nCloseState;
         DrawSkinImagePart(m_pImgClose.get(), cr, {0, top, m_rcClose.width(), top + 20}, m_rcClose);
     }
-    DrawSkinText(cr, m_fontTitle, m_strStatus, 35, 10, 0xFF000000);
+    // A long name from the page stops short of the close button.
+    DrawSkinText(cr, m_fontTitle, m_strStatus, 35, 10, 0xFF000000, m_rcClose.left - 4 - 35,
+                 kHeight - 10);
     return true;
 }
 

@@ -343,6 +343,20 @@ TEST_F(ServiceChat, ClickShowsItCentredAboveTheGameWithItsStripAndStatus) {
     EXPECT_TRUE(PumpUntil([&] { return black_pixels() > before; }));
     EXPECT_EQ(chat->status().signature, "很高兴为您服务");
 
+    // A name too long for the strip stops short of the close button.
+    const auto strip_row = [&](int from, int to) {
+        std::vector<uint32_t> row;
+        for (int x = from; x < to; ++x) {
+            for (int y = 12; y < 22; y += 3) row.push_back(ScreenPixel(c.x + x, c.y + y));
+        }
+        return row;
+    };
+    const std::vector<uint32_t> close_before = strip_row(789, 831);
+    const std::vector<uint32_t> middle_before = strip_row(500, 700);
+    EvalJs(chat->browser().view(), "status('" + std::string(120, 'W') + "|在线|x')");
+    ASSERT_TRUE(PumpUntil([&] { return strip_row(500, 700) != middle_before; }));
+    EXPECT_EQ(strip_row(789, 831), close_before);
+
     // A second click shows the same chat.
     CServiceChat* first = chat;
     ClickIn(game, game.layout().service);
