@@ -322,9 +322,8 @@ TEST_F(ServiceChat, ClickShowsItCentredAboveTheGameWithItsStripAndStatus) {
     // The icon, 39 x 47 shrunk into 22 x 26 at (10, 1): its middle.
     int alpha = 0;
     const uint32_t icon = SkinPixel(144, 19, 23, &alpha);
-    if (alpha == 255) {
-        EXPECT_TRUE(Near(ScreenPixel(c.x + 21, c.y + 14), icon, 48));
-    }
+    ASSERT_EQ(alpha, 255);
+    EXPECT_TRUE(Near(ScreenPixel(c.x + 21, c.y + 14), icon, 48));
     // The status line: black text from (35, 10).
     const auto black_pixels = [&] {
         int black = 0;
