@@ -424,12 +424,9 @@ void CMainWnd::ReadCookies(const std::string& url, CookiesReady done) {
     }
 }
 
-std::unique_ptr<IServiceChat> CMainWnd::MakeServiceChat(Gtk::Window& parent,
-                                                        const std::string& link, bool show_on_load,
-                                                        std::function<void()> on_close) {
+std::unique_ptr<IServiceChat> CMainWnd::MakeServiceChat(ServiceChatSpec spec) {
     if (!m_options.peers.make_service_chat) return nullptr;
-    return m_options.peers.make_service_chat(*this, parent, link, show_on_load,
-                                             std::move(on_close));
+    return m_options.peers.make_service_chat(*this, std::move(spec));
 }
 
 void CMainWnd::PassImText(std::string text) {

@@ -54,9 +54,7 @@ public:
     bool ReplaceBossKey(int packed) override;
     void ClearWebData(std::function<void()> done) override;
     void ReadCookies(const std::string& url, CookiesReady done) override;
-    std::unique_ptr<IServiceChat> MakeServiceChat(Gtk::Window& parent, const std::string& link,
-                                                  bool show_on_load,
-                                                  std::function<void()> on_close) override;
+    std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatSpec spec) override;
 
     // WM_PASS_IM_TEXT: the text is read when the message is handled.
     void PostPassImText();

@@ -50,6 +50,10 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
     options.peers.make_portal = [](ILauncher& launcher) -> std::unique_ptr<IPortalDialog> {
         return CreatePortalFromModule(launcher.module_dir(), launcher);
     };
+    options.peers.make_service_chat = [](ILauncher& launcher,
+                                         ServiceChatSpec spec) -> std::unique_ptr<IServiceChat> {
+        return CreateServiceChatFromModule(launcher.module_dir(), spec);
+    };
     options.peers.clear_web_data = [](ILauncher& launcher, std::function<void()> done) {
         ClearWebDataInModule(launcher.module_dir(), std::move(done));
     };

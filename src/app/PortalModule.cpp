@@ -21,6 +21,14 @@ std::unique_ptr<IWebPopup> CreateWebPopupFromModule(const std::string& module_di
     return std::unique_ptr<IWebPopup>(create(spec));
 }
 
+std::unique_ptr<IServiceChat> CreateServiceChatFromModule(const std::string& module_dir,
+                                                          const ServiceChatSpec& spec) {
+    auto create = reinterpret_cast<CreateServiceChatFn>(
+        FindModuleSymbol(module_dir + kWebModuleName, "zelvane_create_service_chat"));
+    if (!create) return nullptr;
+    return std::unique_ptr<IServiceChat>(create(spec));
+}
+
 void ClearWebDataInModule(const std::string& module_dir, std::function<void()> done) {
     auto clear = reinterpret_cast<ClearWebDataFn>(
         FindModuleSymbol(module_dir + kWebModuleName, "zelvane_clear_web_data"));

@@ -19,6 +19,11 @@ std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_
 std::unique_ptr<IWebPopup> CreateWebPopupFromModule(const std::string& module_dir,
                                                     const WebPopupSpec& spec);
 
+// Makes the customer-service chat from the same module; null when it cannot
+// be had.
+std::unique_ptr<IServiceChat> CreateServiceChatFromModule(const std::string& module_dir,
+                                                          const ServiceChatSpec& spec);
+
 // Clears the web module's engine data except cookies, loading the module from
 // `module_dir` if need be. `done` runs on the UI thread when the engine is
 // finished, or at once when the module or its entry is missing.

@@ -1,5 +1,6 @@
 #include "browser/WebModule.h"
 
+#include "browser/CServiceChat.h"
 #include "browser/CWebDlg.h"
 #include "browser/CWebPopup.h"
 #include "browser/WebEngine.h"
@@ -12,6 +13,11 @@ extern "C" __attribute__((visibility("default"))) zelvane::IPortalDialog* zelvan
 extern "C" __attribute__((visibility("default"))) zelvane::IWebPopup* zelvane_create_web_popup(
     const zelvane::WebPopupSpec& spec) {
     return new zelvane::CWebPopup(spec);
+}
+
+extern "C" __attribute__((visibility("default"))) zelvane::IServiceChat*
+zelvane_create_service_chat(const zelvane::ServiceChatSpec& spec) {
+    return new zelvane::CServiceChat(spec);
 }
 
 extern "C" __attribute__((visibility("default"))) void zelvane_clear_web_data(void (*done)(void*),

@@ -4,7 +4,9 @@ namespace zelvane {
 
 class ILauncher;
 class IPortalDialog;
+class IServiceChat;
 class IWebPopup;
+struct ServiceChatSpec;
 struct WebPopupSpec;
 
 // The web windows live in a module of their own, libzelvane-web.so beside the
@@ -14,14 +16,17 @@ inline constexpr const char* kWebModuleName = "libzelvane-web.so";
 
 using CreatePortalFn = IPortalDialog* (*)(ILauncher& launcher);
 using CreateWebPopupFn = IWebPopup* (*)(const WebPopupSpec& spec);
+using CreateServiceChatFn = IServiceChat* (*)(const ServiceChatSpec& spec);
 using ClearWebDataFn = void (*)(void (*done)(void* data), void* data);
 
 }  // namespace zelvane
 
 // The module's entries, each making a window owned by the caller: a new portal
-// dialog for the launcher, and a web pop-up for the game window.
+// dialog for the launcher, a web pop-up and the customer-service chat for the
+// game window.
 extern "C" zelvane::IPortalDialog* zelvane_create_portal(zelvane::ILauncher& launcher);
 extern "C" zelvane::IWebPopup* zelvane_create_web_popup(const zelvane::WebPopupSpec& spec);
+extern "C" zelvane::IServiceChat* zelvane_create_service_chat(const zelvane::ServiceChatSpec& spec);
 
 // Clears what the launcher's web engine keeps except cookies, and calls
 // done(data) on the UI thread once the engine is finished.

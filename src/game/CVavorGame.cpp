@@ -62,7 +62,8 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
                 {.window = this,
                  .invalidate_title = [this] { queue_draw_area(0, 0, m_nWidth, kTitleBarHeight); },
                  .relayout = [this] { Relayout(); },
-                 .bind_shown = [this] { return m_bindShown; }}) {
+                 .bind_shown = [this] { return m_bindShown; },
+                 .layer = &m_popups.layer()}) {
     set_decorated(false);
     set_app_paintable(true);
     set_title(kWindowText);

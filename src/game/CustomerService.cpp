@@ -2,6 +2,8 @@
 
 #include <glibmm/main.h>
 
+#include <algorithm>
+
 #include "platform/MessageBox.h"
 #include "service/ServiceNotify.h"
 #include "service/ServicePlugin.h"
@@ -14,7 +16,27 @@ constexpr const char* kNoOnGetLok = "DLL函数寻找失败!";
 // setacc missing: ends in a full-width "！".
 constexpr const char* kNoSetAcc = "DLL函数寻找失败！";
 
+// The chat window's size and its strip's height.
+constexpr int kChatWidth = 831;
+constexpr int kChatHeight = 673;
+constexpr int kChatStrip = 30;
+
 }  // namespace
+
+SkinRect ServiceChatPlace(int width, int height, int chat_width, int chat_height) {
+    const int x = (width - chat_width) / 2, y = (height - chat_height) / 2;
+    return {x, y, x + chat_width, y + chat_height};
+}
+
+SkinRect DragServiceChat(const SkinRect& place, int dx, int dy, int width, int height,
+                         int strip_height) {
+    const auto within = [](int value, int low, int high) {
+        return std::clamp(value, std::min(low, high), std::max(low, high));
+    };
+    const int x = within(place.left + dx, 0, width - place.width());
+    const int y = within(place.top + dy, 0, height - strip_height);
+    return {x, y, x + place.width(), y + place.height()};
+}
 
 CustomerService::CustomerService(ILauncher& launcher, Frame frame)
     : m_launcher(launcher), m_frame(std::move(frame)) {
@@ -159,9 +181,39 @@ void CustomerService::OnServiceShow(bool show) {
         m_pVipWnd->Show();
         return;
     }
-    m_pVipWnd = m_launcher.MakeServiceChat(*m_frame.window, m_strServiceLink, show,
-                                           [this] { PostServiceClose(); });
-    if (!m_pVipWnd) g_debug("No chat window to open on %s", m_strServiceLink.c_str());
+    ServiceChatSpec spec;
+    spec.link = m_strServiceLink;
+    spec.show_on_load = show;
+    spec.on_close = [this] { PostServiceClose(); };
+    spec.on_agent_offline = [this] { StopBlink(); };
+    spec.on_drag = [this](int dx, int dy) { DragChat(dx, dy); };
+    spec.exit_prompt = [this] { m_launcher.ConfirmExit(); };
+    m_pVipWnd = m_launcher.MakeServiceChat(std::move(spec));
+    if (!m_pVipWnd) {
+        g_debug("No chat window to open on %s", m_strServiceLink.c_str());
+        return;
+    }
+    if (m_frame.layer) {
+        const int width = m_frame.window->get_allocated_width(),
+                  height = m_frame.window->get_allocated_height();
+        m_frame.layer->put(m_pVipWnd->widget(),
+                           ServiceChatPlace(width, height, kChatWidth, kChatHeight));
+    }
+}
+
+void CustomerService::DragChat(int dx, int dy) {
+    if (!m_pVipWnd || !m_frame.layer) return;
+    Gtk::Widget& face = m_pVipWnd->widget();
+    m_frame.layer->move(face, DragServiceChat(m_frame.layer->place_of(face), dx, dy,
+                                              m_frame.window->get_allocated_width(),
+                                              m_frame.window->get_allocated_height(), kChatStrip));
+}
+
+void CustomerService::DropChat() {
+    std::unique_ptr<IServiceChat> chat = std::move(m_pVipWnd);
+    if (!chat) return;
+    if (m_frame.layer) m_frame.layer->remove(chat->widget());
+    chat->Close();
 }
 
 void CustomerService::PostServiceClose() {
@@ -170,7 +222,7 @@ void CustomerService::PostServiceClose() {
 
 void CustomerService::OnServiceClose() {
     if (m_closed) return;
-    if (auto chat = std::move(m_pVipWnd)) chat->Close();
+    DropChat();
     StopBlink();
     m_bHeartbeat = 0;
     m_bLinkOpen = 0;
@@ -185,7 +237,7 @@ void CustomerService::Close() {
     *m_alive = false;
     m_showConnection.disconnect();
     m_blinkTimer.disconnect();
-    if (auto chat = std::move(m_pVipWnd)) chat->Close();
+    DropChat();
     // Every worker is told first, so they wind down together.
     for (auto& worker : m_heartbeats) worker->RequestStop();
     m_heartbeats.clear();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/PopupLayer.h"
 #include "game/ServiceButton.h"
 #include "net/Heartbeat.h"
 #include "platform/UiPost.h"
@@ -19,6 +20,15 @@
 namespace zelvane {
 
 class ServicePlugin;
+
+// Where the chat window of `chat_width` by `chat_height` first shows in a game
+// window of width x height: in the middle, the halves cut toward zero.
+SkinRect ServiceChatPlace(int width, int height, int chat_width, int chat_height);
+// Where a drag by (dx, dy) takes the chat window at `place`: it stays where
+// the game window shows all of its strip (or as much of it as fits), so its
+// close button is always in reach.
+SkinRect DragServiceChat(const SkinRect& place, int dx, int dy, int width, int height,
+                         int strip_height);
 
 // The game window's side of customer service: the player's service data from
 // the portal, the plug-in, the service button's place and blinking, the chat
@@ -36,6 +46,8 @@ public:
         std::function<void()> relayout;
         // Whether the bind button is in the title bar now.
         std::function<bool()> bind_shown;
+        // Where the chat window goes: above the game view, over the whole window.
+        PopupLayer* layer = nullptr;
     };
 
     CustomerService(ILauncher& launcher, Frame frame);
@@ -80,6 +92,9 @@ private:
     void StopBlink();
     void OnServiceShow(bool show);
     void OnServiceClose();
+    void DragChat(int dx, int dy);
+    // Takes the chat window off the game window and closes it.
+    void DropChat();
     // setacc: none (after the player was told) when it cannot be called.
     std::optional<bool> SetAcc();
 

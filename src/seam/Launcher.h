@@ -47,12 +47,31 @@ struct SignInState {
     std::string m_strHotkeyName = "无";
 };
 
+// What a customer-service chat window is made with.
+struct ServiceChatSpec {
+    // The chat page the plug-in handed over.
+    std::string link;
+    // Shown once its page has loaded; otherwise hidden until Show.
+    bool show_on_load = false;
+    // WM_SERVICE_CLOSE: asks the game window to close the chat, which it
+    // does later from the main loop, never inside this call.
+    std::function<void()> on_close;
+    // The page says the agent is off line: the service button stops blinking.
+    std::function<void()> on_agent_offline;
+    // The player drags the chat's strip: the pointer moved by (dx, dy).
+    std::function<void(int dx, int dy)> on_drag;
+    // Alt+F4 inside the chat.
+    std::function<void()> exit_prompt;
+};
+
 // The customer-service chat window the game window opens on the plug-in's
-// link. The game window owns it; the chat window asks for its own closing
-// through the callback it was made with (WM_SERVICE_CLOSE).
+// link. The game window owns it and places its face above the game view;
+// the chat window asks for its own closing through its spec's on_close.
 class IServiceChat {
 public:
     virtual ~IServiceChat() = default;
+    // The chat's face: a widget with an X window of its own.
+    virtual Gtk::Widget& widget() = 0;
     // Shows the chat window.
     virtual void Show() = 0;
     // Closes the chat window; the game window deletes it after.
@@ -94,14 +113,10 @@ public:
         (void)url;
         done({});
     }
-    // WM_SERVICE_SHOW's new chat window over `parent` on `link`, hidden, and
-    // shown once its page has loaded when `show_on_load`. `on_close` asks the
-    // game window to close it. Null while no chat window is built in.
-    virtual std::unique_ptr<IServiceChat> MakeServiceChat(Gtk::Window& parent,
-                                                          const std::string& link,
-                                                          bool show_on_load,
-                                                          std::function<void()> on_close) {
-        (void)parent, (void)link, (void)show_on_load, (void)on_close;
+    // WM_SERVICE_SHOW's new chat window, hidden until `spec` says otherwise.
+    // Null while no chat window is built in.
+    virtual std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatSpec spec) {
+        (void)spec;
         return nullptr;
     }
 };
@@ -149,9 +164,7 @@ struct LauncherPeers {
     // to clear.
     std::function<void(ILauncher&, std::function<void()> done)> clear_web_data;
     // The customer-service chat window (ILauncher::MakeServiceChat).
-    std::function<std::unique_ptr<IServiceChat>(ILauncher&, Gtk::Window& parent,
-                                                const std::string& link, bool show_on_load,
-                                                std::function<void()> on_close)>
+    std::function<std::unique_ptr<IServiceChat>(ILauncher&, ServiceChatSpec spec)>
         make_service_chat;
 };
 

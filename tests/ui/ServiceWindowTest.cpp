@@ -1,6 +1,7 @@
 #include "net/TestServers.h"  // before any X11 header, whose macros clash with it
 
 #include <gtest/gtest.h>
+#include <gtkmm/eventbox.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -76,9 +77,11 @@ public:
     explicit FakeChat(ChatLog& log) : m_log(log) {}
     void Show() override { ++m_log.shown; }
     void Close() override { ++m_log.closed; }
+    Gtk::Widget& widget() override { return m_face; }
 
 private:
     ChatLog& m_log;
+    Gtk::EventBox m_face;
 };
 
 // What the local portal saw of one kind of request.
@@ -182,13 +185,11 @@ protected:
                                      const GameInfo& game) -> std::unique_ptr<IGameWindow> {
             return std::make_unique<CVavorGame>(w, game);
         };
-        options.peers.make_service_chat = [this](ILauncher&, Gtk::Window&, const std::string& link,
-                                                 bool show_on_load,
-                                                 std::function<void()> on_close) {
+        options.peers.make_service_chat = [this](ILauncher&, ServiceChatSpec spec) {
             ++chat.made;
-            chat.link = link;
-            chat.show_on_load = show_on_load;
-            chat.close_me = std::move(on_close);
+            chat.link = spec.link;
+            chat.show_on_load = spec.show_on_load;
+            chat.close_me = std::move(spec.on_close);
             return std::make_unique<FakeChat>(chat);
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));

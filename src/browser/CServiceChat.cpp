@@ -1,0 +1,96 @@
+#include "browser/CServiceChat.h"
+
+#include "base/WebAddress.h"
+#include "platform/OpenUri.h"
+
+namespace zelvane {
+
+CServiceChat::CServiceChat(ServiceChatSpec spec)
+    : m_spec(std::move(spec)),
+      m_face(kWidth, kHeight),
+      m_column(Gtk::ORIENTATION_VERTICAL),
+      m_strip(kWidth, {.close = [this] { RequestClose(); },
+                       .drag =
+                           [this](int dx, int dy) {
+                               if (m_spec.on_drag) m_spec.on_drag(dx, dy);
+                           }}),
+      m_pageBox(kWidth, kHeight - ServiceChatStrip::kHeight) {
+    BrowserOptions options;
+    options.no_scroll = true;
+    // The face is an X window of its own, stacked above the game view.
+    options.accelerated = true;
+    // Only the chat's own origin speaks to the window.
+    options.trusted = [origin = OriginOf(m_spec.link)](std::string_view page) {
+        return !origin.empty() && page == origin;
+    };
+
+    BrowserEvents events;
+    events.document_complete = [this](const std::string&) {
+        if (m_spec.show_on_load) Show();
+    };
+    // The new window itself is never opened; its address goes to the
+    // player's browser.
+    events.new_window = [](const std::string& uri) { OpenInDefaultBrowser(uri); };
+    events.exit_prompt = [this] {
+        if (m_spec.exit_prompt) m_spec.exit_prompt();
+    };
+
+    m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(options), std::move(events));
+    // The page's window.close(): the view never closes itself, the game
+    // window is asked to.
+    m_closingHandler = g_signal_connect(m_pBrowser->view(), "close",
+                                        G_CALLBACK(&CServiceChat::OnPageClosing), this);
+    m_pageBox.add(m_pBrowser->widget());
+    m_column.pack_start(m_strip, Gtk::PACK_SHRINK);
+    m_column.pack_start(m_pageBox, Gtk::PACK_SHRINK);
+    m_face.add(m_column);
+    m_pBrowser->widget().show();
+    m_pageBox.show();
+    m_strip.show();
+    m_column.show();
+    // Hidden while the page loads, whatever the game window shows.
+    m_face.set_no_show_all(true);
+    m_pBrowser->Navigate(m_spec.link);
+}
+
+CServiceChat::~CServiceChat() {
+    g_signal_handler_disconnect(m_pBrowser->view(), m_closingHandler);
+    m_pBrowser->Stop();
+    m_pageBox.remove();
+    m_pBrowser.reset();
+}
+
+void CServiceChat::Show() {
+    m_face.show();
+    if (!m_focused && m_face.get_parent()) {
+        // The player has just asked for the chat: it takes the keyboard.
+        m_focused = true;
+        m_pBrowser->Focus();
+    }
+}
+
+void CServiceChat::Close() {
+    m_pBrowser->Stop();
+    m_face.hide();
+}
+
+void CServiceChat::RequestClose() {
+    if (m_spec.on_close) m_spec.on_close();
+}
+
+void CServiceChat::OnPageClosing(WebKitWebView*, gpointer self) {
+    static_cast<CServiceChat*>(self)->RequestClose();
+}
+
+void CServiceChat::OnApiClose() {
+    RequestClose();
+}
+
+void CServiceChat::OnDialogBoxTopInfo(std::string parameter) {
+    ServiceStatusUpdate update = UpdateServiceStatus(m_status, parameter);
+    m_status = std::move(update.status);
+    m_strip.SetStatus(m_status.status);
+    if (update.agent_offline && m_spec.on_agent_offline) m_spec.on_agent_offline();
+}
+
+}  // namespace zelvane
