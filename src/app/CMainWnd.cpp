@@ -424,9 +424,9 @@ void CMainWnd::ReadCookies(const std::string& url, CookiesReady done) {
     }
 }
 
-std::unique_ptr<IServiceChat> CMainWnd::MakeServiceChat(ServiceChatSpec spec) {
+std::unique_ptr<IServiceChat> CMainWnd::MakeServiceChat(ServiceChatOptions options) {
     if (!m_options.peers.make_service_chat) return nullptr;
-    return m_options.peers.make_service_chat(*this, std::move(spec));
+    return m_options.peers.make_service_chat(*this, std::move(options));
 }
 
 void CMainWnd::PassImText(std::string text) {

@@ -54,7 +54,7 @@ public:
     bool ReplaceBossKey(int packed) override;
     void ClearWebData(std::function<void()> done) override;
     void ReadCookies(const std::string& url, CookiesReady done) override;
-    std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatSpec spec) override;
+    std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatOptions options) override;
 
     // WM_PASS_IM_TEXT: the text is read when the message is handled.
     void PostPassImText();

@@ -42,17 +42,17 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
     options.peers.make_game = [](ILauncher& launcher,
                                  const GameInfo& game) -> std::unique_ptr<IGameWindow> {
         // The pop-ups come from the web module, as the portal dialog does.
-        WebPopupFactory popups = [dir = launcher.module_dir()](const WebPopupSpec& spec) {
-            return CreateWebPopupFromModule(dir, spec);
+        WebPopupFactory popups = [dir = launcher.module_dir()](const WebPopupOptions& options) {
+            return CreateWebPopupFromModule(dir, options);
         };
         return std::make_unique<CVavorGame>(launcher, game, std::move(popups));
     };
     options.peers.make_portal = [](ILauncher& launcher) -> std::unique_ptr<IPortalDialog> {
         return CreatePortalFromModule(launcher.module_dir(), launcher);
     };
-    options.peers.make_service_chat = [](ILauncher& launcher,
-                                         ServiceChatSpec spec) -> std::unique_ptr<IServiceChat> {
-        return CreateServiceChatFromModule(launcher.module_dir(), spec);
+    options.peers.make_service_chat =
+        [](ILauncher& launcher, ServiceChatOptions options) -> std::unique_ptr<IServiceChat> {
+        return CreateServiceChatFromModule(launcher.module_dir(), options);
     };
     options.peers.clear_web_data = [](ILauncher& launcher, std::function<void()> done) {
         ClearWebDataInModule(launcher.module_dir(), std::move(done));

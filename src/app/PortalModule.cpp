@@ -14,19 +14,19 @@ std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_
 }
 
 std::unique_ptr<IWebPopup> CreateWebPopupFromModule(const std::string& module_dir,
-                                                    const WebPopupSpec& spec) {
+                                                    const WebPopupOptions& options) {
     auto create = reinterpret_cast<CreateWebPopupFn>(
         FindModuleSymbol(module_dir + kWebModuleName, "zelvane_create_web_popup"));
     if (!create) return nullptr;
-    return std::unique_ptr<IWebPopup>(create(spec));
+    return std::unique_ptr<IWebPopup>(create(options));
 }
 
 std::unique_ptr<IServiceChat> CreateServiceChatFromModule(const std::string& module_dir,
-                                                          const ServiceChatSpec& spec) {
+                                                          const ServiceChatOptions& options) {
     auto create = reinterpret_cast<CreateServiceChatFn>(
         FindModuleSymbol(module_dir + kWebModuleName, "zelvane_create_service_chat"));
     if (!create) return nullptr;
-    return std::unique_ptr<IServiceChat>(create(spec));
+    return std::unique_ptr<IServiceChat>(create(options));
 }
 
 void ClearWebDataInModule(const std::string& module_dir, std::function<void()> done) {

@@ -17,12 +17,12 @@ std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_
 
 // Makes a web pop-up from the same module; null when it cannot be had.
 std::unique_ptr<IWebPopup> CreateWebPopupFromModule(const std::string& module_dir,
-                                                    const WebPopupSpec& spec);
+                                                    const WebPopupOptions& options);
 
 // Makes the customer-service chat from the same module; null when it cannot
 // be had.
 std::unique_ptr<IServiceChat> CreateServiceChatFromModule(const std::string& module_dir,
-                                                          const ServiceChatSpec& spec);
+                                                          const ServiceChatOptions& options);
 
 // Clears the web module's engine data except cookies, loading the module from
 // `module_dir` if need be. `done` runs on the UI thread when the engine is

@@ -5,37 +5,37 @@
 
 namespace zelvane {
 
-CServiceChat::CServiceChat(ServiceChatSpec spec)
-    : m_spec(std::move(spec)),
+CServiceChat::CServiceChat(ServiceChatOptions options)
+    : m_options(std::move(options)),
       m_face(kWidth, kHeight),
       m_column(Gtk::ORIENTATION_VERTICAL),
       m_strip(kWidth, {.close = [this] { RequestClose(); },
                        .drag =
                            [this](int dx, int dy) {
-                               if (m_spec.on_drag) m_spec.on_drag(dx, dy);
+                               if (m_options.on_drag) m_options.on_drag(dx, dy);
                            }}),
       m_pageBox(kWidth, kHeight - ServiceChatStrip::kHeight) {
-    BrowserOptions options;
-    options.no_scroll = true;
+    BrowserOptions browser;
+    browser.no_scroll = true;
     // The face is an X window of its own, stacked above the game view.
-    options.accelerated = true;
+    browser.accelerated = true;
     // Only the chat's own origin speaks to the window.
-    options.trusted = [origin = OriginOf(m_spec.link)](std::string_view page) {
+    browser.trusted = [origin = OriginOf(m_options.link)](std::string_view page) {
         return !origin.empty() && page == origin;
     };
 
     BrowserEvents events;
     events.document_complete = [this](const std::string&) {
-        if (m_spec.show_on_load) Show();
+        if (m_options.show_on_load) Show();
     };
     // The new window itself is never opened; its address goes to the
     // player's browser.
     events.new_window = [](const std::string& uri) { OpenInDefaultBrowser(uri); };
     events.exit_prompt = [this] {
-        if (m_spec.exit_prompt) m_spec.exit_prompt();
+        if (m_options.exit_prompt) m_options.exit_prompt();
     };
 
-    m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(options), std::move(events));
+    m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(browser), std::move(events));
     // The page's window.close(): the view never closes itself, the game
     // window is asked to.
     m_closingHandler = g_signal_connect(m_pBrowser->view(), "close",
@@ -50,7 +50,7 @@ CServiceChat::CServiceChat(ServiceChatSpec spec)
     m_column.show();
     // Hidden while the page loads, whatever the game window shows.
     m_face.set_no_show_all(true);
-    m_pBrowser->Navigate(m_spec.link);
+    m_pBrowser->Navigate(m_options.link);
 }
 
 CServiceChat::~CServiceChat() {
@@ -75,7 +75,7 @@ void CServiceChat::Close() {
 }
 
 void CServiceChat::RequestClose() {
-    if (m_spec.on_close) m_spec.on_close();
+    if (m_options.on_close) m_options.on_close();
 }
 
 void CServiceChat::OnPageClosing(WebKitWebView*, gpointer self) {
@@ -90,7 +90,7 @@ void CServiceChat::OnDialogBoxTopInfo(std::string parameter) {
     ServiceStatusUpdate update = UpdateServiceStatus(m_status, parameter);
     m_status = std::move(update.status);
     m_strip.SetStatus(m_status.status);
-    if (update.agent_offline && m_spec.on_agent_offline) m_spec.on_agent_offline();
+    if (update.agent_offline && m_options.on_agent_offline) m_options.on_agent_offline();
 }
 
 }  // namespace zelvane

@@ -26,7 +26,7 @@ public:
     static constexpr int kWidth = 831;
     static constexpr int kHeight = 673;
 
-    explicit CServiceChat(ServiceChatSpec spec);
+    explicit CServiceChat(ServiceChatOptions options);
     ~CServiceChat() override;
     CServiceChat(const CServiceChat&) = delete;
     CServiceChat& operator=(const CServiceChat&) = delete;
@@ -46,7 +46,7 @@ private:
     static void OnPageClosing(WebKitWebView*, gpointer self);
     void RequestClose();
 
-    ServiceChatSpec m_spec;
+    ServiceChatOptions m_options;
     FixedSizeBin m_face;
     Gtk::Box m_column;
     ServiceChatStrip m_strip;

@@ -7,14 +7,14 @@
 
 namespace zelvane {
 
-CWebPopup::CWebPopup(WebPopupSpec spec)
-    : m_spec(std::move(spec)), m_box(m_spec.width, m_spec.height) {
-    BrowserOptions options;
-    options.no_scroll = true;
+CWebPopup::CWebPopup(WebPopupOptions options)
+    : m_options(std::move(options)), m_box(m_options.width, m_options.height) {
+    BrowserOptions browser;
+    browser.no_scroll = true;
     // The face is an X window of its own, stacked above the game view.
-    options.accelerated = true;
+    browser.accelerated = true;
     // The page's own origin: a page it moves on to elsewhere is not heard.
-    options.trusted = [origin = OriginOf(m_spec.address)](std::string_view page) {
+    browser.trusted = [origin = OriginOf(m_options.address)](std::string_view page) {
         return !origin.empty() && page == origin;
     };
 
@@ -22,14 +22,14 @@ CWebPopup::CWebPopup(WebPopupSpec spec)
     events.document_complete = [this](const std::string&) { OnDocumentComplete(); };
     events.new_window = [this](const std::string& uri) { OnNewWindow3(uri); };
     events.exit_prompt = [this] {
-        if (m_spec.exit_prompt) m_spec.exit_prompt();
+        if (m_options.exit_prompt) m_options.exit_prompt();
     };
 
-    m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(options), std::move(events));
+    m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(browser), std::move(events));
     m_box.add(m_pBrowser->widget());
     // Hidden until its page is there; the owner shows the box with its window.
     m_box.set_no_show_all(true);
-    m_pBrowser->Navigate(m_spec.address);
+    m_pBrowser->Navigate(m_options.address);
 }
 
 CWebPopup::~CWebPopup() {
@@ -48,24 +48,24 @@ void CWebPopup::Show() {
 }
 
 void CWebPopup::OnDocumentComplete() {
-    if (m_spec.show_on_load) Show();
+    if (m_options.show_on_load) Show();
 }
 
 void CWebPopup::OnNewWindow3(const std::string& uri) {
     // The new window itself is never opened here.
-    if (m_spec.new_window == PopupNewWindow::kDefaultBrowser) OpenInDefaultBrowser(uri);
+    if (m_options.new_window == PopupNewWindow::kDefaultBrowser) OpenInDefaultBrowser(uri);
 }
 
 void CWebPopup::Forward(PopupCommand command, std::string parameter) {
-    const auto& answered = m_spec.commands;
-    if (!m_spec.on_command ||
+    const auto& answered = m_options.commands;
+    if (!m_options.on_command ||
         std::find(answered.begin(), answered.end(), command) == answered.end()) {
         return;
     }
     // Posted: the owner may destroy this pop-up in answer, which must not
     // happen inside the page's call. A copy of the callback runs, not the
     // member of a pop-up that may be gone by then.
-    m_post.Post([on = m_spec.on_command, command, parameter = std::move(parameter)] {
+    m_post.Post([on = m_options.on_command, command, parameter = std::move(parameter)] {
         on(command, parameter);
     });
 }

@@ -18,7 +18,7 @@ namespace zelvane {
 // reach the owner posted, so the owner may destroy the pop-up in answer.
 class CWebPopup : public IWebPopup, public IJSDispatch {
 public:
-    explicit CWebPopup(WebPopupSpec spec);
+    explicit CWebPopup(WebPopupOptions options);
     ~CWebPopup() override;
     CWebPopup(const CWebPopup&) = delete;
     CWebPopup& operator=(const CWebPopup&) = delete;
@@ -39,7 +39,7 @@ private:
     void OnDocumentComplete();
     void OnNewWindow3(const std::string& uri);
 
-    WebPopupSpec m_spec;
+    WebPopupOptions m_options;
     FixedSizeBin m_box;
     std::unique_ptr<CWebBrowser> m_pBrowser;
     bool m_focused = false;

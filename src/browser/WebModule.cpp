@@ -11,13 +11,13 @@ extern "C" __attribute__((visibility("default"))) zelvane::IPortalDialog* zelvan
 }
 
 extern "C" __attribute__((visibility("default"))) zelvane::IWebPopup* zelvane_create_web_popup(
-    const zelvane::WebPopupSpec& spec) {
-    return new zelvane::CWebPopup(spec);
+    const zelvane::WebPopupOptions& options) {
+    return new zelvane::CWebPopup(options);
 }
 
 extern "C" __attribute__((visibility("default"))) zelvane::IServiceChat*
-zelvane_create_service_chat(const zelvane::ServiceChatSpec& spec) {
-    return new zelvane::CServiceChat(spec);
+zelvane_create_service_chat(const zelvane::ServiceChatOptions& options) {
+    return new zelvane::CServiceChat(options);
 }
 
 extern "C" __attribute__((visibility("default"))) void zelvane_clear_web_data(void (*done)(void*),

@@ -181,14 +181,14 @@ void CustomerService::OnServiceShow(bool show) {
         m_pVipWnd->Show();
         return;
     }
-    ServiceChatSpec spec;
-    spec.link = m_strServiceLink;
-    spec.show_on_load = show;
-    spec.on_close = [this] { PostServiceClose(); };
-    spec.on_agent_offline = [this] { StopBlink(); };
-    spec.on_drag = [this](int dx, int dy) { DragChat(dx, dy); };
-    spec.exit_prompt = [this] { m_launcher.ConfirmExit(); };
-    m_pVipWnd = m_launcher.MakeServiceChat(std::move(spec));
+    ServiceChatOptions options;
+    options.link = m_strServiceLink;
+    options.show_on_load = show;
+    options.on_close = [this] { PostServiceClose(); };
+    options.on_agent_offline = [this] { StopBlink(); };
+    options.on_drag = [this](int dx, int dy) { DragChat(dx, dy); };
+    options.exit_prompt = [this] { m_launcher.ConfirmExit(); };
+    m_pVipWnd = m_launcher.MakeServiceChat(std::move(options));
     if (!m_pVipWnd) {
         g_debug("No chat window to open on %s", m_strServiceLink.c_str());
         return;

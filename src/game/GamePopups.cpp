@@ -32,12 +32,12 @@ GamePopups::~GamePopups() {
     CloseAll();
 }
 
-std::unique_ptr<IWebPopup> GamePopups::Make(WebPopupSpec spec, const SkinRect& place) {
+std::unique_ptr<IWebPopup> GamePopups::Make(WebPopupOptions options, const SkinRect& place) {
     if (m_closed || !m_factory) return nullptr;
-    spec.width = place.width();
-    spec.height = place.height();
-    spec.exit_prompt = [this] { m_launcher.ConfirmExit(); };
-    std::unique_ptr<IWebPopup> popup = m_factory(spec);
+    options.width = place.width();
+    options.height = place.height();
+    options.exit_prompt = [this] { m_launcher.ConfirmExit(); };
+    std::unique_ptr<IWebPopup> popup = m_factory(options);
     if (popup) m_layer.put(popup->widget(), place);
     return popup;
 }
@@ -55,21 +55,21 @@ void GamePopups::OnPayButton(int width) {
         OpenInDefaultBrowser(PayLandingUrl(m_launcher.hosts()));
         return;
     }
-    WebPopupSpec spec;
-    spec.address = address;
-    spec.commands = {PopupCommand::kClosedBox};
-    spec.new_window = PopupNewWindow::kDefaultBrowser;
-    spec.on_command = [this](PopupCommand, const std::string&) { OnClosePay(); };
-    m_pPayWnd = Make(std::move(spec), PayPopupPlace(width));
+    WebPopupOptions options;
+    options.address = address;
+    options.commands = {PopupCommand::kClosedBox};
+    options.new_window = PopupNewWindow::kDefaultBrowser;
+    options.on_command = [this](PopupCommand, const std::string&) { OnClosePay(); };
+    m_pPayWnd = Make(std::move(options), PayPopupPlace(width));
 }
 
 void GamePopups::OnBindButton(int width, int height) {
     if (m_pPromoWnd) return;
-    WebPopupSpec spec;
-    spec.address = PromotionUrl(m_launcher.hosts());
-    spec.commands = {PopupCommand::kCloseBindPage, PopupCommand::kAccountBindSuccess};
-    spec.new_window = PopupNewWindow::kNothing;
-    spec.on_command = [this](PopupCommand command, const std::string&) {
+    WebPopupOptions options;
+    options.address = PromotionUrl(m_launcher.hosts());
+    options.commands = {PopupCommand::kCloseBindPage, PopupCommand::kAccountBindSuccess};
+    options.new_window = PopupNewWindow::kNothing;
+    options.on_command = [this](PopupCommand command, const std::string&) {
         if (command == PopupCommand::kAccountBindSuccess) {
             // The bind button finishes its cycle and goes; the page stays
             // until it closes itself.
@@ -78,7 +78,7 @@ void GamePopups::OnBindButton(int width, int height) {
             OnClosePromo();
         }
     };
-    m_pPromoWnd = Make(std::move(spec), PromotionPopupPlace(width, height));
+    m_pPromoWnd = Make(std::move(options), PromotionPopupPlace(width, height));
 }
 
 void GamePopups::PlacePay(int width) {

@@ -45,7 +45,7 @@ public:
     IWebPopup* promotion() const { return m_pPromoWnd.get(); }
 
 private:
-    std::unique_ptr<IWebPopup> Make(WebPopupSpec spec, const SkinRect& place);
+    std::unique_ptr<IWebPopup> Make(WebPopupOptions options, const SkinRect& place);
     void Drop(std::unique_ptr<IWebPopup>& popup);
 
     ILauncher& m_launcher;

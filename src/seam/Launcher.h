@@ -48,7 +48,7 @@ struct SignInState {
 };
 
 // What a customer-service chat window is made with.
-struct ServiceChatSpec {
+struct ServiceChatOptions {
     // The chat page the plug-in handed over.
     std::string link;
     // Shown once its page has loaded; otherwise hidden until Show.
@@ -66,7 +66,7 @@ struct ServiceChatSpec {
 
 // The customer-service chat window the game window opens on the plug-in's
 // link. The game window owns it and places its face above the game view;
-// the chat window asks for its own closing through its spec's on_close.
+// the chat window asks for its own closing through its options's on_close.
 class IServiceChat {
 public:
     virtual ~IServiceChat() = default;
@@ -113,10 +113,10 @@ public:
         (void)url;
         done({});
     }
-    // WM_SERVICE_SHOW's new chat window, hidden until `spec` says otherwise.
+    // WM_SERVICE_SHOW's new chat window, hidden until `options` says otherwise.
     // Null while no chat window is built in.
-    virtual std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatSpec spec) {
-        (void)spec;
+    virtual std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatOptions options) {
+        (void)options;
         return nullptr;
     }
 };
@@ -164,7 +164,7 @@ struct LauncherPeers {
     // to clear.
     std::function<void(ILauncher&, std::function<void()> done)> clear_web_data;
     // The customer-service chat window (ILauncher::MakeServiceChat).
-    std::function<std::unique_ptr<IServiceChat>(ILauncher&, ServiceChatSpec spec)>
+    std::function<std::unique_ptr<IServiceChat>(ILauncher&, ServiceChatOptions options)>
         make_service_chat;
 };
 

@@ -29,7 +29,7 @@ enum class PopupNewWindow {
 // Everything a pop-up needs to know to show one page inside its owner. The
 // owner places the pop-up's widget; the pop-up keeps it hidden while its page
 // loads and, with `show_on_load`, shows it on every completed document.
-struct WebPopupSpec {
+struct WebPopupOptions {
     std::string address;
     int width = 0;
     int height = 0;
@@ -60,6 +60,6 @@ public:
 
 // How a window makes its pop-ups; the application wires the real one. An
 // empty factory, or a null pop-up, means there are none.
-using WebPopupFactory = std::function<std::unique_ptr<IWebPopup>(const WebPopupSpec& spec)>;
+using WebPopupFactory = std::function<std::unique_ptr<IWebPopup>(const WebPopupOptions& options)>;
 
 }  // namespace zelvane

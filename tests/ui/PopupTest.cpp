@@ -194,8 +194,8 @@ protected:
         options.peers = FakePeers(log);
         options.peers.make_game = [](ILauncher& w,
                                      const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game, [](const WebPopupSpec& spec) {
-                return std::make_unique<CWebPopup>(spec);
+            return std::make_unique<CVavorGame>(w, game, [](const WebPopupOptions& options) {
+                return std::make_unique<CWebPopup>(options);
             });
         };
         options.on_closed = [this] { launcher_closed = true; };

@@ -204,16 +204,16 @@ protected:
         options.peers = FakePeers(log);
         options.peers.make_game = [](ILauncher& w,
                                      const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game, [](const WebPopupSpec& spec) {
-                return std::make_unique<CWebPopup>(spec);
+            return std::make_unique<CVavorGame>(w, game, [](const WebPopupOptions& options) {
+                return std::make_unique<CWebPopup>(options);
             });
         };
         // The real chat window, on this server's chat page in place of the
         // test plug-in's address.
-        options.peers.make_service_chat = [this](ILauncher&, ServiceChatSpec spec) {
-            spec.link = server.Url("/chat/");
-            show_on_load = spec.show_on_load;
-            auto made = std::make_unique<CServiceChat>(std::move(spec));
+        options.peers.make_service_chat = [this](ILauncher&, ServiceChatOptions options) {
+            options.link = server.Url("/chat/");
+            show_on_load = options.show_on_load;
+            auto made = std::make_unique<CServiceChat>(std::move(options));
             chat = made.get();
             return made;
         };

@@ -185,11 +185,11 @@ protected:
                                      const GameInfo& game) -> std::unique_ptr<IGameWindow> {
             return std::make_unique<CVavorGame>(w, game);
         };
-        options.peers.make_service_chat = [this](ILauncher&, ServiceChatSpec spec) {
+        options.peers.make_service_chat = [this](ILauncher&, ServiceChatOptions options) {
             ++chat.made;
-            chat.link = spec.link;
-            chat.show_on_load = spec.show_on_load;
-            chat.close_me = std::move(spec.on_close);
+            chat.link = options.link;
+            chat.show_on_load = options.show_on_load;
+            chat.close_me = std::move(options.on_close);
             return std::make_unique<FakeChat>(chat);
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));
