@@ -93,30 +93,6 @@ public:
 [[maybe_unused]] const auto* const kWorkArea =
     ::testing::AddGlobalTestEnvironment(new WorkAreaEnvironment);
 
-// Where an X window is on the screen and how large, as the X server has it;
-// nothing when it is gone or not viewable.
-std::optional<ScreenRect> XRect(unsigned long xid) {
-    GdkDisplay* display = gdk_display_get_default();
-    Display* dpy = GDK_DISPLAY_XDISPLAY(display);
-    // The game view's window belongs to the host and may go at any time.
-    gdk_x11_display_error_trap_push(display);
-    std::optional<ScreenRect> rect;
-    XWindowAttributes attrs;
-    Window child = 0;
-    int x = 0, y = 0;
-    if (XGetWindowAttributes(dpy, xid, &attrs) && attrs.map_state == IsViewable &&
-        XTranslateCoordinates(dpy, xid, attrs.root, 0, 0, &x, &y, &child)) {
-        rect = ScreenRect{x, y, attrs.width, attrs.height};
-    }
-    gdk_x11_display_error_trap_pop_ignored(display);
-    return rect;
-}
-
-std::optional<ScreenRect> XRect(Gtk::Window& window) {
-    if (!window.get_window()) return std::nullopt;
-    return XRect(gdk_x11_window_get_xid(window.get_window()->gobj()));
-}
-
 // The smallest size the window asks a window manager to keep it at.
 std::pair<int, int> XMinimumSize(Gtk::Window& window) {
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());

@@ -208,4 +208,25 @@ uint32_t ScreenPixel(int x, int y) {
     return pixel;
 }
 
+std::optional<ScreenRect> XRect(unsigned long xid) {
+    GdkDisplay* display = gdk_display_get_default();
+    Display* dpy = GDK_DISPLAY_XDISPLAY(display);
+    gdk_x11_display_error_trap_push(display);
+    std::optional<ScreenRect> rect;
+    XWindowAttributes attrs;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (XGetWindowAttributes(dpy, xid, &attrs) && attrs.map_state == IsViewable &&
+        XTranslateCoordinates(dpy, xid, attrs.root, 0, 0, &x, &y, &child)) {
+        rect = ScreenRect{x, y, attrs.width, attrs.height};
+    }
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return rect;
+}
+
+std::optional<ScreenRect> XRect(Gtk::Widget& widget) {
+    if (!widget.get_realized() || !widget.get_window()) return std::nullopt;
+    return XRect(gdk_x11_window_get_xid(widget.get_window()->gobj()));
+}
+
 }  // namespace zelvane::testing

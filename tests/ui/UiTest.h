@@ -3,10 +3,12 @@
 #include <gtkmm/window.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/MessageBox.h"
+#include "platform/Screen.h"
 
 namespace zelvane::testing {
 
@@ -64,5 +66,12 @@ bool PressUntilTakenByAnotherClient(unsigned long keysym, const std::function<vo
 void WindowOrigin(Gtk::Window& window, int& x, int& y);
 // Reads one screen pixel as 0xRRGGBB.
 uint32_t ScreenPixel(int x, int y);
+
+// Where an X window is on the screen and how large, as the X server has it;
+// nothing when it is gone or not viewable (also when a window it lies in is
+// hidden). The window may belong to another process and go at any time.
+std::optional<ScreenRect> XRect(unsigned long xid);
+// The same for a widget's own X window; nothing before it is realized.
+std::optional<ScreenRect> XRect(Gtk::Widget& widget);
 
 }  // namespace zelvane::testing
