@@ -53,7 +53,8 @@ artwork: deps
 	@assets/skin/render.sh
 
 bench: build
-	@scripts/run-bench.sh $(BUILD)/bin
+	@scripts/install-deps.sh --bench
+	@scripts/run-bench.sh $(BUILD)/bin $(BUILD)/bench
 
 # Every fuzzer from its seed corpus in fuzz/corpus, built with clang, libFuzzer,
 # ASan and UBSan in $(FUZZ_BUILD).

@@ -91,5 +91,7 @@ int main(int argc, char** argv) {
     std::printf("  DeleteFolderContents  %7.3f s  %9.0f files/s\n", c, files / c);
     std::printf("  rm -rf                %7.3f s  %9.0f files/s\n", r, files / r);
     std::printf("  throughput against rm -rf: %.2f\n", r / c);
+    zelvane::bench::Record("clean-folder", "zelvane", "50,000 files", "s", cleaner);
+    zelvane::bench::Record("clean-folder", "rm -rf", "50,000 files", "s", rm);
     return 0;
 }

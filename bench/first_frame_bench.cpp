@@ -3,7 +3,7 @@
 // screen pixel at the window's centre changes. Both programs are measured the
 // same way, in alternation, so they share the machine's state.
 //
-//   first-frame-bench RUNS PROGRAM [ARGS...] -- PROGRAM [ARGS...] ...
+//   first-frame-bench RUNS NAME=PROGRAM [NAME=PROGRAM ...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "BenchUtil.h"
 
 extern char** environ;
 
@@ -55,27 +57,22 @@ double MeasureOnce(Display* dpy, const std::vector<std::string>& argv, int x, in
     return ms;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: first-frame-bench RUNS PROGRAM [ARGS] [-- PROGRAM [ARGS]]...\n");
+        std::fprintf(stderr, "usage: first-frame-bench RUNS NAME=PROGRAM [NAME=PROGRAM]...\n");
         return 2;
     }
     const int runs = std::atoi(argv[1]);
-    std::vector<std::vector<std::string>> programs(1);
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> programs;
     for (int i = 2; i < argc; ++i) {
-        if (std::string(argv[i]) == "--") {
-            programs.emplace_back();
-        } else {
-            programs.back().push_back(argv[i]);
-        }
+        const std::string word = argv[i];
+        const size_t eq = word.find('=');
+        if (eq == std::string::npos) return 2;
+        names.push_back(word.substr(0, eq));
+        programs.push_back({word.substr(eq + 1)});
     }
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return 1;
@@ -88,8 +85,7 @@ int main(int argc, char** argv) {
         }
     }
     for (size_t p = 0; p < programs.size(); ++p) {
-        std::printf("%-40s median %7.1f ms over %zu runs\n", programs[p][0].c_str(),
-                    Median(times[p]), times[p].size());
+        zelvane::bench::Record("first-frame", names[p], "first frame", "ms", times[p]);
     }
     XCloseDisplay(dpy);
     return 0;

@@ -27,7 +27,7 @@
 
 extern char** environ;
 
-using zelvane::bench::Median;
+using zelvane::bench::Record;
 using zelvane::bench::SpawnQuiet;
 
 namespace {
@@ -153,12 +153,8 @@ int main(int argc, char** argv) {
             floor.push_back(ms);
         }
     }
-    const double c = Median(client), f = Median(floor);
-    std::printf("zelvane  pay button release to first paint median %7.1f ms   (%zu runs)\n", c,
-                client.size());
-    std::printf("floor    start to first paint              median %7.1f ms   (%zu runs)\n", f,
-                floor.size());
-    if (c >= 0 && f > 0) std::printf("ratio    %.2f of the floor (goal: at most 0.80)\n", c / f);
+    Record("pay-popup", "zelvane", "first pay paint", "ms", client);
+    Record("pay-popup", "floor", "first pay paint", "ms", floor);
     XCloseDisplay(dpy);
     server.stop();
     serving.join();

@@ -1,7 +1,7 @@
-// Time from process start to DOMContentLoaded of the sign-in page, and the peak
-// memory of the program with all its child processes, for the client and for
-// other programs showing the same page. The page reports DOMContentLoaded back
-// to this program's own server, so every program is timed the same way.
+// Time from process start to DOMContentLoaded of the sign-in page, and the
+// peak memory (resident and proportional) of the program with all its child
+// processes, for the client and for other programs showing the same page. The page reports
+// DOMContentLoaded back to this program's own server, so every program is timed the same way.
 //
 //   web-start-bench RUNS CLIENT_DIR [NAME=COMMAND_WITH_{URL} ...]
 // CLIENT_DIR holds zelvane; its static.ini is pointed at the bench's server.
@@ -28,9 +28,10 @@
 
 extern char** environ;
 
-using zelvane::bench::Median;
+using zelvane::bench::PeakMemory;
+using zelvane::bench::Record;
 using zelvane::bench::SpawnQuiet;
-using zelvane::bench::TreeRssKb;
+using zelvane::bench::StopTree;
 
 namespace {
 
@@ -48,7 +49,8 @@ document.addEventListener('DOMContentLoaded', () => { new Image().src = '/loaded
 
 struct Sample {
     double ms = -1;
-    long peak_kb = 0;
+    double rss_mib = 0;
+    double pss_mib = 0;
 };
 
 Sample RunOnce(const std::vector<std::string>& argv) {
@@ -59,9 +61,10 @@ Sample RunOnce(const std::vector<std::string>& argv) {
     if (!pid) return s;
     const auto start_ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    PeakMemory peak;
     Clock::time_point settle{};
     while (Clock::now() - start < std::chrono::seconds(30)) {
-        s.peak_kb = std::max(s.peak_kb, TreeRssKb(pid));
+        peak.Sample(pid);
         if (g_loaded_at && s.ms < 0) {
             s.ms = (g_loaded_at - start_ns) / 1e6;
             settle = Clock::now() + std::chrono::seconds(2);
@@ -69,13 +72,9 @@ Sample RunOnce(const std::vector<std::string>& argv) {
         if (s.ms >= 0 && Clock::now() > settle) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 300 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    s.rss_mib = peak.RssMib();
+    s.pss_mib = peak.PssMib();
+    StopTree(pid);
     return s;
 }
 
@@ -120,19 +119,26 @@ int main(int argc, char** argv) {
         }
         programs.push_back({program.substr(0, eq), words});
     }
-    for (auto& [name, command] : programs) {
-        std::vector<double> times, peaks;
-        for (int r = 0; r < runs; ++r) {
-            Sample s = RunOnce(command);
-            if (s.ms >= 0) {
-                times.push_back(s.ms);
-                peaks.push_back(s.peak_kb / 1024.0);
-            }
+    // Each run starts every program once, in turn, so that the machine's
+    // moods fall on all of them alike.
+    std::vector<Sample> ok[16];
+    if (programs.size() > std::size(ok)) return 2;
+    for (int r = 0; r < runs; ++r) {
+        for (size_t p = 0; p < programs.size(); ++p) {
+            if (Sample s = RunOnce(programs[p].second); s.ms >= 0) ok[p].push_back(s);
         }
-        std::printf(
-            "%-10s DOMContentLoaded median %7.1f ms   peak memory median %6.1f MiB   (%zu runs)\n",
-            name.c_str(), Median(times), Median(peaks), times.size());
-        std::fflush(stdout);
+    }
+    for (size_t p = 0; p < programs.size(); ++p) {
+        std::vector<double> ms, rss, pss;
+        for (const Sample& s : ok[p]) {
+            ms.push_back(s.ms);
+            rss.push_back(s.rss_mib);
+            pss.push_back(s.pss_mib);
+        }
+        const std::string& name = programs[p].first;
+        Record("start-dcl", name, "DOMContentLoaded", "ms", ms);
+        Record("start-dcl", name, "peak memory RSS", "MiB", rss);
+        Record("start-dcl", name, "peak memory PSS", "MiB", pss);
     }
     server.stop();
     serving.join();

@@ -21,6 +21,8 @@ packages=(
   # a private session bus for the notification-icon tests (dbus-run-session)
   dbus-daemon
 )
+# `--bench` adds what the benchmarks compare the client with.
+[ "${1:-}" = --bench ] && packages+=(chromium)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Runs the benchmarks against a release build, on an Xvfb screen of their own.
+# Runs the benchmarks against a release build, on an Xvfb screen of their own,
+# and writes OUT/results.json with a chart of the ratios (OUT/chart.svg, .png).
+#   run-bench.sh BIN OUT
 set -euo pipefail
 bin=$(cd "$1" && pwd)
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
 runs=${RUNS:-15}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The client writes static.ini beside itself; keep the build folder clean.
 cp "$bin/zelvane" "$bin/libzelvane-web.so" "$bin/trobelix" "$work/"
+export ZELVANE_BENCH_RESULTS=$out/results.tsv
+: >"$ZELVANE_BENCH_RESULTS"
 
 echo "== recomposition of the launcher's face"
 "$bin/compose-bench" --benchmark_min_time=1
@@ -19,12 +25,14 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
-HOME=$work "$bin/first-frame-bench" "$runs" "$work/zelvane" -- "$bin/floor-window"
+HOME=$work "$bin/first-frame-bench" "$runs" zelvane="$work/zelvane" floor="$bin/floor-window"
 
 echo "== process start to the sign-in page's DOMContentLoaded, and peak memory with child processes"
 web=(floor="$bin/floor-webview {URL}")
 if command -v chromium >/dev/null; then
   web+=(chromium="chromium --app={URL} --no-sandbox --user-data-dir=$work/chromium --no-first-run --disable-background-networking --disable-component-update --disable-sync --disable-gpu --disable-quic")
+else
+  echo "(chromium is not installed: no comparison with its app mode)"
 fi
 HOME=$work "$bin/web-start-bench" "${WEB_RUNS:-7}" "$work" "${web[@]}"
 
@@ -34,5 +42,13 @@ HOME=$work "$bin/game-open-bench" "${GAME_RUNS:-5}" "$work" "$bin/floor-webview"
 echo "== from the pay button's release to the pay page's first paint in its pop-up"
 HOME=$work "$bin/pay-popup-bench" "${PAY_RUNS:-7}" "$work" "$bin/floor-webview"
 
+echo "== wake-ups of the client's threads while it is idle"
+HOME=$work "$bin/idle-bench" "$work" "${IDLE_SECONDS:-10}"
+
 echo "== emptying a cache folder of 50,000 files in 1,000 folders (DeleteFolderContents vs. rm -rf)"
 "$bin/clean-folder-bench" "${CLEAN_RUNS:-5}" "$work/clean"
+
+echo "== ratios"
+"$bin/bench-report" "$ZELVANE_BENCH_RESULTS" "$out/results.json" "$out/chart.svg"
+rsvg-convert "$out/chart.svg" -o "$out/chart.png"
+echo "wrote $out/results.json, $out/chart.svg and $out/chart.png"

@@ -13,6 +13,11 @@
 #include "platform/Screen.h"
 #include "platform/SkinPixbuf.h"
 
+// X11 last: its macros clash with the toolkit's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XI2.h>
+#include <gdk/gdkx.h>
+
 namespace zelvane {
 namespace {
 
@@ -115,6 +120,9 @@ CMainWnd::CMainWnd(Options options)
 }
 
 CMainWnd::~CMainWnd() {
+    if (m_prestartFilter && get_window()) {
+        gdk_window_remove_filter(get_window()->gobj(), &CMainWnd::OnRawEvent, this);
+    }
     // The game window and the portal dialog go before the launcher they read.
     m_pGameWnd.reset();
     if (m_pPortalDlg) m_fixed.remove(m_pPortalDlg->widget());
@@ -422,6 +430,47 @@ void CMainWnd::ReadCookies(const std::string& url, CookiesReady done) {
     } else {
         done({});
     }
+}
+
+void CMainWnd::PortalPageShown() {
+    // Not at once: the page's own loading has the machine first, and a
+    // launcher nobody uses costs no host. Signing in and picking a server
+    // take the player longer than the host takes to come up.
+    if (m_pGameWnd || !m_options.peers.prestart_game_view || !get_window()) return;
+    m_prestartArmed = true;
+    if (!m_prestartFilter) {
+        // Below the toolkit: the web view keeps the pointer's and the keys'
+        // events to itself, and they all reach this window first.
+        GdkWindow* window = get_window()->gobj();
+        if (GDK_IS_X11_WINDOW(window)) {
+            int event = 0, error = 0;
+            if (!XQueryExtension(GDK_WINDOW_XDISPLAY(window), "XInputExtension", &m_inputOpcode,
+                                 &event, &error)) {
+                m_inputOpcode = -1;
+            }
+        }
+        gdk_window_add_filter(window, &CMainWnd::OnRawEvent, this);
+        m_prestartFilter = true;
+    }
+}
+
+GdkFilterReturn CMainWnd::OnRawEvent(GdkXEvent* xevent, GdkEvent*, gpointer self) {
+    auto* wnd = static_cast<CMainWnd*>(self);
+    const XEvent* x = static_cast<XEvent*>(xevent);
+    bool input = x->type == MotionNotify || x->type == ButtonPress || x->type == KeyPress;
+    if (x->type == GenericEvent && x->xcookie.extension == wnd->m_inputOpcode) {
+        const int what = x->xcookie.evtype;
+        input = what == XI_Motion || what == XI_ButtonPress || what == XI_KeyPress;
+    }
+    if (wnd->m_prestartArmed && input) {
+        wnd->m_prestartArmed = false;
+        // After this event has been handled: the page answers the player
+        // first.
+        wnd->m_post.Post([wnd] {
+            if (!wnd->m_closing && !wnd->m_pGameWnd) wnd->m_options.peers.prestart_game_view(*wnd);
+        });
+    }
+    return GDK_FILTER_CONTINUE;
 }
 
 std::unique_ptr<IServiceChat> CMainWnd::MakeServiceChat(ServiceChatOptions options) {

@@ -55,6 +55,7 @@ public:
     void ClearWebData(std::function<void()> done) override;
     void ReadCookies(const std::string& url, CookiesReady done) override;
     std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatOptions options) override;
+    void PortalPageShown() override;
 
     // WM_PASS_IM_TEXT: the text is read when the message is handled.
     void PostPassImText();
@@ -134,6 +135,12 @@ private:
     std::vector<TrayPixmap> m_trayPixmaps;
     HoverButtons m_buttons{{m_rcClose, m_rcMin}};
     bool m_firstFrameDrawn = false;
+    // The portal's page is up and the player has not touched the launcher
+    // since: their first move gets a game view host going.
+    bool m_prestartArmed = false;
+    bool m_prestartFilter = false;
+    int m_inputOpcode = -1;  // the X input extension's, whose events the toolkit takes
+    static GdkFilterReturn OnRawEvent(GdkXEvent* xevent, GdkEvent* event, gpointer self);
     bool m_handCursor = false;
     bool m_closing = false;
     // Holds the portal dialog over the face.

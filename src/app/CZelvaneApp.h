@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/CMainWnd.h"
@@ -21,6 +22,9 @@ public:
 
 private:
     bool InitInstance(const std::vector<std::string>& args, SkinPreload* preload);
+
+    // Loads the web module while the toolkit and the launcher come up.
+    std::jthread m_modulePreload;
 };
 
 }  // namespace zelvane

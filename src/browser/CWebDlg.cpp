@@ -133,6 +133,7 @@ void CWebDlg::OnDocumentComplete() {
     m_box.show();
     // The player types the account name without clicking into the page first.
     m_pBrowser->Focus();
+    m_launcher.PortalPageShown();
 }
 
 bool CWebDlg::OnKey(const GdkEventKey& key) {

@@ -1,8 +1,14 @@
 #include "game/GameViewLauncher.h"
 
+#include <fcntl.h>
 #include <gdk/gdk.h>
 #include <glib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
 
 #include "game/ViewChannel.h"
 #include "viewwire/ViewCommands.h"
@@ -17,13 +23,58 @@ bool PathExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// What runs when a host ends: set when a game window has it; empty for a
+// waiting host, which nobody needs to hear of.
+struct HostExit {
+    std::function<void()> on_exit;
+};
+
+struct Standby {
+    std::string module_dir;
+    GPid pid = 0;
+    int order_fd = -1;         // our end of the host's standard input
+    HostExit* exit = nullptr;  // owned by the host's child watch
+};
+
+// The one waiting host, on the UI thread.
+std::unique_ptr<Standby> g_standby;
+
 void ReapHost(GPid pid, gint, gpointer data) {
     g_spawn_close_pid(pid);
-    if (auto* on_exit = static_cast<std::function<void()>*>(data); *on_exit) (*on_exit)();
+    if (g_standby && g_standby->pid == pid) DropGameViewStandby();
+    if (auto* exit = static_cast<HostExit*>(data); exit->on_exit) exit->on_exit();
 }
 
 void DropExitHandler(gpointer data) {
-    delete static_cast<std::function<void()>*>(data);
+    delete static_cast<HostExit*>(data);
+}
+
+// Hands the waiting host its game window and address; its pid, or 0 when
+// there is no waiting host for this folder or it is gone.
+GPid TakeStandby(const std::string& module_dir, unsigned long window_xid,
+                 const std::string& address, std::function<void()> on_exit) {
+    if (!g_standby || g_standby->module_dir != module_dir) return 0;
+    std::string order = FormatWindowArg(window_xid);
+    order.push_back('\0');
+    order += address;
+    order.push_back('\0');
+    const char* at = order.data();
+    size_t left = order.size();
+    while (left > 0) {
+        const ssize_t sent = ::send(g_standby->order_fd, at, left, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) {
+            // Died while waiting: its watch reaps it.
+            DropGameViewStandby();
+            return 0;
+        }
+        at += sent;
+        left -= static_cast<size_t>(sent);
+    }
+    const GPid pid = g_standby->pid;
+    g_standby->exit->on_exit = std::move(on_exit);
+    DropGameViewStandby();
+    return pid;
 }
 
 // Starts the host with our environment and folder and no descriptor but the
@@ -58,17 +109,57 @@ GameViewLaunch LaunchGameView(const std::string& module_dir, unsigned long windo
     if (!channel.Listen(gdk_display_get_name(display), window_xid)) {
         return {Outcome::kChannelTaken, {}};
     }
-    GPid pid = 0;
     GameViewLaunch result;
+    if (const GPid pid = TakeStandby(module_dir, window_xid, address, on_exit)) {
+        channel.AcceptOnly(pid);
+        return result;
+    }
+    GPid pid = 0;
     if (!SpawnHost(host, window_xid, address, pid, result.error)) {
         channel.Close();
         result.outcome = Outcome::kSpawnFailed;
         return result;
     }
     channel.AcceptOnly(pid);
-    g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &ReapHost,
-                           new std::function<void()>(std::move(on_exit)), &DropExitHandler);
+    g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &ReapHost, new HostExit{std::move(on_exit)},
+                           &DropExitHandler);
     return result;
+}
+
+void PrestartGameView(const std::string& module_dir) {
+    if (g_standby) return;
+    const std::string host = module_dir + kGameViewHostName;
+    if (!PathExists(host)) return;
+    // A socket rather than a pipe: a host gone before its order must not cost
+    // us a SIGPIPE.
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+    gchar* argv[] = {const_cast<gchar*>(host.c_str()), const_cast<gchar*>(kGameViewStandbyArg),
+                     nullptr};
+    GPid pid = 0;
+    // The host's standard input is its end of the socket; nothing else of
+    // ours goes with it.
+    const gboolean spawned =
+        g_spawn_async_with_fds(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                               &pid, fds[1], -1, -1, nullptr);
+    ::close(fds[1]);
+    if (!spawned) {
+        ::close(fds[0]);
+        return;
+    }
+    auto* exit = new HostExit;
+    g_standby.reset(new Standby{module_dir, pid, fds[0], exit});
+    g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &ReapHost, exit, &DropExitHandler);
+}
+
+void DropGameViewStandby() {
+    if (!g_standby) return;
+    ::close(g_standby->order_fd);
+    g_standby.reset();
+}
+
+int GameViewStandbyPid() {
+    return g_standby ? g_standby->pid : 0;
 }
 
 }  // namespace zelvane

@@ -31,8 +31,29 @@ struct GameViewLaunch {
 // caller decides what the player sees of a failure. On success `channel`
 // listens for that host alone, and the host is reaped when it ends; then
 // `on_exit` runs on the UI thread, whether or not the host ever connected.
+// A host that is waiting (see PrestartGameView) is given the window and the
+// address instead of a new one being started, and serves exactly as one
+// started for them would.
 GameViewLaunch LaunchGameView(const std::string& module_dir, unsigned long window_xid,
                               const std::string& address, ViewChannel& channel,
                               std::function<void()> on_exit = {});
+
+// The argument that starts the host ahead of its game window: it brings up its
+// web engine and waits on its standard input for "0x<window id>\0<address>\0",
+// then serves that window as if started with those two arguments. It ends
+// quietly when its input closes first.
+inline constexpr const char* kGameViewStandbyArg = "--standby";
+
+// Starts one host ahead of time in the client folder `module_dir`, unless one
+// is waiting already. Opening a game costs the host's start-up otherwise, and
+// the player needs seconds to pick a server. Shows nothing on failure: the
+// next LaunchGameView starts a host the usual way.
+void PrestartGameView(const std::string& module_dir);
+
+// Lets a waiting host go (it ends when its input closes).
+void DropGameViewStandby();
+
+// The waiting host's process id; 0 while none waits.
+int GameViewStandbyPid();
 
 }  // namespace zelvane

@@ -119,6 +119,9 @@ public:
         (void)options;
         return nullptr;
     }
+    // The portal's page is on screen: the player is about to sign in and pick
+    // a server.
+    virtual void PortalPageShown() {}
 };
 
 // What the launcher asks of the game window it owns.
@@ -166,6 +169,9 @@ struct LauncherPeers {
     // The customer-service chat window (ILauncher::MakeServiceChat).
     std::function<std::unique_ptr<IServiceChat>(ILauncher&, ServiceChatOptions options)>
         make_service_chat;
+    // Gets a game view host going ahead of the game window, while the player
+    // picks a server; without it each game window starts its own.
+    std::function<void(ILauncher&)> prestart_game_view;
 };
 
 }  // namespace zelvane

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -148,6 +150,50 @@ TEST_F(GameView, ShowsThePageInTheGameAreaAndReloadsOnRefresh) {
     EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
     EXPECT_EQ(m_reports.size(), 1u);
     EXPECT_FALSE(ProcessGone(m_host));
+}
+
+TEST_F(GameView, AHostStartedAheadServesAsOneStartedForTheWindow) {
+    PrestartGameView(BuiltHostDir());
+    const pid_t waiting = GameViewStandbyPid();
+    ASSERT_GT(waiting, 0);
+    // A second call while one waits starts no other.
+    PrestartGameView(BuiltHostDir());
+    EXPECT_EQ(GameViewStandbyPid(), waiting);
+
+    const std::string address = m_pages.GameUrl("server=s1 一区&pad=" + std::string(600, 'p'));
+    const unsigned long plug = Start(BuiltHostDir(), address);
+    ASSERT_NE(plug, 0u);
+    EXPECT_EQ(m_host, waiting);
+    EXPECT_EQ(GameViewStandbyPid(), 0);
+    EXPECT_EQ(ProcessArgs(m_host), (std::vector<std::string>{BuiltHost(), "--standby"}));
+
+    m_frame->Embed(plug);
+    EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
+    EXPECT_EQ(m_pages.hits(), 1);
+    EXPECT_EQ(m_pages.last_server(), "s1 一区");
+    ASSERT_TRUE(m_channel.Send(VIEW_CMD_REFRESH, ""));
+    EXPECT_TRUE(PumpUntil([&] { return m_pages.hits() == 2; }, kHostMs));
+}
+
+TEST_F(GameView, AWaitingHostEndsWhenLetGoAndOneThatDiedIsNotUsed) {
+    PrestartGameView(BuiltHostDir());
+    const pid_t first = GameViewStandbyPid();
+    ASSERT_GT(first, 0);
+    DropGameViewStandby();
+    EXPECT_TRUE(PumpUntil([&] { return ProcessGone(first); }, kHostMs));
+
+    PrestartGameView(BuiltHostDir());
+    const pid_t second = GameViewStandbyPid();
+    ASSERT_GT(second, 0);
+    ::kill(second, SIGKILL);
+    EXPECT_TRUE(
+        PumpUntil([&] { return GameViewStandbyPid() == 0 && ProcessGone(second); }, kHostMs));
+
+    // The game window then starts its own host, as without one waiting.
+    const std::string address = m_pages.GameUrl("server=s2");
+    ASSERT_NE(Start(BuiltHostDir(), address), 0u);
+    EXPECT_EQ(ProcessArgs(m_host),
+              (std::vector<std::string>{BuiltHost(), WindowArg(m_xid), address}));
 }
 
 TEST_F(GameView, ProgramFolderAndLongAddressWithBlanksArriveAsOneArgumentEach) {

@@ -39,8 +39,10 @@ std::optional<std::pair<int, int>> GameAreaOf(unsigned long game_window) {
 
 }  // namespace
 
-GameViewHost::GameViewHost(unsigned long game_window, std::string address)
-    : m_gameWindow(game_window), m_address(std::move(address)) {}
+GameViewHost::GameViewHost(unsigned long game_window, std::string address, WebKitWebView* view)
+    : m_gameWindow(game_window), m_address(std::move(address)), m_readyView(view) {
+    if (m_readyView) g_object_ref_sink(m_readyView);
+}
 
 GameViewHost::~GameViewHost() {
     if (m_plug && m_plugDestroyHandler)
@@ -49,6 +51,7 @@ GameViewHost::~GameViewHost() {
     // Closes the page: the view goes with the plug.
     m_plug.reset();
     m_connection.reset();
+    if (m_readyView) g_object_unref(m_readyView);
     g_object_unref(m_cancel);
 }
 
@@ -81,10 +84,14 @@ bool GameViewHost::ConnectToGameWindow() {
 }
 
 void GameViewHost::ShowPage() {
-    m_view = NewGameWebView();
+    m_view = m_readyView ? m_readyView : NewGameWebView();
     m_plug = std::make_unique<Gtk::Plug>();
     GtkWidget* plug = GTK_WIDGET(m_plug->gobj());
     gtk_container_add(GTK_CONTAINER(plug), GTK_WIDGET(m_view));
+    if (m_readyView) {
+        g_object_unref(m_readyView);
+        m_readyView = nullptr;
+    }
     // The game window's socket going away, or its client dying, reparents the
     // plug to the root window, which GTK turns into a delete request. Should
     // the plug be destroyed some other way, the host has nothing left to show

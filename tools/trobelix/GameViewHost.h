@@ -19,7 +19,9 @@ namespace zelvane {
 // window's socket.
 class GameViewHost {
 public:
-    GameViewHost(unsigned long game_window, std::string address);
+    // `view`, when given, is a game view made ahead of time (the host waited
+    // with its engine up); the host takes it over.
+    GameViewHost(unsigned long game_window, std::string address, WebKitWebView* view = nullptr);
     ~GameViewHost();
     GameViewHost(const GameViewHost&) = delete;
     GameViewHost& operator=(const GameViewHost&) = delete;
@@ -69,6 +71,8 @@ private:
     int m_cookiesPending = 0;
     bool m_loaded = false;
     WebKitWebView* m_view = nullptr;  // held by the plug
+    // A view made ahead of time, until the plug holds it.
+    WebKitWebView* m_readyView = nullptr;
     // Cancelled when the host goes, so no clear reports to a host that is gone.
     GCancellable* m_cancel = g_cancellable_new();
     std::jthread m_trim;

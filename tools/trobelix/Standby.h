@@ -1,0 +1,21 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+
+namespace zelvane {
+
+// What a host started ahead of time is told to serve.
+struct StandbyOrder {
+    unsigned long game_window = 0;
+    std::string address;
+};
+
+// Gets `view`'s web engine processes going, then waits on standard input for
+// "0x<window id>\0<address>\0". Nothing when the input ends first or the order
+// is not of that form.
+std::optional<StandbyOrder> WaitForOrder(WebKitWebView* view);
+
+}  // namespace zelvane
