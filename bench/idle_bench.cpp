@@ -197,8 +197,18 @@ int main(int argc, char** argv) {
                                          {"web engine", engine},
                                          {"game view host", ProcessTree(host_pid)}},
                                         seconds)[0];
+            // The engine checks on the launcher's hidden page with a timer
+            // that backs off (10 s, 10 s, 30 s, ...); a minute on, it is
+            // quiet.
+            std::this_thread::sleep_for(std::chrono::seconds(45));
+            std::printf("game window a minute on:\n");
+            const double later = WakeUps({{"client", {client}},
+                                          {"web engine", engine},
+                                          {"game view host", ProcessTree(host_pid)}},
+                                         seconds)[0];
             Record("idle", "zelvane", "launcher wake-ups", "1/s", {launcher});
             Record("idle", "zelvane", "game window wake-ups", "1/s", {game});
+            Record("idle", "zelvane", "game window wake-ups a minute on", "1/s", {later});
         } else {
             std::fprintf(stderr, "idle-bench: the game page never painted\n");
             status = 1;
