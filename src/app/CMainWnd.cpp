@@ -421,6 +421,8 @@ void CMainWnd::OnCloseGame() {
     if (m_pPortalDlg) m_pPortalDlg->Reload();
     show();
     present();
+    // Back at the server list: the next game can have its host ready too.
+    if (m_pPortalDlg) PortalPageShown();
 }
 
 void CMainWnd::ReadCookies(const std::string& url, CookiesReady done) {

@@ -102,6 +102,7 @@ protected:
         options.peers.make_portal = [](ILauncher& w) -> std::unique_ptr<IPortalDialog> {
             return std::make_unique<CWebDlg>(w);
         };
+        options.peers.prestart_game_view = [this](ILauncher&) { ++prestarts; };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         // Made once the face is on screen, hidden until its page has loaded.
@@ -141,6 +142,7 @@ protected:
     PeerLog log;
     std::unique_ptr<CMainWnd> launcher;
     CWebDlg* dlg = nullptr;
+    int prestarts = 0;
 };
 
 class PortalDialog : public PortalFixture {
@@ -279,6 +281,29 @@ TEST_F(PortalDialog, NewWindowsGoToTheDefaultBrowserOrOnlyStoreTheGame) {
     SetUriOpener(nullptr);
     EXPECT_FALSE(OpenInDefaultBrowser("file:///etc/passwd"));
     EXPECT_FALSE(OpenInDefaultBrowser("javascript:alert(1)"));
+}
+
+TEST_F(PortalDialog, ThePlayersFirstMoveOverThePageGetsOneGameViewHostReady) {
+    int x = 0, y = 0;
+    WindowOrigin(*launcher, x, y);
+    // Over the page, which keeps the pointer's events to itself.
+    XMoveTo(x + 500, y + 300);
+    XMoveTo(x + 520, y + 320);
+    ASSERT_TRUE(PumpUntil([&] { return prestarts == 1; }));
+    XMoveTo(x + 540, y + 340);
+    XClickAt(x + 560, y + 350);
+    ASSERT_TRUE(XMarker(*launcher));
+    EXPECT_EQ(prestarts, 1);
+
+    // The sign-in page, shown again after a game, asks for one again at the
+    // player's next move.
+    Eval("window.external.WD_JAPI('OpenGame', 'http://game.test/?s=1|1|星辉一区')");
+    ASSERT_EQ(log.games_made, 1);
+    launcher->PostCloseGame();
+    ASSERT_TRUE(PumpUntil([&] { return pages.SignIns() == 2 && launcher->m_bPageLoading == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return launcher->get_visible(); }));
+    XMoveTo(x + 500, y + 300);
+    ASSERT_TRUE(PumpUntil([&] { return prestarts == 2; }));
 }
 
 TEST_F(PortalDialog, ThePlayerTypesTheAccountNameWithoutClickingFirst) {
