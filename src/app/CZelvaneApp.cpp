@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/ClientConfig.h"
 #include "app/PortalModule.h"
 #include "browser/WebModule.h"
 #include "game/CVavorGame.h"
@@ -71,13 +70,6 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
 
 int CZelvaneApp::Run(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    // The web engine's libraries take longer to map than the launcher takes
-    // to draw; on another core they are ready when the face is on screen and
-    // the portal's page is created. A hidden start may never show a page.
-    if (StartModeFromArgs(args) == StartMode::kNormal) {
-        m_modulePreload =
-            std::jthread([dir = ModuleDir()] { PreloadModule(dir + kWebModuleName); });
-    }
     // The launcher's pictures decode while the toolkit connects and loads its
     // theme.
     SetSkinScale(ScaleFromEnvironment());
@@ -87,11 +79,10 @@ int CZelvaneApp::Run(int argc, char** argv) {
     // in the environment, not only for this process, so the game view host and
     // the web engine's processes take the same road.
     setenv("GDK_BACKEND", "x11", 1);
-    // The web engine's process for the windows would otherwise wake every
-    // few seconds, for as long as the client runs, to read the machine's
-    // memory figures; each web process watches its own footprint instead,
-    // which a client showing one page at a time is better served by. Also
-    // for the game view host, which takes our environment.
+    // The web engine would otherwise keep a thread of ours waking every few
+    // seconds, for as long as the client runs, to read the machine's memory
+    // figures; each web process watches its own footprint instead. Also for
+    // the game view host, which takes our environment.
     setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 1);
     // GTK gets no say over the arguments: the whole command line is ours, and
     // only an exact "-hh" means anything.

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/CMainWnd.h"
@@ -22,9 +21,6 @@ public:
 
 private:
     bool InitInstance(const std::vector<std::string>& args, SkinPreload* preload);
-
-    // Loads the web module while the toolkit and the launcher come up.
-    std::jthread m_modulePreload;
 };
 
 }  // namespace zelvane

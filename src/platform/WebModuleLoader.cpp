@@ -1,7 +1,6 @@
 #include "platform/WebModuleLoader.h"
 
 #include <dlfcn.h>
-#include <gmodule.h>
 
 #include <cstdio>
 
@@ -32,18 +31,6 @@ void* FindModuleSymbol(const std::string& path, const char* symbol) {
         return nullptr;
     }
     return found;
-}
-
-void PreloadModule(const std::string& path) {
-    if (path.empty() || path.front() != '/') return;
-    // Through GModule, not dlopen: the web engine's libraries open GModules
-    // from their constructors, and the toolkit opens its own modules under
-    // GModule's lock while it starts. Taking that lock before the loader's, as
-    // the toolkit does, keeps the two threads from locking each other out.
-    if (GModule* module = g_module_open(path.c_str(), G_MODULE_BIND_LOCAL)) {
-        g_module_make_resident(module);
-        g_module_close(module);
-    }
 }
 
 }  // namespace zelvane

@@ -11,10 +11,4 @@ namespace zelvane {
 // later is still found.
 void* FindModuleSymbol(const std::string& path, const char* symbol);
 
-// Loads the module at `path` and keeps it loaded, quietly: for a thread that
-// gets the web engine's libraries mapped and relocated while the launcher is
-// still coming up. A later FindModuleSymbol waits for a load under way (the
-// loader serialises them) and reports any failure itself.
-void PreloadModule(const std::string& path);
-
 }  // namespace zelvane
