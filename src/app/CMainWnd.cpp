@@ -154,10 +154,11 @@ bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         m_firstFrameDrawn = true;
         m_post.Post([this] {
             if (m_closing) return;
-            if (!m_trayItem) AddTrayIcon();
             // The web view costs the UI thread a while to set up; the face
-            // comes first.
+            // comes first. The page is what the player waits for, so it starts
+            // loading before the icon is made.
             if (m_bPortalCreated == 1 && !m_pPortalDlg) CreatePortalDialog();
+            if (!m_trayItem) AddTrayIcon();
         });
     }
     DrawLayers(cr, FaceLayers());
