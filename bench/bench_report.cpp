@@ -203,8 +203,10 @@ void WriteSvg(const char* path, const std::vector<Result>& results,
         }
         std::string label = Number(r.value, 2) + "x";
         if (r.goal) label += " (goal ≤ " + Number(r.goal->at_most, 2) + ")";
+        // A white halo keeps the figure readable across the grid and the goal.
         out << "<text x=\"" << x(std::min<double>(r.value, kScaleMax)) + 6 << "\" y=\"" << y + 17
-            << "\">" << Xml(label) << (r.value > kScaleMax ? " →" : "") << "</text>\n";
+            << "\" stroke=\"#fff\" stroke-width=\"4\" paint-order=\"stroke\">" << Xml(label)
+            << (r.value > kScaleMax ? " →" : "") << "</text>\n";
     }
     int y = bottom + 44;
     for (const Result* r : idle) {
