@@ -13,6 +13,26 @@ std::string JsonString(const std::string& text) {
     return result;
 }
 
+namespace {
+
+// A member read only when it holds a value of the type asked for: json-glib's
+// own getters complain on the error stream about any other, and the payload
+// may be anything.
+const char* StringMember(JsonObject* object, const char* name) {
+    JsonNode* node = json_object_get_member(object, name);
+    return node && JSON_NODE_HOLDS_VALUE(node) && json_node_get_value_type(node) == G_TYPE_STRING
+               ? json_node_get_string(node)
+               : nullptr;
+}
+
+bool BooleanMember(JsonObject* object, const char* name) {
+    JsonNode* node = json_object_get_member(object, name);
+    return node && JSON_NODE_HOLDS_VALUE(node) &&
+           json_node_get_value_type(node) == G_TYPE_BOOLEAN && json_node_get_boolean(node);
+}
+
+}  // namespace
+
 BridgeCall DecodeBridgeCall(const char* payload) {
     BridgeCall call;
     JsonParser* parser = json_parser_new();
@@ -20,13 +40,9 @@ BridgeCall DecodeBridgeCall(const char* payload) {
         JsonNode* root = json_parser_get_root(parser);
         if (root && JSON_NODE_HOLDS_OBJECT(root)) {
             JsonObject* object = json_node_get_object(root);
-            if (const char* o = json_object_get_string_member_with_default(object, "o", nullptr)) {
-                call.origin = o;
-            }
-            if (const char* m = json_object_get_string_member_with_default(object, "m", nullptr)) {
-                call.name = m;
-            }
-            call.main_frame = json_object_get_boolean_member_with_default(object, "t", FALSE);
+            if (const char* o = StringMember(object, "o")) call.origin = o;
+            if (const char* m = StringMember(object, "m")) call.name = m;
+            call.main_frame = BooleanMember(object, "t");
             JsonNode* list_node = json_object_get_member(object, "a");
             JsonArray* list = list_node && JSON_NODE_HOLDS_ARRAY(list_node)
                                   ? json_node_get_array(list_node)
