@@ -19,6 +19,14 @@
 #include "ui/LauncherDoubles.h"
 #include "ui/UiTest.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELVANE_STRESS_ASAN 1
+extern "C" void __sanitizer_purge_allocator();
+#else
+#define ZELVANE_STRESS_ASAN 0
+#include <malloc.h>
+#endif
+
 namespace zelvane {
 namespace {
 
@@ -34,17 +42,32 @@ int HostsRunningFrom(const std::string& folder) {
     return hosts;
 }
 
-int OpenDescriptors() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++n;
+// What each open descriptor of this process refers to.
+std::vector<std::string> OpenDescriptors() {
+    std::vector<std::string> targets;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        targets.push_back(std::filesystem::read_symlink(entry.path(), ec).string());
     }
-    return n;
+    return targets;
 }
 
-// Proportional set size of this process, in KiB.
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& p : parts) text += p + " ";
+    return text;
+}
+
+// Proportional set size of this process, in KiB, once the allocator has let
+// go of what is free: under the address sanitizer freed memory waits in a
+// quarantine and in per-size caches, whose fill says nothing of what the
+// program still holds.
 long PssKib() {
+#if ZELVANE_STRESS_ASAN
+    __sanitizer_purge_allocator();
+#else
+    malloc_trim(0);
+#endif
     std::ifstream in("/proc/self/smaps_rollup");
     std::string key;
     long value = 0;
@@ -89,7 +112,7 @@ TEST(GameStress, OpenPlayCloseCycles) {
     launcher->show();
     launcher->m_bMaximizeGame = 0;
 
-    int first_fds = 0;
+    std::vector<std::string> first_fds;
     long first_pss = 0;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
@@ -104,18 +127,25 @@ TEST(GameStress, OpenPlayCloseCycles) {
             << "cycle " << cycle;
         ASSERT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 15000))
             << "cycle " << cycle << ": a host outlived its window";
-        const int fds = OpenDescriptors();
+        const std::vector<std::string> fds = OpenDescriptors();
         const long pss = PssKib();
         if (cycle == 1) {
             first_fds = fds;
             first_pss = pss;
         }
         if (cycle == 1 || cycle % 50 == 0 || cycle == cycles) {
-            std::printf("stress: cycle %d: %d descriptors, PSS %ld KiB\n", cycle, fds, pss);
+            std::printf("stress: cycle %d: %zu descriptors, PSS %ld KiB\n", cycle, fds.size(), pss);
+            if (cycle == 1 || cycle == cycles)
+                std::printf("  descriptors: %s\n", Joined(fds).c_str());
             std::fflush(stdout);
         }
         if (cycle == cycles) {
-            EXPECT_LE(fds, first_fds + first_fds / 10) << "descriptors grew";
+            // The test's own server may still hold the last host's
+            // connection for a moment; the client's count has to come back.
+            const size_t limit = first_fds.size() + first_fds.size() / 10;
+            EXPECT_TRUE(PumpUntil([&] { return OpenDescriptors().size() <= limit; }, 15000))
+                << "descriptors grew: from " << Joined(first_fds) << "to "
+                << Joined(OpenDescriptors());
             EXPECT_LE(pss, first_pss + first_pss / 10) << "memory grew";
         }
     }
