@@ -8,8 +8,10 @@
 // a name: a suppression could only name the engine's whole library, and would
 // then hide every leak of ours under the engine's signals, the bridge among
 // them. So the view's "constructed" step, and nothing else, is left out of
-// the check. The view itself is allocated before that step, and all that our
-// code attaches to it after, so a view we fail to release is still reported.
+// the check; what our code allocates for a view, before that step and after
+// it, is still checked. (A view we never release stays reachable through the
+// engine's own records of its pages, so the check cannot see that leak with or
+// without this module.)
 //
 // GTK's accessible for a socket makes a second object that stands for the
 // embedded side, and becomes its parent; each then holds a reference to the
