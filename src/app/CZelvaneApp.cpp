@@ -8,10 +8,8 @@
 #include <string_view>
 
 #include "app/PortalModule.h"
-#include "browser/WebModule.h"
 #include "game/CVavorGame.h"
 #include "game/GameViewLauncher.h"
-#include "platform/WebModuleLoader.h"
 
 namespace zelvane {
 
@@ -69,7 +67,6 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
 }
 
 int CZelvaneApp::Run(int argc, char** argv) {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     // The launcher's pictures decode while the toolkit connects and loads its
     // theme.
     SetSkinScale(ScaleFromEnvironment());
@@ -100,6 +97,7 @@ int CZelvaneApp::Run(int argc, char** argv) {
         ready = nullptr;
     }
 
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (!InitInstance(args, ready)) return 1;
     gtk_main();
     m_pMainWnd.reset();
