@@ -105,12 +105,20 @@ protected:
         auto is = [&](int x, int y) {
             return (static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF) == colour;
         };
+        // Every pixel of the square: text of the same colour nearby (the
+        // server line) can match at four corners, depending on its digits.
+        auto solid = [&](int x, int y) {
+            for (int dy = 0; dy <= 8; ++dy) {
+                for (int dx = 0; dx <= 8; ++dx) {
+                    if (!is(x + dx, y + dy)) return false;
+                }
+            }
+            return true;
+        };
         std::optional<std::pair<int, int>> found;
         for (int y = 0; y + 8 < h && !found; ++y) {
             for (int x = 0; x + 8 < w && !found; ++x) {
-                if (is(x, y) && is(x + 8, y) && is(x, y + 8) && is(x + 8, y + 8)) {
-                    found = std::make_pair(x0 + x + 4, y0 + y + 4);
-                }
+                if (solid(x, y)) found = std::make_pair(x0 + x + 4, y0 + y + 4);
             }
         }
         XDestroyImage(image);
