@@ -19,6 +19,12 @@
 // accessible is made once, on first request (when the socket takes the
 // focus); that request is left out of the check in the same way.
 //
+// GTK's status icon reads each of its tray's symbolic colours into a GdkRGBA
+// on the stack with g_object_get, which hands back a copy that is never freed
+// (gtk_status_icon_color_changed); it happens while the icon is made, deep
+// under its constructor. The constructor is left out of the check: what we do
+// with the icon afterwards is allocated outside it and still checked.
+//
 // The module is built without the sanitizers: the engine's helper processes,
 // which are not instrumented, load it too, and there it does nothing.
 #include <gmodule.h>
@@ -55,6 +61,16 @@ AtkObject* SocketAccessibleOutsideTheCheck(GtkWidget* widget) {
     return accessible;
 }
 
+Constructor g_statusIconConstructor = nullptr;
+
+GObject* StatusIconConstructorOutsideTheCheck(GType type, guint n_properties,
+                                              GObjectConstructParam* properties) {
+    __lsan_disable();
+    GObject* icon = g_statusIconConstructor(type, n_properties, properties);
+    __lsan_enable();
+    return icon;
+}
+
 // The client loads the engine long after this module, with its web module, so
 // the view's class is found when the first view is made: its constructor is
 // the one it inherits from GtkContainer, and runs before "constructed".
@@ -82,4 +98,9 @@ extern "C" G_MODULE_EXPORT void gtk_module_init(int*, char***) {
     auto* socket_class = static_cast<GtkWidgetClass*>(g_type_class_ref(GTK_TYPE_SOCKET));
     g_socketGetAccessible = socket_class->get_accessible;
     socket_class->get_accessible = &SocketAccessibleOutsideTheCheck;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    auto* icon_class = static_cast<GObjectClass*>(g_type_class_ref(GTK_TYPE_STATUS_ICON));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_statusIconConstructor = icon_class->constructor;
+    icon_class->constructor = &StatusIconConstructorOutsideTheCheck;
 }
