@@ -152,6 +152,11 @@ bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         // What the player does not see at once waits until the face is on
         // screen: the notification icon and the web view.
         m_firstFrameDrawn = true;
+        // The web module loads while the frame travels to the screen; the
+        // UI thread mostly waits for the display server meanwhile.
+        if (m_bPortalCreated == 1 && !m_pPortalDlg && m_options.peers.preload_portal) {
+            m_options.peers.preload_portal(*this);
+        }
         m_post.Post([this] {
             if (m_closing) return;
             // The web view costs the UI thread a while to set up; the face

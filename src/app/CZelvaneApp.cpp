@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "app/PortalModule.h"
+#include "browser/WebModule.h"
 #include "game/CVavorGame.h"
 #include "game/GameViewLauncher.h"
+#include "platform/WebModuleLoader.h"
 
 namespace zelvane {
 
@@ -58,6 +60,9 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
     options.peers.prestart_game_view = [](ILauncher& launcher) {
         PrestartGameView(launcher.module_dir());
     };
+    options.peers.preload_portal = [](ILauncher& launcher) {
+        PreloadModule(launcher.module_dir() + kWebModuleName);
+    };
     options.peers.clear_web_data = [](ILauncher& launcher, std::function<void()> done) {
         ClearWebDataInModule(launcher.module_dir(), std::move(done));
     };
@@ -101,6 +106,7 @@ int CZelvaneApp::Run(int argc, char** argv) {
     if (!InitInstance(args, ready)) return 1;
     gtk_main();
     m_pMainWnd.reset();
+    FinishModulePreload();
     DropGameViewStandby();
     return 0;
 }

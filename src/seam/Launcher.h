@@ -172,6 +172,9 @@ struct LauncherPeers {
     // Gets a game view host going ahead of the game window, while the player
     // picks a server; without it each game window starts its own.
     std::function<void(ILauncher&)> prestart_game_view;
+    // Starts bringing in what make_portal needs, as the launcher's first frame
+    // goes to the screen; without it make_portal loads it when called.
+    std::function<void(ILauncher&)> preload_portal;
 };
 
 }  // namespace zelvane

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "TempDir.h"
@@ -61,6 +62,34 @@ TEST(ModuleLoader, AFailureIsNotRemembered) {
     EXPECT_EQ(Diagnostic(path, "zelvane_test_entry", &found), "");
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(reinterpret_cast<Entry>(found)(), 42);
+}
+
+TEST(ModuleLoader, APreloadIsWhatTheLookupFindsAndAFailedOneSaysWhyOnlyThere) {
+    TempDir dir;
+    const std::string path = dir.File("preloaded.so");
+    std::filesystem::copy_file(ZELVANE_TEST_MODULE, path);
+    void* found = nullptr;
+    ::testing::internal::CaptureStderr();
+    PreloadModule(path);
+    // A second start while the first runs changes nothing.
+    PreloadModule(path);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Diagnostic(path, "zelvane_test_entry", &found), "");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(reinterpret_cast<Entry>(found)(), 42);
+
+    // Missing, or not absolute: the lookup still says why, once.
+    for (const std::string& bad : {dir.File("missing.so"), std::string("libm.so.6")}) {
+        SCOPED_TRACE(bad);
+        ::testing::internal::CaptureStderr();
+        PreloadModule(bad);
+        FinishModulePreload();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        const std::string said = Diagnostic(bad, "zelvane_test_entry", &found);
+        EXPECT_EQ(found, nullptr);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    FinishModulePreload();
 }
 
 }  // namespace
