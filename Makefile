@@ -10,7 +10,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 120
 
 .PHONY: run test deps build build-test contact-sheet artwork bench format format-check clean \
-        install deb screenshot fuzz stress kill-run
+        install deb screenshot fuzz stress kill-run desktops
 
 deps:
 	@scripts/install-deps.sh
@@ -72,6 +72,13 @@ stress: build-test
 	@cmake --build $(TEST_BUILD) --target game_stress -j$(JOBS)
 	@STRESS_CYCLES=$(STRESS_CYCLES) ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=8 \
 	  tests/run-test.sh --display 1920x1080 $(TEST_BUILD)/bin/game_stress
+
+# The window tests under every desktop's window manager that can be installed
+# here, and a table of what works where.
+desktops: build-test
+	@scripts/install-deps.sh --desktops
+	@cmake --build $(TEST_BUILD) --target desktop_test -j$(JOBS)
+	@scripts/run-desktops.sh $(TEST_BUILD)
 
 # The client killed 1,000 times during its first-start static.ini write.
 KILL_RUNS ?= 1000

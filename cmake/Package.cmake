@@ -53,6 +53,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Zelvane developers <dev@zelvane.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The faces the skin's font names are mapped onto (assets/fonts): the texts
+# are drawn without them too, in whatever fontconfig falls back to.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-arphic-uming, fonts-wqy-zenhei, fonts-dejavu-core")
 # The web module and the plug-in are loaded by path, never found by the
 # dynamic linker: nothing outside the package depends on them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/bin)

@@ -20,9 +20,14 @@ packages=(
   clang libclang-rt-14-dev
   # a private session bus for the notification-icon tests (dbus-run-session)
   dbus-daemon
+  # the desktops the window tests run under: GNOME's manager, Openbox with a
+  # panel that has a notification area
+  mutter openbox tint2
 )
-# `--bench` adds what the benchmarks compare the client with.
+# `--bench` adds what the benchmarks compare the client with, `--desktops` the
+# rest of the desktop matrix.
 [ "${1:-}" = --bench ] && packages+=(chromium)
+[ "${1:-}" = --desktops ] && packages+=(xfwm4 xfce4-panel xfconf kwin-x11 trayer sway waybar xwayland)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,13 +2,18 @@
 # Runs one test program in a clean environment: its own HOME and XDG folders,
 # a pinned locale and time zone, and, with --display WxH, its own Xvfb server
 # on a display number the server picks itself (so parallel runs never collide).
+# With --wm NAME the display also gets that desktop's window manager (and its
+# panel and notification area), started as the desktop starts it: see
+# tests/desktop/start-wm.sh.
 # Everything it started or made is gone when it returns.
 set -u
 screen=""
 lang=""
+wm=""
 while :; do
   case "${1:-}" in
     --display) screen=$2; shift 2 ;;
+    --wm) wm=$2; shift 2 ;;
     # --lang zh: the locale and font language of our players.
     --lang) lang=$2; shift 2 ;;
     *) break ;;
@@ -17,7 +22,11 @@ done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zelvane-test.XXXXXX")
 xvfb_pid=""
+wm_pgid=""
 cleanup() {
+  if [ -n "$wm_pgid" ]; then
+    kill -- "-$wm_pgid" 2>/dev/null
+  fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
@@ -57,6 +66,19 @@ if [ -n "$screen" ]; then
   done
   [ -s "$displayfile" ] || { echo "run-test: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -n1 "$displayfile")"
+  if [ -n "$wm" ]; then
+    setsid "$(dirname "$0")/desktop/start-wm.sh" "$wm" "$scratch/wm" >"$scratch/wm.log" 2>&1 &
+    wm_pgid=$!
+    # Ready once the manager announces itself and its panel has taken its
+    # strip of the screen.
+    for _ in $(seq 1 600); do
+      [ -e "$scratch/wm/ready" ] && break
+      kill -0 "$wm_pgid" 2>/dev/null || break
+      sleep 0.05
+    done
+    [ -e "$scratch/wm/ready" ] || { echo "run-test: $wm did not start" >&2; cat "$scratch/wm.log" >&2; exit 1; }
+    export ZELVANE_TEST_WM=$wm
+  fi
 else
   unset DISPLAY
 fi

@@ -187,6 +187,10 @@ bool CMainWnd::on_motion_notify_event(GdkEventMotion* event) {
 }
 
 bool CMainWnd::on_button_press_event(GdkEventButton* event) {
+    if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
+        // A button acts on the release of a press that went down on it.
+        m_pressedButton = m_buttons.HitTest(static_cast<int>(event->x), static_cast<int>(event->y));
+    }
     if (DragFromFace(*this, *event, m_buttons)) return true;
     return Gtk::Window::on_button_press_event(event);
 }
@@ -195,14 +199,15 @@ bool CMainWnd::on_button_release_event(GdkEventButton* event) {
     if (event->button == 1) {
         const int x = static_cast<int>(event->x);
         const int y = static_cast<int>(event->y);
-        if (m_rcClose.Contains(x, y)) {
-            // Asks even when the press began elsewhere.
+        const int pressed = m_pressedButton;
+        m_pressedButton = -1;
+        if (m_rcClose.Contains(x, y) && pressed == kCloseButton) {
             m_buttons.set_state(kCloseButton, 0);
             Compose();
             ConfirmExit();
             return true;
         }
-        if (m_rcMin.Contains(x, y) && MinState() == 1) {
+        if (m_rcMin.Contains(x, y) && MinState() == 1 && pressed == kMinButton) {
             m_buttons.set_state(kMinButton, 0);
             Compose();
             iconify();
@@ -309,6 +314,19 @@ CMainWnd::TrayKind CMainWnd::tray_kind() const {
     return TrayKind::kNone;
 }
 
+std::optional<ScreenRect> CMainWnd::TrayIconArea() const {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Glib::RefPtr<Gdk::Screen> screen;
+    Gdk::Rectangle area;
+    Gtk::Orientation orientation;
+    if (!m_tray || !m_tray->is_embedded() || !m_tray->get_geometry(screen, area, orientation)) {
+        return std::nullopt;
+    }
+#pragma GCC diagnostic pop
+    return ScreenRect{area.get_x(), area.get_y(), area.get_width(), area.get_height()};
+}
+
 void CMainWnd::ShowTrayMenuAt(int x, int y) {
     if (!m_trayMenu) return;
     if (get_visible()) present();
@@ -344,6 +362,18 @@ bool CMainWnd::OnTrayButton(GdkEventButton* event) {
 }
 
 void CMainWnd::OnTrayDoubleClick() {
+    // The icon gives back what the boss key took away: where the key cannot
+    // be pressed again (a Wayland session), the icon is the only way back.
+    const bool game_hidden = m_bossHidden == BossHidden::kGame;
+    m_bossHidden = BossHidden::kNone;
+    m_bossMinimised = false;
+    if (game_hidden && m_pGameWnd) {
+        Gtk::Window& game = m_pGameWnd->window();
+        game.deiconify();
+        game.show();
+        game.present();
+        return;
+    }
     // Shown even while the game window is open.
     deiconify();
     show();
@@ -372,11 +402,30 @@ void CMainWnd::CloseLauncher() {
     if (m_options.on_closed) m_options.on_closed();
 }
 
+bool CMainWnd::BossKeyCanReturn() const {
+    return !X11Hotkey::OnlyWhileFocused() || tray_kind() != TrayKind::kNone;
+}
+
 void CMainWnd::ToggleBossKey() {
     Gtk::Window& target = m_pGameWnd ? m_pGameWnd->window() : *this;
-    if (target.get_visible()) {
+    const BossHidden which = &target == this ? BossHidden::kLauncher : BossHidden::kGame;
+    const auto gdk_window = target.get_window();
+    const bool minimised_by_key = m_bossMinimised && m_bossHidden == which && gdk_window &&
+                                  (gdk_window->get_state() & Gdk::WINDOW_STATE_ICONIFIED);
+    if (target.get_visible() && !minimised_by_key) {
+        m_bossHidden = which;
+        m_bossMinimised = !BossKeyCanReturn();
+        if (m_bossMinimised) {
+            // Nothing could bring a hidden window back: minimised, it is out
+            // of sight and still in the desktop's own list of windows.
+            target.iconify();
+            return;
+        }
         target.hide();
     } else {
+        m_bossHidden = BossHidden::kNone;
+        m_bossMinimised = false;
+        target.deiconify();
         target.show();
         target.present();
     }
@@ -420,6 +469,10 @@ void CMainWnd::PostCloseGame() {
 }
 
 void CMainWnd::OnCloseGame() {
+    if (m_bossHidden == BossHidden::kGame) {
+        m_bossHidden = BossHidden::kNone;
+        m_bossMinimised = false;
+    }
     if (m_pGameWnd) {
         m_pGameWnd->Close();
         m_pGameWnd.reset();

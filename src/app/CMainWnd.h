@@ -6,11 +6,13 @@
 #include <gtkmm/window.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/CommandLine.h"
 #include "bosskey/X11Hotkey.h"
 #include "net/PortalEndpoints.h"
+#include "platform/Screen.h"
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"
 #include "skin/HoverButtons.h"
@@ -61,6 +63,9 @@ public:
     void PostPassImText();
     // The boss key's action: the game window if there is one, else the launcher.
     void ToggleBossKey();
+    // Which window the boss key has hidden, for the notification icon to show.
+    enum class BossHidden { kNone, kLauncher, kGame };
+    BossHidden boss_hidden() const { return m_bossHidden; }
     // WM_CLOSE: tears the launcher down in order and ends the program.
     void CloseLauncher();
 
@@ -75,6 +80,8 @@ public:
     // where a watcher took it, else the XEmbed one; none while that is open.
     enum class TrayKind { kNone, kStatusNotifier, kXEmbed };
     TrayKind tray_kind() const;
+    // Where the XEmbed icon sits on the screen; nothing while it is not docked.
+    std::optional<ScreenRect> TrayIconArea() const;
 
     int CloseState() const { return m_buttons.state(kCloseButton); }
     int MinState() const { return m_buttons.state(kMinButton); }
@@ -134,6 +141,8 @@ private:
     // The same icon as the session bus carries it.
     std::vector<TrayPixmap> m_trayPixmaps;
     HoverButtons m_buttons{{m_rcClose, m_rcMin}};
+    // The button the last left press went down on, or -1.
+    int m_pressedButton = -1;
     bool m_firstFrameDrawn = false;
     // The portal's page is up and the player has not touched the launcher
     // since: their first move gets a game view host going.
@@ -150,6 +159,11 @@ private:
     Glib::RefPtr<Gtk::StatusIcon> m_tray;
     std::unique_ptr<Gtk::Menu> m_trayMenu;
     X11Hotkey m_hotkey;
+    BossHidden m_bossHidden = BossHidden::kNone;
+    // The boss key minimised that window rather than hiding it.
+    bool m_bossMinimised = false;
+    // Whether something can bring back a window the boss key hides.
+    bool BossKeyCanReturn() const;
     PostTarget m_post;
 };
 

@@ -163,4 +163,11 @@ GdkFilterReturn X11Hotkey::FilterEvent(GdkXEvent* xevent, GdkEvent*, gpointer da
     return GDK_FILTER_REMOVE;
 }
 
+bool X11Hotkey::OnlyWhileFocused() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+    int opcode = 0, event = 0, error = 0;
+    return XQueryExtension(GDK_DISPLAY_XDISPLAY(display), "XWAYLAND", &opcode, &event, &error);
+}
+
 }  // namespace zelvane

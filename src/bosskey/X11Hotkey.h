@@ -26,6 +26,12 @@ public:
     void Unregister();
     bool registered() const { return m_keycode != 0; }
 
+    // Whether the display gives a root-window grab only the keys pressed while
+    // one of this program's windows has the focus: true under XWayland, where
+    // a key pressed in a Wayland window never reaches any X client. There a
+    // boss key that hides the last window can never be pressed again.
+    static bool OnlyWhileFocused();
+
 private:
     static GdkFilterReturn FilterEvent(GdkXEvent* xevent, GdkEvent* event, gpointer self);
 

@@ -5,6 +5,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/tooltip.h>
 
+#include <algorithm>
+
 #include "bosskey/CBosskey.h"
 #include "game/GameViewLauncher.h"
 #include "platform/FaceDrag.h"
@@ -67,6 +69,16 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
     set_decorated(false);
     set_app_paintable(true);
     set_title(kWindowText);
+    m_wm = WindowManagerMaximizes();
+    if (m_wm) {
+        // A window manager keeps the smallest size too, also when it restores
+        // the window by itself; never more than the screen has room for.
+        const ScreenRect area = PrimaryWorkArea();
+        Gdk::Geometry hints{};
+        hints.min_width = std::min(kGameMinWidth, area.width);
+        hints.min_height = std::min(kGameMinHeight, area.height);
+        set_geometry_hints(*this, hints, Gdk::HINT_MIN_SIZE);
+    }
     add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
                Gdk::LEAVE_NOTIFY_MASK);
     LoadImages();
@@ -81,12 +93,21 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
     Relayout();
 
     m_popups.layer().set_base(m_area);
+    // From the click until the page the player asked for shows, the pointer
+    // says that something is coming.
+    m_popups.layer().set_on_awaiting([this](bool busy) {
+        m_busyCursor = busy;
+        m_cursorHit = FrameHit::kNone;
+        m_cursorSet = false;
+        SetFrameCursor(m_cursorHit);
+    });
     add(m_popups.layer());
     m_area.add(m_host.socket());
     m_area.show();
     m_popups.layer().show();
     set_default_size(g.width, g.height);
-    MoveResize({screen.x + g.x, screen.y + g.y, g.width, g.height});
+    m_firstPlace = {screen.x + g.x, screen.y + g.y, g.width, g.height};
+    MoveResize(m_firstPlace);
 
     g_pGameWnd = this;
     m_font = SkinFont{std::string(kFamilySong), 13, false, false};
@@ -212,10 +233,15 @@ void CVavorGame::TakeSize(int width, int height) {
     m_nHeight = height;
     m_service.OnResize();
     Relayout();
+    if (m_placePayOnSize) {
+        m_placePayOnSize = false;
+        m_popups.PlacePay(m_nWidth);
+    }
     queue_draw();
 }
 
 bool CVavorGame::IsMaximized() const {
+    if (m_wm) return (m_wmState & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) != 0;
     return m_sizer.IsMaximized(m_nWidth, m_nHeight);
 }
 
@@ -287,9 +313,12 @@ void CVavorGame::Invalidate(const std::vector<SkinRect>& rects) {
 }
 
 void CVavorGame::SetFrameCursor(FrameHit hit) {
-    if (hit == m_cursorHit || !get_window()) return;
+    if ((m_cursorSet && hit == m_cursorHit) || !get_window()) return;
     m_cursorHit = hit;
+    m_cursorSet = true;
+    // An edge still shows where it sizes the window.
     const char* name = CursorName(hit);
+    if (!name && m_busyCursor) name = "progress";
     get_window()->set_cursor(name ? Gdk::Cursor::create(get_display(), name)
                                   : Glib::RefPtr<Gdk::Cursor>());
 }
@@ -345,7 +374,12 @@ bool CVavorGame::on_button_press_event(GdkEventButton* event) {
     if (event->button != 1) return Gtk::Window::on_button_press_event(event);
     if (event->type == GDK_2BUTTON_PRESS) {
         m_captionPress.reset();
-        if (m_layout.caption.Contains(x, y)) ToggleMaximize();
+        if (m_layout.caption.Contains(x, y)) {
+            // The window changes size under the pointer: the release that
+            // follows belongs to no button.
+            m_buttons.CancelPress();
+            ToggleMaximize();
+        }
         return true;
     }
     if (event->type != GDK_BUTTON_PRESS) return true;
@@ -419,7 +453,7 @@ void CVavorGame::StartResize(FrameHit hit, const GdkEventButton& event) {
     const int x = static_cast<int>(event.x_root - event.x);
     const int y = static_cast<int>(event.y_root - event.y);
     m_sizer.BeginEdgeDrag(hit, {x, y, get_window()->get_width(), get_window()->get_height()},
-                          event.x_root, event.y_root);
+                          event.x_root, event.y_root, ToGeometry(PrimaryWorkArea()));
     if (auto seat = get_display()->get_default_seat()) {
         seat->grab(get_window(), Gdk::SEAT_CAPABILITY_POINTER, false,
                    Gdk::Cursor::create(get_display(), CursorName(hit)),
@@ -442,25 +476,43 @@ bool CVavorGame::OnGrabBroken(GdkEventGrabBroken*) {
 }
 
 void CVavorGame::Maximize() {
-    int x = 0, y = 0;
-    if (get_window()) get_window()->get_origin(x, y);
-    const GameGeometry area =
-        m_sizer.Maximize({x, y, m_nWidth, m_nHeight}, ToGeometry(PrimaryWorkArea()));
+    // A window not shown yet is where it was first put; a window manager
+    // places it only once it is mapped.
+    GameGeometry current = m_firstPlace;
+    if (get_window() && get_mapped()) {
+        get_window()->get_origin(current.x, current.y);
+        current.width = m_nWidth;
+        current.height = m_nHeight;
+    }
+    const GameGeometry area = m_sizer.Maximize(current, ToGeometry(PrimaryWorkArea()));
     m_state.m_bMaximizeGame = 1;
+    if (m_wm) {
+        // The window manager places the window; its answer comes back as a
+        // state change.
+        maximize();
+        return;
+    }
     MoveResize(area);
     // The layout follows at once, so the maximise button's picture is right
     // before the window manager confirms the size.
     TakeSize(area.width, area.height);
-    if (!m_bMaxNotified && m_host.ViewId()) {
-        m_bMaxNotified = true;
-        SendViewCommand(VIEW_CMD_MAXIMIZED, "");
-    }
+    OnMaximizedChanged(true);
 }
 
 void CVavorGame::Restore() {
     const GameGeometry g = m_sizer.Restore(ToGeometry(PrimaryMonitor()));
+    if (m_wm) {
+        // A window manager that maximised the window by itself (one shown at
+        // the work area's size) has no smaller size of its own to give back:
+        // the place to go is asked for right after the state.
+        unfullscreen();
+        unmaximize();
+        MoveResize(g);
+        return;
+    }
     MoveResize(g);
     TakeSize(g.width, g.height);
+    OnMaximizedChanged(false);
 }
 
 void CVavorGame::ToggleMaximize() {
@@ -471,6 +523,32 @@ void CVavorGame::ToggleMaximize() {
         Maximize();
     }
     m_popups.PlacePay(m_nWidth);
+    // Where the window manager sizes the window, again once it has.
+    m_placePayOnSize = m_wm;
+}
+
+void CVavorGame::OnMaximizedChanged(bool maximized) {
+    m_state.m_bMaximizeGame = maximized ? 1 : 0;
+    if (maximized && !m_bMaxNotified && m_host.ViewId()) {
+        m_bMaxNotified = true;
+        SendViewCommand(VIEW_CMD_MAXIMIZED, "");
+    }
+    queue_draw_area(0, 0, m_nWidth, kTitleBarHeight);
+}
+
+bool CVavorGame::on_window_state_event(GdkEventWindowState* event) {
+    const bool was = IsMaximized();
+    m_wmState = event->new_window_state;
+    // Whatever maximised or restored the window (its own buttons, a keyboard
+    // shortcut, a drag off the top, tiling, a window manager that maximises
+    // a window shown at the work area's size), the title bar, the launcher's
+    // record and the pop-ups follow.
+    if (m_wm && !m_closed && IsMaximized() != was) {
+        if (was && m_sizer.Dragging()) EndResize();
+        m_placePayOnSize = true;
+        OnMaximizedChanged(!was);
+    }
+    return Gtk::Window::on_window_state_event(event);
 }
 
 bool CVavorGame::on_key_press_event(GdkEventKey* event) {

@@ -65,6 +65,8 @@ public:
     int Height() const { return m_nHeight; }
     // The host has heard of the first maximise.
     bool MaxNotified() const { return m_bMaxNotified; }
+    // A pop-up the player asked for is on its way.
+    bool ShowsBusyCursor() const { return m_busyCursor; }
     const CustomerService& service() const { return m_service; }
 
 protected:
@@ -76,6 +78,7 @@ protected:
     bool on_leave_notify_event(GdkEventCrossing* event) override;
     bool on_key_press_event(GdkEventKey* event) override;
     bool on_delete_event(GdkEventAny* event) override;
+    bool on_window_state_event(GdkEventWindowState* event) override;
 
 private:
     bool OnQueryTooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tip);
@@ -96,6 +99,8 @@ private:
     void StartBindAnimation();
     bool BindAnimationStep();
     void Restore();
+    // The maximised state changed, by the player or by the window manager.
+    void OnMaximizedChanged(bool maximized);
     void MoveResize(const GameGeometry& g);
     // Takes a size the window is given at once, before the window manager
     // confirms it.
@@ -111,6 +116,12 @@ private:
     int m_nWidth = 0;
     int m_nHeight = 0;
     bool m_bMaxNotified = false;
+    // Where a window manager runs, it keeps the maximised state and this
+    // window follows what it reports; otherwise the window places itself.
+    bool m_wm = false;
+    GdkWindowState m_wmState = GdkWindowState(0);
+    // The pay page goes back to its place once the new size is known.
+    bool m_placePayOnSize = false;
 
     std::unique_ptr<SkinImage> m_pImgBack, m_pImgLogo, m_pImgClose, m_pImgMin, m_pImgMax,
         m_pImgRestore, m_pImgServer, m_pImgClean, m_pImgCleaning, m_pImgBoss, m_pImgPay,
@@ -127,7 +138,10 @@ private:
     sigc::connection m_bindTimer;
 
     GameSizer m_sizer;
+    GameGeometry m_firstPlace{};
     FrameHit m_cursorHit = FrameHit::kNone;
+    bool m_cursorSet = false;
+    bool m_busyCursor = false;
     // A press on the caption that becomes a move once the pointer moves.
     struct CaptionPress {
         int button;

@@ -197,7 +197,7 @@ void CustomerService::OnServiceShow(bool show) {
         const int width = m_frame.window->get_allocated_width(),
                   height = m_frame.window->get_allocated_height();
         m_frame.layer->put(m_pVipWnd->widget(),
-                           ServiceChatPlace(width, height, kChatWidth, kChatHeight));
+                           ServiceChatPlace(width, height, kChatWidth, kChatHeight), show);
     }
 }
 

@@ -89,6 +89,7 @@ GameButtons::Result GameButtons::OnMove(const Context& c, int x, int y) {
 GameButtons::Result GameButtons::OnDown(const Context& c, int x, int y) {
     Result r;
     const TitleBarLayout& l = *c.layout;
+    m_pressed = kNoPress;
     for (auto [button, rect] :
          {std::pair{GameButton::kClose, l.close}, std::pair{GameButton::kMin, l.min},
           std::pair{GameButton::kMax, l.max}}) {
@@ -97,9 +98,21 @@ GameButtons::Result GameButtons::OnDown(const Context& c, int x, int y) {
             SetState(button, 2);
             r.invalidate.push_back(rect);
         }
+        m_pressed = static_cast<int>(button);
         return r;
     }
-    if (c.bind_active && l.bind.Contains(x, y)) return r;
+    for (auto [button, rect] :
+         {std::pair{GameButton::kServer, l.server}, std::pair{GameButton::kClean, l.clean},
+          std::pair{GameButton::kBoss, l.boss}, std::pair{GameButton::kPay, l.pay}}) {
+        if (rect.Contains(x, y)) {
+            m_pressed = static_cast<int>(button);
+            return r;
+        }
+    }
+    if (c.bind_active && l.bind.Contains(x, y)) {
+        m_pressed = kBindPress;
+        return r;
+    }
     if (c.service_active && l.service.Contains(x, y)) {
         r.action = GameAction::kService;
         return r;
@@ -126,14 +139,18 @@ GameButtons::Result GameButtons::OnUp(const Context& c, int x, int y) {
         {GameButton::kBoss, l.boss, 1, GameAction::kBossKey},
         {GameButton::kPay, l.pay, 1, GameAction::kPay},
     };
+    const int pressed = m_pressed;
+    m_pressed = kNoPress;
     for (const Rule& rule : rules) {
         if (!rule.rect.Contains(x, y) || state(rule.button) != rule.needed) continue;
         SetState(rule.button, 0);
         r.invalidate.push_back(rule.rect);
-        r.action = rule.action;
+        if (pressed == static_cast<int>(rule.button)) r.action = rule.action;
         return r;
     }
-    if (c.bind_active && l.bind.Contains(x, y)) r.action = GameAction::kBind;
+    if (c.bind_active && l.bind.Contains(x, y) && pressed == kBindPress) {
+        r.action = GameAction::kBind;
+    }
     return r;
 }
 

@@ -39,6 +39,10 @@ enum class TooltipChange { kKeep, kShow, kHide };
 // minimise and maximise go normal (0), hot (1), pressed (2) and act on release
 // while pressed; the other buttons go normal and hot and act on release while
 // hot. Leaving a button resets it unless the mouse moves onto the bind button.
+// Every button acts only on a release that follows a press on that same
+// button: a release that lands on one after a press elsewhere (the second
+// click of a caption double-click that resized the window under the pointer,
+// say) does nothing.
 class GameButtons {
 public:
     struct Context {
@@ -59,6 +63,8 @@ public:
     Result OnMove(const Context& c, int x, int y);
     Result OnDown(const Context& c, int x, int y);
     Result OnUp(const Context& c, int x, int y);
+    // The press under way is no button's: a double-click took it.
+    void CancelPress() { m_pressed = kNoPress; }
 
     int state(GameButton b) const;
     GameButton hot() const { return m_hot; }
@@ -72,6 +78,11 @@ private:
 
     HoverButtons m_hover;
     GameButton m_hot = GameButton::kNone;
+    // What the last press went down on: a title-bar button, the bind button
+    // (kBindPress) or nothing.
+    static constexpr int kNoPress = -1;
+    static constexpr int kBindPress = -2;
+    int m_pressed = kNoPress;
 };
 
 }  // namespace zelvane

@@ -1,5 +1,7 @@
 #include "game/GameFrame.h"
 
+#include <algorithm>
+
 namespace zelvane {
 
 GameGeometry InitialGameGeometry(int screen_width, int screen_height) {
@@ -10,6 +12,18 @@ GameGeometry InitialGameGeometry(int screen_width, int screen_height) {
     g.x = (screen_width - g.width) / 2;
     g.y = (cy - g.height) / 2;
     return g;
+}
+
+SkinRect FitPopupPlace(const SkinRect& place, int width, int height) {
+    const SkinRect room = GameViewRect(width, height);
+    const auto fit = [](int start, int size, int low, int high, int& out_start, int& out_size) {
+        out_size = std::min(size, std::max(high - low, 0));
+        out_start = std::clamp(start, low, std::max(high - out_size, low));
+    };
+    int x = 0, y = 0, w = 0, h = 0;
+    fit(place.left, place.width(), room.left, room.right, x, w);
+    fit(place.top, place.height(), room.top, room.bottom, y, h);
+    return {x, y, x + w, y + h};
 }
 
 SkinRect GameViewRect(int width, int height) {

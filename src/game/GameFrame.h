@@ -41,6 +41,13 @@ struct TitleBarLayout {
 TitleBarLayout LayoutTitleBar(int width, const TitleBarImageSizes& sizes, bool bind_shown,
                               bool service_shown);
 
+// Where a pop-up asked for at `place` lies in a window of width x height so
+// that all of it can be reached: below the title bar and inside the frame,
+// moved no further than it must be. It keeps its size where that fits and is
+// cut to the room there is where it does not, from its top left, so that its
+// close button and its strip stay in reach.
+SkinRect FitPopupPlace(const SkinRect& place, int width, int height);
+
 // The resize regions of the frame: the outer 3 pixels (4 at the top).
 enum class FrameHit {
     kNone,

@@ -18,9 +18,11 @@ GameGeometry GameSizer::Restore(const GameGeometry& monitor) const {
     return g;
 }
 
-void GameSizer::BeginEdgeDrag(FrameHit edge, const GameGeometry& start, double x, double y) {
+void GameSizer::BeginEdgeDrag(FrameHit edge, const GameGeometry& start, double x, double y,
+                              const GameGeometry& bounds) {
     m_dragEdge = edge;
     m_dragStart = start;
+    m_dragBounds = bounds;
     m_dragX = x;
     m_dragY = y;
 }
@@ -42,15 +44,31 @@ GameGeometry GameSizer::EdgeDragTo(double x, double y) const {
     // first size below it on a small screen: such a drag jumps up to it.
     const int minW = kGameMinWidth;
     const int minH = kGameMinHeight;
-    if (right) g.width = std::max(s.width + dx, minW);
-    if (bottom) g.height = std::max(s.height + dy, minH);
+    // Without bounds (no screen known) nothing is clamped.
+    const GameGeometry& b = m_dragBounds;
+    const bool bounded = b.width > 0 && b.height > 0;
+    const int s_right = s.x + s.width, s_bottom = s.y + s.height;
+    if (right) {
+        int edge = s_right + dx;
+        if (bounded) edge = std::min(edge, std::max(b.x + b.width, s_right));
+        g.width = std::max(edge - s.x, minW);
+    }
+    if (bottom) {
+        int edge = s_bottom + dy;
+        if (bounded) edge = std::min(edge, std::max(b.y + b.height, s_bottom));
+        g.height = std::max(edge - s.y, minH);
+    }
     if (left) {
-        g.width = std::max(s.width - dx, minW);
-        g.x = s.x + s.width - g.width;
+        int edge = s.x + dx;
+        if (bounded) edge = std::max(edge, std::min(b.x, s.x));
+        g.width = std::max(s_right - edge, minW);
+        g.x = s_right - g.width;
     }
     if (top) {
-        g.height = std::max(s.height - dy, minH);
-        g.y = s.y + s.height - g.height;
+        int edge = s.y + dy;
+        if (bounded) edge = std::max(edge, std::min(b.y, s.y));
+        g.height = std::max(s_bottom - edge, minH);
+        g.y = s_bottom - g.height;
     }
     return g;
 }

@@ -28,10 +28,15 @@ public:
     // maximised, or its first place on `monitor` if it never was.
     GameGeometry Restore(const GameGeometry& monitor) const;
 
-    // An edge drag from the root point (x, y) of a window at `start`.
-    void BeginEdgeDrag(FrameHit edge, const GameGeometry& start, double x, double y);
+    // An edge drag from the root point (x, y) of a window at `start`, on a
+    // screen whose work area is `bounds`.
+    void BeginEdgeDrag(FrameHit edge, const GameGeometry& start, double x, double y,
+                       const GameGeometry& bounds);
     // The window's place with the pointer at the root point (x, y). A drag
     // keeps the opposite edges in place and gives no less than 1050 x 700.
+    // A dragged edge stops at the work area's edge, as it would at a panel,
+    // or where it began if it began beyond it; the smallest size wins over
+    // that.
     GameGeometry EdgeDragTo(double x, double y) const;
     void EndEdgeDrag() { m_dragEdge = FrameHit::kNone; }
     bool Dragging() const { return m_dragEdge != FrameHit::kNone; }
@@ -41,6 +46,7 @@ private:
     std::optional<GameGeometry> m_restore;
     FrameHit m_dragEdge = FrameHit::kNone;
     GameGeometry m_dragStart{};
+    GameGeometry m_dragBounds{};
     double m_dragX = 0, m_dragY = 0;
 };
 

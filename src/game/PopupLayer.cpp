@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "game/GameFrame.h"
+
 namespace zelvane {
 
 PopupLayer::PopupLayer() {
@@ -30,12 +32,13 @@ void PopupLayer::on_add(Gtk::Widget* child) {
     if (child) set_base(*child);
 }
 
-void PopupLayer::put(Gtk::Widget& popup, const SkinRect& place) {
+void PopupLayer::put(Gtk::Widget& popup, const SkinRect& place, bool awaited) {
     if (&popup == m_base || popup.get_parent()) return;
+    const bool before = awaiting();
     if (!popup.get_has_window()) {
         g_warning("PopupLayer: a pop-up without a window of its own lies under the game view");
     }
-    Popup p{&popup, place, {}, {}};
+    Popup p{&popup, place, {}, awaited && !popup.get_visible(), {}, {}};
     // A window of the toolkit's own is drawn inside its parent's X window,
     // under every X child of it such as the game view: the pop-up gets a real
     // one, created above the game view, and is raised again whenever shown.
@@ -44,16 +47,35 @@ void PopupLayer::put(Gtk::Widget& popup, const SkinRect& place) {
             if (auto window = popup.get_window()) window->ensure_native();
         },
         true);
-    p.mapped = popup.signal_map().connect([&popup] { StackOnTop(popup); }, true);
+    p.mapped = popup.signal_map().connect([this, &popup] { OnMapped(popup); }, true);
     m_popups.push_back(std::move(p));
     popup.set_parent(*this);
     queue_resize();
+    TellAwaiting(before);
+}
+
+void PopupLayer::OnMapped(Gtk::Widget& popup) {
+    StackOnTop(popup);
+    const bool before = awaiting();
+    for (Popup& p : m_popups) {
+        if (p.widget == &popup) p.awaited = false;
+    }
+    TellAwaiting(before);
+}
+
+bool PopupLayer::awaiting() const {
+    return std::any_of(m_popups.begin(), m_popups.end(), [](const Popup& p) { return p.awaited; });
+}
+
+void PopupLayer::TellAwaiting(bool before) {
+    if (awaiting() != before && m_onAwaiting) m_onAwaiting(!before);
 }
 
 void PopupLayer::move(Gtk::Widget& popup, const SkinRect& place) {
     for (Popup& p : m_popups) {
         if (p.widget != &popup) continue;
         p.place = place;
+        p.shown = {};
         queue_resize();
         return;
     }
@@ -61,7 +83,7 @@ void PopupLayer::move(Gtk::Widget& popup, const SkinRect& place) {
 
 SkinRect PopupLayer::place_of(const Gtk::Widget& popup) const {
     for (const Popup& p : m_popups) {
-        if (p.widget == &popup) return p.place;
+        if (p.widget == &popup) return p.shown.empty() ? p.place : p.shown;
     }
     return {};
 }
@@ -94,10 +116,12 @@ void PopupLayer::on_remove(Gtk::Widget* child) {
     auto it = std::find_if(m_popups.begin(), m_popups.end(),
                            [child](const Popup& p) { return p.widget == child; });
     if (it == m_popups.end()) return;
+    const bool before = awaiting();
     it->realized.disconnect();
     it->mapped.disconnect();
     m_popups.erase(it);
     child->unparent();
+    TellAwaiting(before);
 }
 
 // The layer asks for no room: neither the game page nor a pop-up sets the
@@ -128,8 +152,9 @@ void PopupLayer::on_size_allocate(Gtk::Allocation& allocation) {
         if (!p.widget->get_visible()) continue;
         p.widget->get_preferred_width(minimum, natural);
         p.widget->get_preferred_height(minimum, natural);
-        Gtk::Allocation place(allocation.get_x() + p.place.left, allocation.get_y() + p.place.top,
-                              std::max(p.place.width(), 1), std::max(p.place.height(), 1));
+        p.shown = FitPopupPlace(p.place, allocation.get_width(), allocation.get_height());
+        Gtk::Allocation place(allocation.get_x() + p.shown.left, allocation.get_y() + p.shown.top,
+                              std::max(p.shown.width(), 1), std::max(p.shown.height(), 1));
         p.widget->size_allocate(place);
         // Above the game view again, should it have been mapped anew since.
         if (p.widget->get_mapped()) StackOnTop(*p.widget);

@@ -2,6 +2,7 @@
 
 #include <gtkmm/container.h>
 
+#include <functional>
 #include <vector>
 
 #include "skin/SkinRect.h"
@@ -25,11 +26,22 @@ public:
 
     // The widget under the pop-ups, given the whole layer.
     void set_base(Gtk::Widget& base);
-    // Adds a pop-up at `place`, in the layer's coordinates.
-    void put(Gtk::Widget& popup, const SkinRect& place);
+    // Adds a pop-up at `place`, in the layer's coordinates. The layer is the
+    // game window's whole content: a pop-up is shown where all of it can be
+    // reached, below the title bar and inside the frame, however the window
+    // is sized (FitPopupPlace).
+    // With `awaited`, the player is waiting for it: it counts as coming until
+    // it is first shown (its page has painted, or failed) or removed.
+    void put(Gtk::Widget& popup, const SkinRect& place, bool awaited = true);
     void move(Gtk::Widget& popup, const SkinRect& place);
-    // Where a pop-up is; empty for a widget that is none.
+    // Where a pop-up is shown; empty for a widget that is none.
     SkinRect place_of(const Gtk::Widget& popup) const;
+    // Whether a pop-up the player asked for is still coming.
+    bool awaiting() const;
+    // Runs when that changes.
+    void set_on_awaiting(std::function<void(bool)> on_awaiting) {
+        m_onAwaiting = std::move(on_awaiting);
+    }
 
 protected:
     GType child_type_vfunc() const override { return Gtk::Widget::get_type(); }
@@ -46,10 +58,16 @@ private:
     struct Popup {
         Gtk::Widget* widget;
         SkinRect place;
+        // Where the last allocation put it.
+        SkinRect shown;
+        bool awaited;
         sigc::connection realized, mapped;
     };
     static void StackOnTop(Gtk::Widget& popup);
+    void OnMapped(Gtk::Widget& popup);
+    void TellAwaiting(bool before);
 
+    std::function<void(bool)> m_onAwaiting;
     Gtk::Widget* m_base = nullptr;
     std::vector<Popup> m_popups;
 };

@@ -22,7 +22,35 @@ Gtk::MessageType TypeOf(MbIcon icon) {
     return Gtk::MESSAGE_OTHER;
 }
 
+// The buttons speak the language of the texts they answer, whatever the
+// locale: a Chinese question with "OK"/"Cancel" under it reads as broken.
+std::unique_ptr<Gtk::MessageDialog> MakeDialog(Gtk::Window* owner, const MessageBoxRequest& request,
+                                               bool modal) {
+    std::unique_ptr<Gtk::MessageDialog> dialog;
+    if (owner) {
+        dialog = std::make_unique<Gtk::MessageDialog>(
+            *owner, request.text, false, TypeOf(request.icon), Gtk::BUTTONS_NONE, modal);
+    } else {
+        dialog = std::make_unique<Gtk::MessageDialog>(request.text, false, TypeOf(request.icon),
+                                                      Gtk::BUTTONS_NONE, modal);
+        dialog->set_position(Gtk::WIN_POS_CENTER);
+    }
+    if (request.buttons == MbButtons::kOkCancel) {
+        dialog->add_button(kCancelText, Gtk::RESPONSE_CANCEL);
+    }
+    dialog->add_button(kOkText, Gtk::RESPONSE_OK);
+    dialog->set_default_response(Gtk::RESPONSE_OK);
+    dialog->set_title(request.caption);
+    dialog->set_keep_above(request.topmost);
+    return dialog;
+}
+
 }  // namespace
+
+std::unique_ptr<Gtk::MessageDialog> MakeMessageDialog(Gtk::Window* owner,
+                                                      const MessageBoxRequest& request) {
+    return MakeDialog(owner, request, true);
+}
 
 void SetMessageBoxResponder(std::function<MbResult(const MessageBoxRequest&)> responder) {
     Responder() = std::move(responder);
@@ -30,18 +58,7 @@ void SetMessageBoxResponder(std::function<MbResult(const MessageBoxRequest&)> re
 
 MbResult ShowMessageBox(Gtk::Window* owner, const MessageBoxRequest& request) {
     if (Responder()) return Responder()(request);
-    auto buttons = request.buttons == MbButtons::kOk ? Gtk::BUTTONS_OK : Gtk::BUTTONS_OK_CANCEL;
-    std::unique_ptr<Gtk::MessageDialog> dialog;
-    if (owner) {
-        dialog = std::make_unique<Gtk::MessageDialog>(*owner, request.text, false,
-                                                      TypeOf(request.icon), buttons, true);
-    } else {
-        dialog = std::make_unique<Gtk::MessageDialog>(request.text, false, TypeOf(request.icon),
-                                                      buttons, true);
-        dialog->set_position(Gtk::WIN_POS_CENTER);
-    }
-    dialog->set_title(request.caption);
-    dialog->set_keep_above(request.topmost);
+    std::unique_ptr<Gtk::MessageDialog> dialog = MakeDialog(owner, request, true);
     int response = dialog->run();
     return response == Gtk::RESPONSE_OK ? MbResult::kOk : MbResult::kCancel;
 }
@@ -51,13 +68,8 @@ void ShowNoticeBox(const MessageBoxRequest& request) {
         Responder()(request);
         return;
     }
-    auto buttons = request.buttons == MbButtons::kOk ? Gtk::BUTTONS_OK : Gtk::BUTTONS_OK_CANCEL;
     // Owned by itself until it is answered or closed.
-    auto* dialog =
-        new Gtk::MessageDialog(request.text, false, TypeOf(request.icon), buttons, false);
-    dialog->set_position(Gtk::WIN_POS_CENTER);
-    dialog->set_title(request.caption);
-    dialog->set_keep_above(request.topmost);
+    Gtk::MessageDialog* dialog = MakeDialog(nullptr, request, false).release();
     dialog->signal_response().connect([dialog](int) {
         dialog->hide();
         Glib::signal_idle().connect_once([dialog] { delete dialog; });

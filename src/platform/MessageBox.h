@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Gtk {
 class Window;
-}
+class MessageDialog;
+}  // namespace Gtk
 
 namespace zelvane {
 
@@ -24,6 +26,15 @@ struct MessageBoxRequest {
 // The caption of plain notices, as the framework's message boxes use the
 // application's name.
 inline constexpr const char* kAppTitle = "Zelvane";
+
+// The answers' words, in the language of every text the boxes carry.
+inline constexpr const char* kOkText = "确定";
+inline constexpr const char* kCancelText = "取消";
+
+// The dialog a modal message box shows, not yet run: for a look at what the
+// player is shown.
+std::unique_ptr<Gtk::MessageDialog> MakeMessageDialog(Gtk::Window* owner,
+                                                      const MessageBoxRequest& request);
 
 // Shows a modal message box and waits for the answer.
 MbResult ShowMessageBox(Gtk::Window* owner, const MessageBoxRequest& request);

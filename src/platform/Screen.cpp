@@ -1,6 +1,9 @@
 #include "platform/Screen.h"
 
 #include <gdk/gdk.h>
+#include <gdk/gdkx.h>
+
+#include <algorithm>
 
 namespace zelvane {
 namespace {
@@ -26,10 +29,30 @@ ScreenRect PrimaryMonitor() {
     return ToScreenRect(r);
 }
 
+ScreenRect WorkAreaWithin(const ScreenRect& monitor, const ScreenRect& published) {
+    const int left = std::max(monitor.x, published.x);
+    const int top = std::max(monitor.y, published.y);
+    const int right = std::min(monitor.x + monitor.width, published.x + published.width);
+    const int bottom = std::min(monitor.y + monitor.height, published.y + published.height);
+    if (right <= left || bottom <= top) return monitor;
+    return {left, top, right - left, bottom - top};
+}
+
 ScreenRect PrimaryWorkArea() {
     GdkRectangle r{0, 0, 0, 0};
-    if (GdkMonitor* monitor = Primary()) gdk_monitor_get_workarea(monitor, &r);
-    return ToScreenRect(r);
+    GdkMonitor* monitor = Primary();
+    if (!monitor) return {};
+    gdk_monitor_get_workarea(monitor, &r);
+    return WorkAreaWithin(PrimaryMonitor(), ToScreenRect(r));
+}
+
+bool WindowManagerMaximizes() {
+    GdkScreen* screen = gdk_screen_get_default();
+    if (!screen || !GDK_IS_X11_SCREEN(screen)) return false;
+    return gdk_x11_screen_supports_net_wm_hint(
+               screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT")) &&
+           gdk_x11_screen_supports_net_wm_hint(
+               screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_HORZ"));
 }
 
 }  // namespace zelvane

@@ -3,6 +3,8 @@
 #include "game/GameButtons.h"
 #include "game/GameFrame.h"
 
+#include <utility>
+
 namespace zelvane {
 namespace {
 
@@ -55,6 +57,29 @@ TEST(GameFrame, TitleBarLayoutFromTheRightEdge) {
         if (c.service) {
             EXPECT_EQ(t.service, (SkinRect{c.service_left, 9, c.service_left + 75, 31}));
         }
+    }
+}
+
+TEST(GameFrame, PopupsAreKeptWholeBelowTheTitleBarAndInsideTheFrame) {
+    struct {
+        const char* what;
+        SkinRect place;
+        int w, h;
+        SkinRect want;
+    } cases[] = {
+        {"inside stays", {900, 40, 1138, 310}, 1300, 820, {900, 40, 1138, 310}},
+        // The pay pop-up of a 1300-wide window after a drag to 1050.
+        {"cut off at the right moves left", {900, 40, 1138, 310}, 1050, 820, {809, 40, 1047, 310}},
+        {"below the bottom moves up", {100, 600, 400, 900}, 1300, 820, {100, 517, 400, 817}},
+        {"over the title bar moves down", {100, 13, 931, 686}, 1300, 820, {100, 40, 931, 713}},
+        {"left of the frame moves right", {-50, 100, 250, 300}, 1300, 820, {3, 100, 303, 300}},
+        // The chat in a 1200 x 700 window: just below the title bar, cut at
+        // the bottom frame rather than over the caption.
+        {"taller than the room", {184, 13, 1015, 686}, 1200, 700, {184, 40, 1015, 697}},
+        {"wider than the room", {10, 50, 1410, 100}, 1050, 700, {3, 50, 1047, 100}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FitPopupPlace(c.place, c.w, c.h), c.want) << c.what;
     }
 }
 
@@ -154,15 +179,51 @@ TEST_F(TitleButtons, TwoStateButtonsActOnReleaseWhileHot) {
         EXPECT_EQ(buttons.OnUp(c, X(t.rect), Y(t.rect)).action, t.action);
         EXPECT_EQ(buttons.state(t.button), 0);
         // Not hot: nothing.
+        buttons.OnDown(c, X(t.rect), Y(t.rect));
         EXPECT_EQ(buttons.OnUp(c, X(t.rect), Y(t.rect)).action, GameAction::kNone);
     }
     // Bind and service act without a hot state.
+    buttons.OnDown(c, X(layout.bind), Y(layout.bind));
     EXPECT_EQ(buttons.OnUp(c, X(layout.bind), Y(layout.bind)).action, GameAction::kBind);
     c.service_active = true;
     EXPECT_EQ(buttons.OnDown(c, X(layout.service), Y(layout.service)).action, GameAction::kService);
     // Without service data the rectangle is neither button nor caption.
     c.service_active = false;
     EXPECT_EQ(buttons.OnDown(c, X(layout.service), Y(layout.service)).action, GameAction::kNone);
+}
+
+// A caption double-click that maximises or restores the window moves the
+// buttons under the pointer: the release that ends it must not act on
+// whatever lies there now.
+TEST_F(TitleButtons, AButtonActsOnlyOnAReleaseAfterAPressOnIt) {
+    auto c = Ctx(true);
+    const std::pair<GameButton, SkinRect> all[] = {
+        {GameButton::kClose, layout.close}, {GameButton::kMin, layout.min},
+        {GameButton::kMax, layout.max},     {GameButton::kServer, layout.server},
+        {GameButton::kClean, layout.clean}, {GameButton::kBoss, layout.boss},
+        {GameButton::kPay, layout.pay},     {GameButton::kNone, layout.bind}};
+    for (const auto& [button, rect] : all) {
+        // Pressed on the caption, released on the button while it is hot.
+        buttons.OnMove(c, 100, 20);
+        buttons.OnDown(c, 100, 20);
+        buttons.OnMove(c, X(rect), Y(rect));
+        EXPECT_EQ(buttons.OnUp(c, X(rect), Y(rect)).action, GameAction::kNone)
+            << static_cast<int>(button);
+        // A press on another button is no press on this one.
+        const SkinRect& other = button == GameButton::kPay ? layout.server : layout.pay;
+        buttons.OnMove(c, X(other), Y(other));
+        buttons.OnDown(c, X(other), Y(other));
+        buttons.OnMove(c, X(rect), Y(rect));
+        EXPECT_EQ(buttons.OnUp(c, X(rect), Y(rect)).action, GameAction::kNone)
+            << static_cast<int>(button);
+        // A press on the button that a double-click then takes.
+        buttons.OnMove(c, X(rect), Y(rect));
+        buttons.OnDown(c, X(rect), Y(rect));
+        buttons.CancelPress();
+        EXPECT_EQ(buttons.OnUp(c, X(rect), Y(rect)).action, GameAction::kNone)
+            << static_cast<int>(button);
+        buttons.OnMove(c, 100, 20);
+    }
 }
 
 TEST_F(TitleButtons, HoverMovesHotnessAndInvalidatesAroundTheSpinner) {
@@ -187,6 +248,7 @@ TEST_F(TitleButtons, HoverMovesHotnessAndInvalidatesAroundTheSpinner) {
     EXPECT_EQ(buttons.OnDown(c, 100, 20).action, GameAction::kCaptionDrag);
     // A bind rectangle that is not offered is just caption.
     c.bind_active = false;
+    buttons.OnDown(c, X(layout.bind), Y(layout.bind));
     EXPECT_EQ(buttons.OnUp(c, X(layout.bind), Y(layout.bind)).action, GameAction::kNone);
 }
 

@@ -46,11 +46,17 @@ TEST(GameSizer, MaximisedIsMeasuredAgainstTheLatestWorkArea) {
     EXPECT_FALSE(sizer.IsMaximized(kWorkArea.width, kWorkArea.height));
 }
 
+// A 1920 x 1080 screen with a 36-pixel panel at the bottom and one of 64 on
+// the left.
+constexpr GameGeometry kPanels{64, 0, 1856, 1044};
+
 struct DragCase {
     const char* what;
     FrameHit edge;
     int dx, dy;
     GameGeometry want;
+    GameGeometry start = {100, 50, 1200, 800};
+    GameGeometry bounds = {0, 0, 1920, 1080};
 };
 
 class EdgeDrag : public ::testing::TestWithParam<DragCase> {};
@@ -60,7 +66,7 @@ constexpr GameGeometry kStart{100, 50, 1200, 800};
 
 TEST_P(EdgeDrag, MovesOnlyTheDraggedEdgesAndKeepsTheSmallestSize) {
     GameSizer sizer(kWorkArea);
-    sizer.BeginEdgeDrag(GetParam().edge, kStart, 500.5, 400.5);
+    sizer.BeginEdgeDrag(GetParam().edge, GetParam().start, 500.5, 400.5, GetParam().bounds);
     EXPECT_TRUE(sizer.Dragging());
     EXPECT_EQ(sizer.EdgeDragTo(500.5 + GetParam().dx, 400.5 + GetParam().dy), GetParam().want);
 }
@@ -82,7 +88,55 @@ INSTANTIATE_TEST_SUITE_P(
                  FrameHit::kTopLeft,
                  600,
                  400,
-                 {250, 150, 1050, 700}}),
+                 {250, 150, 1050, 700}},
+        // A drag past a panel stops at it, so the window manager has nothing
+        // to push back on screen.
+        DragCase{"bottom stops at the panel",
+                 FrameHit::kBottom,
+                 0,
+                 400,
+                 {100, 50, 1200, 994},
+                 kStart,
+                 kPanels},
+        DragCase{"right stops at the screen edge",
+                 FrameHit::kRight,
+                 900,
+                 0,
+                 {100, 50, 1820, 800},
+                 kStart,
+                 kPanels},
+        DragCase{"left stops at the left panel",
+                 FrameHit::kLeft,
+                 -300,
+                 0,
+                 {64, 50, 1236, 800},
+                 kStart,
+                 kPanels},
+        DragCase{
+            "top stops at the top", FrameHit::kTop, 0, -300, {100, 0, 1200, 850}, kStart, kPanels},
+        DragCase{"bottom right stops at both",
+                 FrameHit::kBottomRight,
+                 900,
+                 900,
+                 {100, 50, 1820, 994},
+                 kStart,
+                 kPanels},
+        // A window the player left hanging over the panel is not pulled in by
+        // a drag, nor pushed further out.
+        DragCase{"bottom past the panel goes no further",
+                 FrameHit::kBottom,
+                 0,
+                 100,
+                 {100, 300, 1200, 800},
+                 {100, 300, 1200, 800},
+                 kPanels},
+        DragCase{"bottom past the panel can shrink",
+                 FrameHit::kBottom,
+                 0,
+                 -50,
+                 {100, 300, 1200, 750},
+                 {100, 300, 1200, 800},
+                 kPanels}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& c : name) c = c == ' ' ? '_' : c;
@@ -92,14 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GameSizer, AWindowSmallerThanTheSmallestSizeJumpsUpToItOnADrag) {
     // A 1024 x 768 screen gives a first window of 1024 x 688.
     GameSizer sizer(GameGeometry{0, 0, 1024, 768});
-    sizer.BeginEdgeDrag(FrameHit::kBottomRight, {0, 21, 1024, 688}, 1023, 708);
+    sizer.BeginEdgeDrag(FrameHit::kBottomRight, {0, 21, 1024, 688}, 1023, 708, {0, 0, 1024, 768});
     EXPECT_EQ(sizer.EdgeDragTo(1020, 700), (GameGeometry{0, 21, 1050, 700}));
 }
 
 TEST(GameSizer, AnEndedDragMovesNothing) {
     GameSizer sizer(kWorkArea);
     EXPECT_FALSE(sizer.Dragging());
-    sizer.BeginEdgeDrag(FrameHit::kRight, kStart, 0, 0);
+    sizer.BeginEdgeDrag(FrameHit::kRight, kStart, 0, 0, kWorkArea);
     sizer.EndEdgeDrag();
     EXPECT_FALSE(sizer.Dragging());
     EXPECT_EQ(sizer.EdgeDragTo(300, 300), kStart);

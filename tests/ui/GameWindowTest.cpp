@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "GameTestKit.h"
 #include "LauncherDoubles.h"
 #include "TempDir.h"
 #include "UiTest.h"
@@ -29,34 +30,9 @@
 
 namespace zelvane {
 
-std::ostream& operator<<(std::ostream& out, const ScreenRect& r) {
-    return out << r.width << " x " << r.height << " at (" << r.x << ", " << r.y << ")";
-}
-
-std::ostream& operator<<(std::ostream& out, const std::optional<ScreenRect>& r) {
-    if (!r) return out << "nothing";
-    return out << *r;
-}
-
 namespace {
 
 using namespace zelvane::testing;
-
-// The hosts started from this folder that are running.
-std::vector<pid_t> HostPidsFrom(const std::string& folder) {
-    std::vector<pid_t> pids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::string cmdline = ReadFile(entry.path().string() + "/cmdline");
-        if (cmdline.rfind(folder + "/trobelix", 0) == 0) {
-            pids.push_back(static_cast<pid_t>(std::atoi(entry.path().filename().c_str())));
-        }
-    }
-    return pids;
-}
-
-int HostsRunningFrom(const std::string& folder) {
-    return static_cast<int>(HostPidsFrom(folder).size());
-}
 
 // The test screen's desktop has a panel on the left and one at the bottom,
 // published as a window manager publishes them, so that a window as large as
@@ -104,79 +80,6 @@ std::pair<int, int> XMinimumSize(Gtk::Window& window) {
         return {0, 0};
     }
     return {hints.min_width, hints.min_height};
-}
-
-// Where the game view belongs inside a game window that is at `frame`.
-ScreenRect ViewRectIn(const ScreenRect& frame) {
-    const SkinRect view = GameViewRect(frame.width, frame.height);
-    return {frame.x + view.left, frame.y + view.top, view.width(), view.height()};
-}
-
-// The screen's pixels in a rectangle, row by row, as 0xRRGGBB.
-std::vector<uint32_t> ScreenArea(const ScreenRect& r) {
-    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    std::vector<uint32_t> pixels;
-    XImage* image =
-        XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, r.width, r.height, AllPlanes, ZPixmap);
-    if (!image) return pixels;
-    for (int y = 0; y < r.height; ++y) {
-        for (int x = 0; x < r.width; ++x) {
-            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
-        }
-    }
-    XDestroyImage(image);
-    return pixels;
-}
-
-constexpr int kMaxPicture = 150;
-constexpr int kRestorePicture = 157;
-
-// Whether the maximise/restore button on the screen shows the picture `png`
-// (a strip of three cells side by side) in its current frame: every opaque
-// pixel of the cell is on the screen as it is in the picture.
-bool MaxButtonShows(CVavorGame& game, int png) {
-    std::unique_ptr<SkinImage> strip;
-    const std::optional<ScreenRect> frame = XRect(game);
-    if (!LoadSkinPng(png, strip) || !strip->decoded() || !frame) return false;
-    const SkinRect r = game.layout().max;
-    const std::vector<uint32_t> screen =
-        ScreenArea({frame->x + r.left, frame->y + r.top, r.width(), r.height()});
-    if (screen.size() != static_cast<size_t>(r.width() * r.height())) return false;
-    const Cairo::RefPtr<Cairo::ImageSurface>& surface = strip->surface();
-    surface->flush();
-    const int left = r.width() * game.buttons().state(GameButton::kMax);
-    int opaque = 0;
-    for (int y = 0; y < r.height() && y < surface->get_height(); ++y) {
-        const auto* row =
-            reinterpret_cast<const uint32_t*>(surface->get_data() + y * surface->get_stride());
-        for (int x = 0; x < r.width() && left + x < surface->get_width(); ++x) {
-            const uint32_t argb = row[left + x];
-            if (argb >> 24 != 0xFF) continue;
-            ++opaque;
-            if (screen[y * r.width() + x] != (argb & 0xFFFFFF)) return false;
-        }
-    }
-    return opaque > 0;
-}
-
-// A click inside `r` of the game window: the pointer moves there first, so
-// the button under it is hot even when the pointer already was at the spot.
-void ClickIn(CVavorGame& game, const SkinRect& r) {
-    const ScreenRect f = XRect(game).value_or(ScreenRect{});
-    XMoveTo(f.x + r.left + 4, f.y + r.top + 4);
-    XClickAt(f.x + r.left + 5, f.y + r.top + 5);
-}
-
-// A drag with the first button, each step handled before the next is sent, as
-// a player's hand is slower than the program.
-void XDrag(Gtk::Window& window, int fx, int fy, int tx, int ty) {
-    XMoveTo(fx, fy);
-    XButton(1, true);
-    ASSERT_TRUE(XMarker(window));
-    XMoveTo(tx, ty);
-    ASSERT_TRUE(XMarker(window));
-    XButton(1, false);
-    ASSERT_TRUE(XMarker(window));
 }
 
 class GameWindow : public ::testing::Test {
@@ -375,7 +278,7 @@ TEST_F(GameWindow, MaximiseCoversTheWorkAreaAndRestores) {
     // The host hears of the first maximise.
     EXPECT_TRUE(game.MaxNotified());
     // A maximised window is not dragged by its caption.
-    XDrag(game, area.x + 200, area.y + 20, area.x + 260, area.y + 70);
+    ASSERT_TRUE(XDrag(game, area.x + 200, area.y + 20, area.x + 260, area.y + 70));
     EXPECT_EQ(XRect(game), area);
 
     // The same button, now showing the restore picture, gives the old place back.
@@ -404,15 +307,7 @@ TEST_F(GameWindow, DoubleClickOnTheCaptionTogglesMaximise) {
     const ScreenRect before = *XRect(game);
     const ScreenRect area = PrimaryWorkArea();
     // Each press is handled before the button comes up again, as with a hand.
-    auto double_click = [&](int x, int y) {
-        XMoveTo(x, y);
-        XButton(1, true);
-        XButton(1, false);
-        XButton(1, true);
-        ASSERT_TRUE(XMarker(game));
-        XButton(1, false);
-        ASSERT_TRUE(XMarker(game));
-    };
+    auto double_click = [&](int x, int y) { ASSERT_TRUE(XDoubleClick(game, x, y)); };
     double_click(before.x + 200, before.y + 20);
     EXPECT_TRUE(PumpUntil([&] { return XRect(game) == area; })) << XRect(game);
     // Nothing of a drag is left to act on the next motion.
@@ -524,11 +419,11 @@ TEST_F(GameWindow, EdgesResizeDownToTheMinimumAndTheCaptionDrags) {
         return PumpUntil([&] { return XRect(game) == want; });
     };
     // The right edge grows the window.
-    XDrag(game, x + w - 2, y + h / 2, x + w + 60, y + h / 2);
+    ASSERT_TRUE(XDrag(game, x + w - 2, y + h / 2, x + w + 60, y + h / 2));
     EXPECT_TRUE(frame_is({x, y, w + 62, h})) << XRect(game);
     // The top-left corner shrinks it, not below 1050 x 700, and the right and
     // bottom edges stay where they are.
-    XDrag(game, x + 1, y + 1, x + 600, y + 400);
+    ASSERT_TRUE(XDrag(game, x + 1, y + 1, x + 600, y + 400));
     const ScreenRect small{x + w + 62 - 1050, y + h - 700, 1050, 700};
     EXPECT_TRUE(frame_is(small)) << XRect(game);
     // The view follows the frame.
@@ -536,7 +431,7 @@ TEST_F(GameWindow, EdgesResizeDownToTheMinimumAndTheCaptionDrags) {
         << XRect(*game.GameViewId());
     EXPECT_EQ(game.layout().close.left, 1050 - 32);
     // The caption moves the window while it is not maximised.
-    XDrag(game, small.x + 200, small.y + 20, small.x + 150, small.y + 60);
+    ASSERT_TRUE(XDrag(game, small.x + 200, small.y + 20, small.x + 150, small.y + 60));
     EXPECT_TRUE(frame_is({small.x - 50, small.y + 40, 1050, 700})) << XRect(game);
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/messagedialog.h>
 
 #include <algorithm>
 
@@ -204,17 +206,46 @@ TEST_F(Launcher, ButtonsHoverAndTheCloseButtonAsksBeforeClosing) {
     EXPECT_FALSE(w->BossKeyRegistered());
 }
 
-TEST_F(Launcher, ReleaseOverCloseAsksEvenWhenThePressBeganElsewhere) {
+// The boxes' texts are Chinese, and so are their answers under every locale
+// (the test runs in C.UTF-8, where the toolkit's stock words are English).
+TEST_F(Launcher, MessageBoxesAnswerInTheLanguageOfTheirText) {
+    auto label_of = [](Gtk::MessageDialog& dialog, int response) -> std::string {
+        auto* button = dynamic_cast<Gtk::Button*>(dialog.get_widget_for_response(response));
+        return button ? std::string(button->get_label()) : std::string("(none)");
+    };
+    auto exit_prompt = MakeMessageDialog(
+        nullptr, {"确定要退出吗？", "退出提示", MbButtons::kOkCancel, MbIcon::kQuestion});
+    EXPECT_EQ(label_of(*exit_prompt, Gtk::RESPONSE_OK), "确定");
+    EXPECT_EQ(label_of(*exit_prompt, Gtk::RESPONSE_CANCEL), "取消");
+    EXPECT_EQ(exit_prompt->get_title(), "退出提示");
+    auto notice = MakeMessageDialog(nullptr, {"程序数据破坏", kAppTitle});
+    EXPECT_EQ(label_of(*notice, Gtk::RESPONSE_OK), "确定");
+    EXPECT_EQ(label_of(*notice, Gtk::RESPONSE_CANCEL), "(none)");
+}
+
+// The same rule as the game window's title bar: a release acts only on the
+// button its press went down on.
+TEST_F(Launcher, ReleaseOverAButtonActsOnlyAfterAPressOnIt) {
     auto w = Make(StartMode::kNormal);
     MessageBoxScript boxes(MbResult::kCancel);
-    int sx, sy;
-    At(*w, 1090, 210, sx, sy);
-    XMoveTo(sx, sy);
-    XButton(1, true);
-    At(*w, 1130, 210, sx, sy);
-    XMoveTo(sx, sy);
-    XButton(1, false);
-    EXPECT_TRUE(PumpUntil([&] { return boxes.asked().size() == 1; }));
+    IconifyRequests requests;
+    auto press_move_release = [&](int fx, int fy, int tx, int ty) {
+        int sx, sy;
+        At(*w, fx, fy, sx, sy);
+        XMoveTo(sx, sy);
+        XButton(1, true);
+        At(*w, tx, ty, sx, sy);
+        XMoveTo(sx, sy);
+        XButton(1, false);
+        ASSERT_TRUE(XMarker(*w));
+    };
+    press_move_release(1090, 210, 1130, 210);
+    press_move_release(1130, 210, 1090, 210);
+    EXPECT_TRUE(boxes.asked().empty());
+    EXPECT_EQ(requests.count(*w), 0);
+    // Pressed and released on it: it asks.
+    press_move_release(1130, 210, 1131, 211);
+    EXPECT_EQ(boxes.asked().size(), 1u);
 }
 
 TEST_F(Launcher, MinimiseButtonActsOnlyWhenHot) {

@@ -1,0 +1,120 @@
+#include "GameTestKit.h"
+
+#include <filesystem>
+
+#include "TempDir.h"
+#include "UiTest.h"
+#include "skin/SkinImage.h"
+
+// X11 last: its macros clash with the toolkit's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+
+namespace zelvane {
+
+std::ostream& operator<<(std::ostream& out, const ScreenRect& r) {
+    return out << r.width << " x " << r.height << " at (" << r.x << ", " << r.y << ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const std::optional<ScreenRect>& r) {
+    if (!r) return out << "nothing";
+    return out << *r;
+}
+
+namespace testing {
+
+std::vector<pid_t> HostPidsFrom(const std::string& folder) {
+    std::vector<pid_t> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string cmdline = ReadFile(entry.path().string() + "/cmdline");
+        if (cmdline.rfind(folder + "/trobelix", 0) == 0) {
+            pids.push_back(static_cast<pid_t>(std::atoi(entry.path().filename().c_str())));
+        }
+    }
+    return pids;
+}
+
+int HostsRunningFrom(const std::string& folder) {
+    return static_cast<int>(HostPidsFrom(folder).size());
+}
+
+ScreenRect ViewRectIn(const ScreenRect& frame) {
+    const SkinRect view = GameViewRect(frame.width, frame.height);
+    return {frame.x + view.left, frame.y + view.top, view.width(), view.height()};
+}
+
+std::vector<uint32_t> ScreenArea(const ScreenRect& r) {
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    std::vector<uint32_t> pixels;
+    // X refuses a picture of anything beyond the screen; a window on its way
+    // to its place may lie partly there for a moment.
+    const int screen = DefaultScreen(dpy);
+    if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 ||
+        r.x + r.width > DisplayWidth(dpy, screen) || r.y + r.height > DisplayHeight(dpy, screen)) {
+        return pixels;
+    }
+    XImage* image =
+        XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, r.width, r.height, AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < r.height; ++y) {
+        for (int x = 0; x < r.width; ++x) {
+            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+bool MaxButtonShows(CVavorGame& game, int png) {
+    std::unique_ptr<SkinImage> strip;
+    const std::optional<ScreenRect> frame = XRect(game);
+    if (!LoadSkinPng(png, strip) || !strip->decoded() || !frame) return false;
+    const SkinRect r = game.layout().max;
+    const std::vector<uint32_t> screen =
+        ScreenArea({frame->x + r.left, frame->y + r.top, r.width(), r.height()});
+    if (screen.size() != static_cast<size_t>(r.width() * r.height())) return false;
+    const Cairo::RefPtr<Cairo::ImageSurface>& surface = strip->surface();
+    surface->flush();
+    const int left = r.width() * game.buttons().state(GameButton::kMax);
+    int opaque = 0;
+    for (int y = 0; y < r.height() && y < surface->get_height(); ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(surface->get_data() + y * surface->get_stride());
+        for (int x = 0; x < r.width() && left + x < surface->get_width(); ++x) {
+            const uint32_t argb = row[left + x];
+            if (argb >> 24 != 0xFF) continue;
+            ++opaque;
+            if (screen[y * r.width() + x] != (argb & 0xFFFFFF)) return false;
+        }
+    }
+    return opaque > 0;
+}
+
+void ClickIn(CVavorGame& game, const SkinRect& r) {
+    const ScreenRect f = XRect(game).value_or(ScreenRect{});
+    XMoveTo(f.x + r.left + 4, f.y + r.top + 4);
+    XClickAt(f.x + r.left + 5, f.y + r.top + 5);
+}
+
+bool XDrag(Gtk::Window& window, int fx, int fy, int tx, int ty) {
+    XMoveTo(fx, fy);
+    XButton(1, true);
+    if (!XMarker(window)) return false;
+    XMoveTo(tx, ty);
+    if (!XMarker(window)) return false;
+    XButton(1, false);
+    return XMarker(window);
+}
+
+bool XDoubleClick(Gtk::Window& window, int x, int y) {
+    XMoveTo(x, y);
+    for (bool press : {true, false, true, false}) {
+        XButton(1, press);
+        if (!XMarker(window)) return false;
+    }
+    return true;
+}
+
+}  // namespace testing
+}  // namespace zelvane

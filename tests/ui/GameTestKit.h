@@ -1,0 +1,56 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "game/CVavorGame.h"
+#include "platform/Screen.h"
+
+namespace zelvane {
+
+std::ostream& operator<<(std::ostream& out, const ScreenRect& r);
+std::ostream& operator<<(std::ostream& out, const std::optional<ScreenRect>& r);
+
+namespace testing {
+
+// What the game window tests share: the real host's processes, where the
+// frame keeps the view, and the player's hand on the title bar.
+
+// The hosts started from this folder that are running.
+std::vector<pid_t> HostPidsFrom(const std::string& folder);
+int HostsRunningFrom(const std::string& folder);
+
+// Where the game view belongs inside a game window that is at `frame`.
+ScreenRect ViewRectIn(const ScreenRect& frame);
+
+// The screen's pixels in a rectangle, row by row, as 0xRRGGBB.
+std::vector<uint32_t> ScreenArea(const ScreenRect& r);
+
+// The skin's pictures of the maximise and the restore button.
+inline constexpr int kMaxPicture = 150;
+inline constexpr int kRestorePicture = 157;
+// Whether the maximise/restore button on the screen shows the picture `png`
+// (a strip of three cells side by side) in its current frame: every opaque
+// pixel of the cell is on the screen as it is in the picture.
+bool MaxButtonShows(CVavorGame& game, int png);
+
+// A click inside `r` of the game window: the pointer moves there first, so
+// the button under it is hot even when the pointer already was at the spot.
+void ClickIn(CVavorGame& game, const SkinRect& r);
+
+// A drag with the first button, each step handled before the next is sent, as
+// a player's hand is slower than the program. False when the window never
+// saw a step.
+bool XDrag(Gtk::Window& window, int fx, int fy, int tx, int ty);
+
+// A double click at a screen point, each press handled before the button
+// comes up again, as with a hand.
+bool XDoubleClick(Gtk::Window& window, int x, int y);
+
+}  // namespace testing
+}  // namespace zelvane
