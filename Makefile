@@ -73,7 +73,9 @@ stress: build-test
 	@STRESS_CYCLES=$(STRESS_CYCLES) ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=8 \
 	  tests/run-test.sh --display 1920x1080 $(TEST_BUILD)/bin/game_stress
 
-# The client killed 1,000 times during its first-start static.ini write.
+# The client killed 1,000 times around its first-start static.ini write. Fails
+# when a kill leaves a broken file, and when under 10% of the kills leave the
+# old file (or the new one): then they missed the write.
 KILL_RUNS ?= 1000
 kill-run: build
 	@tests/stress/kill-run.sh $(BUILD)/bin $(KILL_RUNS)
