@@ -80,7 +80,9 @@ desktops: build-test
 	@cmake --build $(TEST_BUILD) --target desktop_test -j$(JOBS)
 	@scripts/run-desktops.sh $(TEST_BUILD)
 
-# The client killed 1,000 times during its first-start static.ini write.
+# The client killed 1,000 times around its first-start static.ini write. Fails
+# when a kill leaves a broken file, and when under 10% of the kills leave the
+# old file (or the new one): then they missed the write.
 KILL_RUNS ?= 1000
 kill-run: build
 	@tests/stress/kill-run.sh $(BUILD)/bin $(KILL_RUNS)

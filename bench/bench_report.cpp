@@ -1,6 +1,7 @@
 // Turns the benchmarks' result lines into one JSON file and one chart of every
 // ratio of the client to the programs it is measured against, with the goal
-// each ratio has to meet.
+// each ratio has to meet. Fails when a goal could not be compared because one
+// of its two sides did not run or measured nothing.
 //
 //   bench-report RESULTS.tsv OUT.json OUT.svg
 #include <sys/utsname.h>
@@ -101,13 +102,18 @@ std::vector<Result> Read(const char* path) {
     return results;
 }
 
+// A median from no runs, or a time or size of nothing, measured nothing.
+bool Measured(const Result& r) {
+    return r.runs > 0 && r.median > 0;
+}
+
 std::vector<Ratio> Ratios(const std::vector<Result>& results) {
     std::vector<Ratio> ratios;
     for (const Result& ours : results) {
-        if (ours.program != "zelvane" || ours.median < 0) continue;
+        if (ours.program != "zelvane" || !Measured(ours)) continue;
         for (const Result& other : results) {
             if (other.program == "zelvane" || other.figure != ours.figure ||
-                other.metric != ours.metric || other.median <= 0) {
+                other.metric != ours.metric || !Measured(other)) {
                 continue;
             }
             Ratio r{ours.figure, ours.metric, other.program, ours.median / other.median};
@@ -121,6 +127,28 @@ std::vector<Ratio> Ratios(const std::vector<Result>& results) {
     return ratios;
 }
 
+// Each goal whose two sides did not both run and measure something, with why:
+// a missing ratio must not read as a goal met.
+std::vector<std::string> Unmeasured(const std::vector<Result>& results) {
+    std::vector<std::string> missing;
+    for (const Goal& g : kGoals) {
+        std::string why;
+        for (const char* program : {"zelvane", g.against}) {
+            const auto r = std::find_if(results.begin(), results.end(), [&](const Result& x) {
+                return x.figure == g.figure && x.metric == g.metric && x.program == program;
+            });
+            if (r == results.end())
+                why += std::string(why.empty() ? "" : ", ") + program + " did not run";
+            else if (!Measured(*r))
+                why += std::string(why.empty() ? "" : ", ") + program + " measured nothing";
+        }
+        if (!why.empty())
+            missing.push_back(std::string(g.figure) + ": " + g.metric + " vs " + g.against + " (" +
+                              why + ")");
+    }
+    return missing;
+}
+
 std::string Machine() {
     utsname u{};
     uname(&u);
@@ -131,7 +159,8 @@ std::string Machine() {
 }
 
 void WriteJson(const char* path, const std::vector<Result>& results,
-               const std::vector<Ratio>& ratios, const std::string& when) {
+               const std::vector<Ratio>& ratios, const std::vector<std::string>& unmeasured,
+               const std::string& when) {
     std::ofstream out(path);
     out << "{\n  \"when\": " << Json(when) << ",\n  \"machine\": " << Json(Machine())
         << ",\n  \"results\": [\n";
@@ -153,21 +182,24 @@ void WriteJson(const char* path, const std::vector<Result>& results,
         }
         out << "}" << (i + 1 < ratios.size() ? ",\n" : "\n");
     }
-    out << "  ]\n}\n";
+    out << "  ],\n  \"not_measured\": [";
+    for (size_t i = 0; i < unmeasured.size(); ++i) out << (i ? ", " : "") << Json(unmeasured[i]);
+    out << "]\n}\n";
 }
 
 // One row per ratio: a bar from 0, the line at 1 where the client equals the
 // other program, and the goal as a tick; idle wake-ups, which have no
 // counterpart, are listed under the bars.
 void WriteSvg(const char* path, const std::vector<Result>& results,
-              const std::vector<Ratio>& ratios, const std::string& when) {
+              const std::vector<Ratio>& ratios, const std::vector<std::string>& unmeasured,
+              const std::string& when) {
     constexpr int kLabel = 330, kBars = 460, kRow = 28, kTop = 64, kScaleMax = 2;
     std::vector<const Result*> idle;
     for (const Result& r : results) {
         if (r.figure == "idle") idle.push_back(&r);
     }
     const int height = kTop + static_cast<int>(ratios.size()) * kRow + 40 +
-                       static_cast<int>(idle.size()) * 22 + 20;
+                       static_cast<int>(idle.size() + unmeasured.size()) * 22 + 20;
     const int width = kLabel + kBars + 130;
     auto x = [&](double ratio) {
         return kLabel + static_cast<int>(std::min<double>(ratio, kScaleMax) / kScaleMax * kBars);
@@ -215,6 +247,11 @@ void WriteSvg(const char* path, const std::vector<Result>& results,
             << Number(r->median, 1) << " per second (goal: 0)</text>\n";
         y += 22;
     }
+    for (const std::string& goal : unmeasured) {
+        out << "<text x=\"12\" y=\"" << y << "\" fill=\"#c8423b\">Not measured: " << Xml(goal)
+            << "</text>\n";
+        y += 22;
+    }
     out << "</svg>\n";
 }
 
@@ -230,13 +267,15 @@ int main(int argc, char** argv) {
     char when[64];
     const std::time_t now = std::time(nullptr);
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
-    WriteJson(argv[2], results, ratios, when);
-    WriteSvg(argv[3], results, ratios, when);
+    const std::vector<std::string> unmeasured = Unmeasured(results);
+    WriteJson(argv[2], results, ratios, unmeasured, when);
+    WriteSvg(argv[3], results, ratios, unmeasured, when);
     for (const Ratio& r : ratios) {
         std::printf("%-14s %-22s vs %-9s %6.2fx", r.figure.c_str(), r.metric.c_str(),
                     r.against.c_str(), r.value);
         if (r.goal) std::printf("  goal <= %.2f: %s", r.goal->at_most, r.met() ? "met" : "MISSED");
         std::printf("\n");
     }
-    return 0;
+    for (const std::string& goal : unmeasured) std::printf("NOT MEASURED: %s\n", goal.c_str());
+    return unmeasured.empty() ? 0 : 1;
 }

@@ -50,7 +50,10 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 double TimeCleaner(const std::string& root) {
     const auto start = std::chrono::steady_clock::now();
     if (!zelvane::DeleteFolderContents(root, false)) std::abort();
-    return Seconds(start);
+    const double seconds = Seconds(start);
+    // Likewise a clean-up that reports success over files it left.
+    if (!std::filesystem::is_empty(root)) std::abort();
+    return seconds;
 }
 
 double TimeRm(const std::string& root) {
@@ -61,8 +64,15 @@ double TimeRm(const std::string& root) {
         std::abort();
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    return Seconds(start);
+    const bool waited = ::waitpid(pid, &status, 0) == pid;
+    const double seconds = Seconds(start);
+    // An rm that gave up early would read as a fast one.
+    if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::filesystem::exists(root)) {
+        std::fprintf(stderr, "clean-folder-bench: rm -rf %s failed\n", root.c_str());
+        std::exit(1);
+    }
+    return seconds;
 }
 
 }  // namespace

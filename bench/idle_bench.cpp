@@ -69,11 +69,18 @@ std::map<pid_t, Thread> Threads(const std::vector<pid_t>& pids) {
         for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
             const std::string status = e.path() / "status";
             Thread t;
+            bool dead = false;
             std::ifstream in(status);
             for (std::string line; std::getline(in, line);) {
                 if (line.rfind("Name:", 0) == 0)
                     t.name = line.substr(line.find_first_not_of(" \t", 5));
+                // A zombie no longer runs: its stillness is not idleness.
+                if (line.rfind("State:", 0) == 0) {
+                    const size_t at = line.find_first_not_of(" \t", 6);
+                    dead = at != line.npos && (line[at] == 'Z' || line[at] == 'X');
+                }
             }
+            if (dead) continue;
             t.switches = zelvane::bench::ProcField(status, "voluntary_ctxt_switches") +
                          zelvane::bench::ProcField(status, "nonvoluntary_ctxt_switches");
             threads[std::stoi(e.path().filename())] = t;
@@ -88,16 +95,23 @@ struct Group {
 };
 
 // Wake-ups per second of each group of processes over the same `seconds`,
-// with the threads that woke printed beside them.
+// with the threads that woke printed beside them; -1 for a group with no
+// thread to watch at the start or the end, whose quiet would be no one's.
 std::vector<double> WakeUps(const std::vector<Group>& groups, int seconds) {
     std::vector<std::map<pid_t, Thread>> before;
     for (const Group& g : groups) before.push_back(Threads(g.pids));
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     std::vector<double> rates;
     for (size_t i = 0; i < groups.size(); ++i) {
+        const std::map<pid_t, Thread> after = Threads(groups[i].pids);
+        if (before[i].empty() || after.empty()) {
+            std::printf("  %-15s no threads to watch\n", groups[i].label);
+            rates.push_back(-1);
+            continue;
+        }
         long total = 0;
         std::map<std::string, long> by_name;
-        for (const auto& [tid, t] : Threads(groups[i].pids)) {
+        for (const auto& [tid, t] : after) {
             const auto was = before[i].find(tid);
             const long delta = t.switches - (was == before[i].end() ? 0 : was->second.switches);
             total += delta;
@@ -206,9 +220,14 @@ int main(int argc, char** argv) {
                                           {"web engine", engine},
                                           {"game view host", ProcessTree(host_pid)}},
                                          seconds)[0];
-            Record("idle", "zelvane", "launcher wake-ups", "1/s", {launcher});
-            Record("idle", "zelvane", "game window wake-ups", "1/s", {game});
-            Record("idle", "zelvane", "game window wake-ups a minute on", "1/s", {later});
+            if (launcher < 0 || game < 0 || later < 0) {
+                std::fprintf(stderr, "idle-bench: the client was gone while it was watched\n");
+                status = 1;
+            } else {
+                Record("idle", "zelvane", "launcher wake-ups", "1/s", {launcher});
+                Record("idle", "zelvane", "game window wake-ups", "1/s", {game});
+                Record("idle", "zelvane", "game window wake-ups a minute on", "1/s", {later});
+            }
         } else {
             std::fprintf(stderr, "idle-bench: the game page never painted\n");
             status = 1;

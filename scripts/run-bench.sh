@@ -32,7 +32,7 @@ web=(floor="$bin/floor-webview {URL}")
 if command -v chromium >/dev/null; then
   web+=(chromium="chromium --app={URL} --no-sandbox --user-data-dir=$work/chromium --no-first-run --disable-background-networking --disable-component-update --disable-sync --disable-gpu --disable-quic")
 else
-  echo "(chromium is not installed: no comparison with its app mode)"
+  echo "(chromium is not installed: its comparison will be missing, and the run fails)"
 fi
 HOME=$work "$bin/web-start-bench" "${WEB_RUNS:-7}" "$work" "${web[@]}"
 
@@ -49,6 +49,9 @@ echo "== emptying a cache folder of 50,000 files in 1,000 folders (DeleteFolderC
 "$bin/clean-folder-bench" "${CLEAN_RUNS:-5}" "$work/clean"
 
 echo "== ratios"
-"$bin/bench-report" "$ZELVANE_BENCH_RESULTS" "$out/results.json" "$out/chart.svg"
+# A goal that could not be compared fails the run, after the chart that shows it.
+status=0
+"$bin/bench-report" "$ZELVANE_BENCH_RESULTS" "$out/results.json" "$out/chart.svg" || status=$?
 rsvg-convert "$out/chart.svg" -o "$out/chart.png"
 echo "wrote $out/results.json, $out/chart.svg and $out/chart.png"
+exit "$status"

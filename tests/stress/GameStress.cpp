@@ -83,6 +83,8 @@ long PssKib() {
 
 TEST(GameStress, OpenPlayCloseCycles) {
     const int cycles = std::getenv("STRESS_CYCLES") ? std::atoi(std::getenv("STRESS_CYCLES")) : 500;
+    // One cycle would compare the first with itself, and none compare nothing.
+    ASSERT_GE(cycles, 2) << "STRESS_CYCLES must be 2 or more";
     HttpTestServer server;
     server.server().Get("/play/", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(
@@ -129,6 +131,8 @@ TEST(GameStress, OpenPlayCloseCycles) {
             << "cycle " << cycle << ": a host outlived its window";
         const std::vector<std::string> fds = OpenDescriptors();
         const long pss = PssKib();
+        // Without a reading, any later one would pass the comparison.
+        ASSERT_GT(pss, 0) << "cycle " << cycle << ": no proportional memory reading";
         if (cycle == 1) {
             first_fds = fds;
             first_pss = pss;
