@@ -320,11 +320,11 @@ void PortalShortcut::Impl::Bind() {
     g_variant_builder_add(&callOptions, "{sv}", "handle_token",
                           g_variant_new_string(handleToken.c_str()));
     // No parent window: ours is an X11 one the compositor may not know.
-    g_dbus_connection_call(bus, kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts",
-                           g_variant_new("(oa(sa{sv})sa{sv})", sessionPath.c_str(), &shortcuts, "",
-                                         &callOptions),
-                           G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable,
-                           &Impl::OnRequestMade, new Call{self, generation, requestPath});
+    g_dbus_connection_call(
+        bus, kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts",
+        g_variant_new("(oa(sa{sv})sa{sv})", sessionPath.c_str(), &shortcuts, "", &callOptions),
+        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable, &Impl::OnRequestMade,
+        new Call{self, generation, requestPath});
 }
 
 void PortalShortcut::Impl::ListenForResponse(const std::string& path) {

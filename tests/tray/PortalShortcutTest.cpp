@@ -245,9 +245,8 @@ TEST_F(Portal, DestroyedMidRegistrationItCallsNothingAndClosesWhatItOpened) {
         }
         shortcut.reset();
         // The request and the session are closed; the answer never comes.
-        EXPECT_TRUE(PumpMainUntil([&] {
-            return portal.held() == 0 && portal.open_sessions().empty();
-        }));
+        EXPECT_TRUE(
+            PumpMainUntil([&] { return portal.held() == 0 && portal.open_sessions().empty(); }));
         portal.Release();
     }
     EXPECT_EQ(portal.closed_requests(), 2);

@@ -85,14 +85,14 @@ TestPortal::TestPortal(bool global_shortcuts) {
     g_free(address);
     if (!m_connection) return;
     g_dbus_connection_set_exit_on_close(m_connection, FALSE);
-    static const GDBusInterfaceVTable vtable = {&TestPortal::OnMethodCall,
-                                                &TestPortal::OnGetProperty, nullptr, {}};
+    static const GDBusInterfaceVTable vtable = {
+        &TestPortal::OnMethodCall, &TestPortal::OnGetProperty, nullptr, {}};
     // Without global shortcuts the portal still answers at its path, with
     // another of its interfaces.
     m_registration = g_dbus_connection_register_object(
         m_connection, kPortalPath,
-        Interface(global_shortcuts ? kShortcuts : "org.freedesktop.portal.Settings"), &vtable,
-        this, nullptr, nullptr);
+        Interface(global_shortcuts ? kShortcuts : "org.freedesktop.portal.Settings"), &vtable, this,
+        nullptr, nullptr);
 }
 
 TestPortal::~TestPortal() {
@@ -176,8 +176,8 @@ void TestPortal::Fence(const std::string& destination) {
                                   "Fence", nullptr, nullptr);
 }
 
-void TestPortal::Respond(const std::string& destination, const std::string& path,
-                         uint32_t response, GVariant* results) {
+void TestPortal::Respond(const std::string& destination, const std::string& path, uint32_t response,
+                         GVariant* results) {
     g_variant_ref_sink(results);
     if (!answers.hold) return Answer(destination, path, response, results);
     // A request waiting for its answer can be closed by the caller.
@@ -187,8 +187,8 @@ void TestPortal::Respond(const std::string& destination, const std::string& path
     m_held[path] = {destination, response, results, registration};
 }
 
-void TestPortal::Answer(const std::string& destination, const std::string& path,
-                        uint32_t response, GVariant* results) {
+void TestPortal::Answer(const std::string& destination, const std::string& path, uint32_t response,
+                        GVariant* results) {
     g_dbus_connection_emit_signal(m_connection, destination.c_str(), path.c_str(), kRequest,
                                   "Response", g_variant_new("(u@a{sv})", response, results),
                                   nullptr);
@@ -228,7 +228,8 @@ void TestPortal::OnMethodCall(GDBusConnection*, const char* sender, const char* 
 
     if (name == "CreateSession") {
         GVariant* options = g_variant_get_child_value(parameters, 0);
-        const std::string request = base + "request/" + caller + "/" + Token(options, "handle_token");
+        const std::string request =
+            base + "request/" + caller + "/" + Token(options, "handle_token");
         const std::string session =
             base + "session/" + caller + "/" + Token(options, "session_handle_token");
         g_variant_unref(options);
@@ -236,8 +237,8 @@ void TestPortal::OnMethodCall(GDBusConnection*, const char* sender, const char* 
         GVariantBuilder results;
         g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
         if (portal->answers.create == 0) {
-            static const GDBusInterfaceVTable vtable = {&TestPortal::OnMethodCall, nullptr,
-                                                        nullptr, {}};
+            static const GDBusInterfaceVTable vtable = {
+                &TestPortal::OnMethodCall, nullptr, nullptr, {}};
             portal->m_sessions[session] = g_dbus_connection_register_object(
                 portal->m_connection, session.c_str(), Interface(kSession), &vtable, portal,
                 nullptr, nullptr);
