@@ -51,8 +51,10 @@ public:
 
     // Registers again with a new preferred trigger, in a new session (the
     // portal binds a session's shortcuts only once); on_ready reports the
-    // outcome. Nothing happens where the portal is unavailable, nor where the
-    // trigger is unchanged and the registration holds or is under way.
+    // outcome. After a failure the same trigger asks again. Where the
+    // registration holds or is under way with the same trigger, and where the
+    // portal is unavailable, nothing happens; while the portal is still being
+    // looked for, the trigger is kept for the registration to come.
     void Rebind(const std::string& trigger);
 
     State state() const;
