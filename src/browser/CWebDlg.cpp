@@ -166,6 +166,11 @@ bool CWebDlg::OnKey(const GdkEventKey& key) {
 }
 
 void CWebDlg::ReadCookies(const std::string& url, CookiesReady done) {
+    // Without a portal host there is no portal session to hand on.
+    if (!IsWebAddress(url)) {
+        done({});
+        return;
+    }
     WebEngine::Get().ReadCookies(url, std::move(done));
 }
 
