@@ -32,8 +32,15 @@ test: build-test
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# A Debian package of the release build, in $(BUILD).
-deb: build
+# A Debian package of the release build, in $(BUILD). A release names its
+# portal: `make deb PORTAL=portal.example PAY=pay.example SERVICE=cs.example`
+# (each host[:port], or https://host[:port]) puts them into the packaged
+# static.ini; without PORTAL the installed client has no portal.
+deb: deps
+	@test -n "$(PORTAL)" || echo "make deb: no PORTAL=host given; the package names no portal." >&2
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_TESTS=OFF \
+	  -DZELVANE_PORTAL="$(PORTAL)" -DZELVANE_PAY="$(PAY)" -DZELVANE_SERVICE="$(SERVICE)" >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
 	@cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/*.deb
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the local portal and the client against it; the portal stops when the
-# client ends. The client's built-in host settings point at 127.0.0.1:18470
-# (see README), so nothing needs configuring.
+# client ends. The build folder's static.ini names the local portal on
+# 127.0.0.1:18470 (see README), so nothing needs configuring.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 port=${ZELVANE_PORTAL_PORT:-18470}

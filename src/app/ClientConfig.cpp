@@ -1,6 +1,7 @@
 #include "app/ClientConfig.h"
 
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -65,8 +66,16 @@ ConfigFiles LocateConfigFiles(const std::string& module_dir, bool module_writabl
     return {folder + "/" + std::string(kConfigFileName), beside};
 }
 
+bool ModuleDirTakesWrites(const std::string& dir) {
+    struct stat st {};
+    if (dir.empty() || ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return false;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) return false;
+    return ::access(dir.c_str(), W_OK) == 0;
+}
+
 ConfigFiles LocateConfigFiles(const std::string& module_dir) {
-    const bool writable = !module_dir.empty() && ::access(module_dir.c_str(), W_OK) == 0;
+    const bool writable = ModuleDirTakesWrites(module_dir);
     std::string home;
     if (const char* xdg = g_getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
         home = xdg;

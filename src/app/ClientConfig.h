@@ -40,8 +40,10 @@ ClientConfig ReadClientConfig(const std::string& ini_path);
 ClientConfig ReadClientConfig(ProfileFile& file);
 
 // Where static.ini is read and written. An unpacked program keeps it beside
-// the executable. An installed one cannot write there: it reads the packaged
-// file there and keeps the player's own under the user's configuration folder.
+// the executable. An installed one cannot write there, and a program in a
+// folder that other users can write must not: it reads the file there as the
+// packaged one and keeps the player's own under the user's configuration
+// folder.
 struct ConfigFiles {
     std::string path;      // read first; every write goes here
     std::string packaged;  // read for keys `path` lacks; empty when none
@@ -51,9 +53,15 @@ struct ConfigFiles {
 // absolute path. The player's folder is made when it is missing.
 ConfigFiles LocateConfigFiles(const std::string& module_dir, bool module_writable,
                               const std::string& config_home);
-// The same for this process: the executable's folder is writable when this
-// user may create files in it.
+// The same for this process: the executable's folder takes the writes when
+// ModuleDirTakesWrites says so.
 ConfigFiles LocateConfigFiles(const std::string& module_dir);
+
+// Whether static.ini may be written in the folder `dir`: this user may create
+// files there, and no other user but root may replace them, so the folder is
+// owned by this user or by root and is not writable by its group or by others
+// unless it has the sticky bit (which keeps each user's files their own).
+bool ModuleDirTakesWrites(const std::string& dir);
 
 // The folder of the running executable, ending in '/'. Empty if it cannot be
 // determined.

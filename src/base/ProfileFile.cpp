@@ -348,7 +348,14 @@ void ProfileFile::SetInMemory(std::string_view section, std::string_view key,
 
 bool ProfileFile::Save() const {
     if (m_path.empty() || m_untouchable) return false;
-    // Write through a symbolic link to the file it names, so the link stays.
+    // Write through a symbolic link to the file it names, so the link stays;
+    // but only through a link of the player's own. Someone else's link may
+    // lead to any file the player can write.
+    struct stat link {};
+    if (::lstat(m_path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+        link.st_uid != ::geteuid()) {
+        return false;
+    }
     std::string target = m_path;
     if (char* real = ::realpath(m_path.c_str(), nullptr)) {
         target = real;
@@ -367,7 +374,8 @@ bool ProfileFile::Save() const {
         case Encoding::kUtf16Le: content = std::string(kUtf16LeBom) + Utf8ToUtf16Le(text); break;
     }
 
-    mode_t mode = 0644;
+    // A new file is the player's alone: it holds the player's identity.
+    mode_t mode = 0600;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         // A file marked read-only for everyone is the owner's say that it must

@@ -22,7 +22,9 @@ namespace zelvane {
 //
 // Writes change only the line of the key they set (or add one line, and the
 // section header when needed) and replace the file atomically, so a crash or a
-// full disk never leaves a half-written file behind.
+// full disk never leaves a half-written file behind. A file the write creates
+// is readable by its owner alone, and a symbolic link that another user owns
+// is never written through.
 class ProfileFile {
 public:
     // Files larger than this are not profiles; they read as empty and are never

@@ -29,7 +29,7 @@ bool ContainsMarker(const std::string& uri, std::string_view marker) {
 // (the reload after a game closes would open it again), never for a frame, and
 // never for a page of another origin.
 bool OpensGame(const MainFrameNavigation& navigation, const std::string& portal) {
-    if (!ContainsMarker(navigation.uri, "client = 1")) return false;
+    if (portal.empty() || !ContainsMarker(navigation.uri, "client = 1")) return false;
     if (OriginOf(navigation.uri) != portal || navigation.from_origin != portal) return false;
     if (navigation.requests.empty()) return false;
     return std::all_of(
@@ -48,15 +48,26 @@ ErrorPageText PortalUnreachableText(const std::string& uri) {
             .retry_address = uri};
 }
 
+// A build that names no portal: nothing to load, and no page to trust.
+ErrorPageText NoPortalText() {
+    return {.title = "未设置游戏平台地址",
+            .message = "此客户端没有设置游戏平台的地址，无法打开登录页面。",
+            .hint = "请安装游戏平台发布的客户端，或在 static.ini 的 [hosts] 中设置 portal。"};
+}
+
+// Our own page stands in for the sign-in page at this address, which is
+// never loaded.
+constexpr const char* kNoPortalAddress = "about:blank";
+
 }  // namespace
 
 CWebDlg::CWebDlg(ILauncher& launcher)
     : m_launcher(launcher), m_state(launcher.state()), m_hosts(launcher.hosts()) {
     BrowserOptions options;
     options.no_scroll = false;
-    m_portalOrigin = HttpOrigin(m_hosts.portal);
+    m_portalOrigin = HostOrigin(m_hosts.portal);
     options.trusted = [portal = m_portalOrigin](std::string_view origin) {
-        return origin == portal;
+        return !portal.empty() && origin == portal;
     };
 
     BrowserEvents events;
@@ -71,13 +82,26 @@ CWebDlg::CWebDlg(ILauncher& launcher)
 
     m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(options), std::move(events));
     m_box.add(m_pBrowser->widget());
+    if (m_portalOrigin.empty()) {
+        ShowNoPortal();
+        return;
+    }
     m_pBrowser->Navigate(SignInUrl(m_hosts, m_state.m_strUid, m_state.m_strSuid));
 }
 
 CWebDlg::~CWebDlg() = default;
 
 void CWebDlg::Reload() {
-    if (m_pBrowser) m_pBrowser->Refresh();
+    if (!m_pBrowser) return;
+    if (m_portalOrigin.empty()) {
+        ShowNoPortal();
+        return;
+    }
+    m_pBrowser->Refresh();
+}
+
+void CWebDlg::ShowNoPortal() {
+    m_pBrowser->ShowInPlaceOf(kNoPortalAddress, ErrorPageHtml(NoPortalText()));
 }
 
 void CWebDlg::Close() {
@@ -142,6 +166,11 @@ bool CWebDlg::OnKey(const GdkEventKey& key) {
 }
 
 void CWebDlg::ReadCookies(const std::string& url, CookiesReady done) {
+    // Without a portal host there is no portal session to hand on.
+    if (!IsWebAddress(url)) {
+        done({});
+        return;
+    }
     WebEngine::Get().ReadCookies(url, std::move(done));
 }
 

@@ -13,7 +13,8 @@ namespace zelvane {
 
 // The launcher's web area: the portal's sign-in page, through which the player
 // signs in and the page starts the game. It lies over the launcher's portal
-// area and stays hidden until its first page has loaded.
+// area and stays hidden until its first page has loaded. Without a portal
+// host it shows a page of our own that says so, and no page is trusted.
 class CWebDlg : public IPortalDialog, public IJSDispatch {
 public:
     explicit CWebDlg(ILauncher& launcher);
@@ -37,6 +38,7 @@ private:
     bool OnLoadFailed(const std::string& uri);
     void OnDocumentComplete();
     bool OnKey(const GdkEventKey& key);
+    void ShowNoPortal();
 
     ILauncher& m_launcher;
     SignInState& m_state;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "net/PortalEndpoints.h"
 #include "platform/OpenUri.h"
 
 namespace zelvane {
@@ -13,9 +12,10 @@ CWebPopup::CWebPopup(WebPopupOptions options)
     browser.no_scroll = true;
     // The face is an X window of its own, stacked above the game view.
     browser.accelerated = true;
-    // The page's own origin: a page it moves on to elsewhere is not heard.
-    browser.trusted = [origin = OriginOf(m_options.address)](std::string_view page) {
-        return !origin.empty() && page == origin;
+    // The owner names the origins its page may end on; a page it moves on to
+    // elsewhere, or a frame of another origin, is not heard.
+    browser.trusted = [heard = m_options.heard_origins](std::string_view page) {
+        return !page.empty() && std::find(heard.begin(), heard.end(), page) != heard.end();
     };
 
     BrowserEvents events;

@@ -1,6 +1,6 @@
 #include "cleaner/CleanPass.h"
 
-#include "cleaner/DeleteFolderContents.h"
+#include "cleaner/CacheFolder.h"
 
 namespace zelvane {
 
@@ -51,7 +51,7 @@ void CleanPass::Run(std::stop_token stop, const Work& work, const Reports& repor
         m_changed.wait_for(lock, stop, work.enginesTimeout, [this] { return m_enginesCleared; });
     }
     if (!stop.stop_requested() && !work.cacheFolder.empty()) {
-        DeleteFolderContents(work.cacheFolder, DeleteFolderOptions{.stop = stop});
+        EmptyOwnFolder(work.cacheFolder, DeleteFolderOptions{.stop = stop});
     }
     {
         std::unique_lock lock(m_mutex);

@@ -20,7 +20,8 @@ public:
     struct Work {
         // Trims this process's memory; false when that cannot be done at all.
         std::function<bool()> trimMemory;
-        // The folder to empty; an empty path empties nothing.
+        // The folder to empty; an empty path empties nothing, and so does one
+        // that is a link or not this user's own folder.
         std::string cacheFolder;
         std::chrono::milliseconds pause{1000};
         // The folder is emptied after the engines are done with it, but an

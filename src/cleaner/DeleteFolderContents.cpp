@@ -84,8 +84,12 @@ bool DeleteFolderContents(const std::string& path, const DeleteFolderOptions& op
     // The folder itself is the caller's choice and may be reached through a
     // link; below it, nothing is followed.
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    FolderWalk(options).Empty(fd);
+    return DeleteFolderContents(fd, options);
+}
+
+bool DeleteFolderContents(int folder_fd, const DeleteFolderOptions& options) {
+    if (folder_fd < 0) return false;
+    FolderWalk(options).Empty(folder_fd);
     return true;
 }
 

@@ -27,6 +27,9 @@ struct DeleteFolderOptions {
 // and a folder that is swapped for a link while the walk runs is not entered.
 // Nothing outside the folder is touched.
 bool DeleteFolderContents(const std::string& path, const DeleteFolderOptions& options = {});
+// The same for a folder the caller has opened and checked; the descriptor is
+// taken over and closed.
+bool DeleteFolderContents(int folder_fd, const DeleteFolderOptions& options);
 
 inline bool DeleteFolderContents(const std::string& path, bool deleteDesktopIni) {
     return DeleteFolderContents(path, DeleteFolderOptions{.deleteDesktopIni = deleteDesktopIni});

@@ -151,7 +151,7 @@ void CVavorGame::StartGameView() {
 
 void CVavorGame::ReadPortalCookies() {
     std::weak_ptr<bool> alive = m_alive;
-    m_launcher.ReadCookies("http://" + m_launcher.hosts().portal + "/",
+    m_launcher.ReadCookies(HostOrigin(m_launcher.hosts().portal) + "/",
                            [this, alive](std::vector<HttpCookie> cookies) {
                                auto still = alive.lock();
                                if (!still || !*still) return;

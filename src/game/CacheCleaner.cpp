@@ -1,6 +1,5 @@
 #include "game/CacheCleaner.h"
 
-#include <glib.h>
 #include <sigc++/adaptors/bind.h>
 #include <sigc++/functors/mem_fun.h>
 #include <sigc++/functors/slot.h>
@@ -10,14 +9,6 @@
 #include "viewwire/ViewCommands.h"
 
 namespace zelvane {
-
-std::string ClientCacheFolder() {
-    // The same reading of the user's cache folder as the engines make.
-    gchar* path = g_build_filename(g_get_user_cache_dir(), "zelvane", nullptr);
-    std::string folder = path;
-    g_free(path);
-    return folder;
-}
 
 CacheCleaner::CacheCleaner(Peers peers, std::string cacheFolder)
     : m_peers(std::move(peers)), m_cacheFolder(std::move(cacheFolder)) {}

@@ -6,14 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "cleaner/CacheFolder.h"
 #include "cleaner/CleanPass.h"
 #include "platform/UiPost.h"
 
 namespace zelvane {
-
-// The client's cache folder, $XDG_CACHE_HOME/zelvane: both web engines, the
-// launcher's and the game view host's, keep their disk caches below it.
-std::string ClientCacheFolder();
 
 // The clear-cache button's pass as the game window runs it. Memory first:
 // this process's on the pass's worker, the game view host's over the

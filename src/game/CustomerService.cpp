@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "net/PortalEndpoints.h"
 #include "platform/MessageBox.h"
 #include "service/ServiceNotify.h"
 #include "service/ServicePlugin.h"
@@ -80,7 +81,7 @@ void CustomerService::StartHeartbeat(const HeartbeatData& data) {
     const std::string portal = m_launcher.hosts().portal;
     std::weak_ptr<bool> alive = m_alive;
     m_launcher.ReadCookies(
-        "http://" + portal + "/", [this, alive, portal, data](std::vector<HttpCookie> cookies) {
+        HostOrigin(portal) + "/", [this, alive, portal, data](std::vector<HttpCookie> cookies) {
             auto still = alive.lock();
             if (!still || !*still) return;
             HttpClientOptions http;

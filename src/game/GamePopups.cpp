@@ -58,6 +58,7 @@ void GamePopups::OnPayButton(int width) {
     WebPopupOptions options;
     options.address = address;
     options.commands = {PopupCommand::kClosedBox};
+    options.heard_origins = PayPageOrigins(address, m_launcher.hosts());
     options.new_window = PopupNewWindow::kDefaultBrowser;
     options.on_command = [this](PopupCommand, const std::string&) { OnClosePay(); };
     m_pPayWnd = Make(std::move(options), PayPopupPlace(width));
@@ -68,6 +69,7 @@ void GamePopups::OnBindButton(int width, int height) {
     WebPopupOptions options;
     options.address = PromotionUrl(m_launcher.hosts());
     options.commands = {PopupCommand::kCloseBindPage, PopupCommand::kAccountBindSuccess};
+    options.heard_origins = PromotionPageOrigins(m_launcher.hosts());
     options.new_window = PopupNewWindow::kNothing;
     options.on_command = [this](PopupCommand command, const std::string&) {
         if (command == PopupCommand::kAccountBindSuccess) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -131,14 +132,19 @@ PortalHosts ReadPortalHosts(const std::string& ini_path) {
     return ReadPortalHosts(ProfileFile(ini_path));
 }
 
+bool IsHostSettingValue(std::string_view value) {
+    if (value.starts_with(kHttpsPrefix)) {
+        return IsHostSetting(value.substr(kHttpsPrefix.size()), kHttpsPort);
+    }
+    return IsHostSetting(value, kHttpPort);
+}
+
 PortalHosts ReadPortalHosts(const ProfileFile& file) {
     PortalHosts hosts;
     if (file.path().empty()) return hosts;
-    // Every host is reached over http (the sign-in pages, the pay landing page,
-    // the customer-service server), so port 80 is the default left out of each.
     auto take = [&](std::string_view key, std::string& out) {
         auto value = file.Find("hosts", key);
-        if (value && IsHostSetting(*value, kHttpPort)) out = *value;
+        if (value && IsHostSettingValue(*value)) out = *value;
     };
     take("portal", hosts.portal);
     take("pay", hosts.pay);
@@ -146,28 +152,70 @@ PortalHosts ReadPortalHosts(const ProfileFile& file) {
     return hosts;
 }
 
+std::string HostOrigin(std::string_view host_setting) {
+    if (host_setting.empty()) return {};
+    if (host_setting.starts_with(kHttpsPrefix)) return std::string(host_setting);
+    return "http://" + std::string(host_setting);
+}
+
+std::vector<std::string> HostOrigins(std::string_view host_setting) {
+    if (host_setting.empty()) return {};
+    if (host_setting.starts_with(kHttpsPrefix)) host_setting.remove_prefix(kHttpsPrefix.size());
+    // Written as addresses and read back, so that a port that is the scheme's
+    // own is left out as a page's origin leaves it out.
+    std::vector<std::string> origins;
+    for (const char* scheme : {"http://", "https://"}) {
+        std::string origin = OriginOf(scheme + std::string(host_setting) + "/");
+        if (!origin.empty()) origins.push_back(std::move(origin));
+    }
+    return origins;
+}
+
+std::vector<std::string> PayPageOrigins(std::string_view pay_address, const PortalHosts& hosts) {
+    std::vector<std::string> origins;
+    if (const auto address = ParseWebAddress(pay_address)) {
+        origins = HostOrigins(address->Authority());
+    }
+    for (std::string& origin : HostOrigins(hosts.pay)) {
+        if (std::find(origins.begin(), origins.end(), origin) == origins.end()) {
+            origins.push_back(std::move(origin));
+        }
+    }
+    return origins;
+}
+
+std::vector<std::string> PromotionPageOrigins(const PortalHosts& hosts) {
+    return HostOrigins(hosts.portal);
+}
+
+namespace {
+
+// `path` on the host, or nothing when the host is not set.
+std::string OnHost(std::string_view host_setting, std::string_view path) {
+    const std::string origin = HostOrigin(host_setting);
+    return origin.empty() ? std::string() : origin + std::string(path);
+}
+
+}  // namespace
+
 std::string SignInUrl(const PortalHosts& hosts, std::string_view uid, std::string_view suid) {
-    return "http://" + hosts.portal + "/game/s/qzta/?uid=" + PercentEncode(uid) +
-           "&suid=" + PercentEncode(suid);
+    return OnHost(hosts.portal,
+                  "/game/s/qzta/?uid=" + PercentEncode(uid) + "&suid=" + PercentEncode(suid));
 }
 
 std::string PromotionUrl(const PortalHosts& hosts) {
-    return "http://" + hosts.portal + "/game/s/jihuo/?game=kbno";
+    return OnHost(hosts.portal, "/game/s/jihuo/?game=kbno");
 }
 
 std::string PayLandingUrl(const PortalHosts& hosts) {
-    return "http://" + hosts.pay + "/?g=qzta";
+    return OnHost(hosts.pay, "/?g=qzta");
 }
 
 std::string HeartbeatUrl(std::string_view portal_host, std::string_view user_id,
                          std::string_view game_id, std::string_view f_id) {
-    return "http://" + std::string(portal_host) +
-           "/?m=game&c=heartbeat&userid=" + PercentEncode(user_id) +
-           "&g_id=" + PercentEncode(game_id) + "&f_id=" + PercentEncode(f_id) + "&type=cs";
-}
-
-std::string HttpOrigin(std::string_view host_setting) {
-    return OriginOf("http://" + std::string(host_setting) + "/");
+    return OnHost(portal_host, "/?m=game&c=heartbeat&userid=" + PercentEncode(user_id) +
+                                   "&g_id=" + PercentEncode(game_id) +
+                                   "&f_id=" + PercentEncode(f_id) + "&type=cs");
 }
 
 }  // namespace zelvane

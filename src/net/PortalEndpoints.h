@@ -2,26 +2,32 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/ProfileFile.h"
 #include "base/WebAddress.h"
 
 namespace zelvane {
 
-// The hosts the client talks to: each a host name with an optional ":port".
-// static.ini may set them in a section "hosts" (keys "portal", "pay",
-// "service"); the defaults are the local portal that `make run` starts.
+// The hosts the client talks to, as static.ini's section "hosts" names them
+// (keys "portal", "pay", "service"): a host name with an optional ":port",
+// reached over http, or the same after "https://", reached over https. There
+// are no built-in hosts: a build names its portal, and a setting that is
+// missing or not in that form is empty, which means there is no such host.
 struct PortalHosts {
-    std::string portal = "127.0.0.1:18470";   // sign-in and promotion pages, heartbeat
-    std::string pay = "localhost:18470";      // the fixed pay page
-    std::string service = "127.0.0.1:18470";  // the customer-service server
+    std::string portal;   // sign-in and promotion pages, heartbeat
+    std::string pay;      // the fixed pay page
+    std::string service;  // the customer-service server
 };
 
 inline constexpr unsigned kHttpPort = 80;
+inline constexpr unsigned kHttpsPort = 443;
+inline constexpr std::string_view kHttpsPrefix = "https://";
 
 // Reads the "hosts" section; a value that is not a plain host[:port] in its
-// canonical form keeps its default, so a setting can never add a path, a user
-// name or a second host, nor be one that no page's origin ever matches.
+// canonical form, after an optional "https://", is left empty, so a setting
+// can never add a path, a user name or a second host, nor be one that no
+// page's origin ever matches.
 PortalHosts ReadPortalHosts(const std::string& ini_path);
 // The same from a static.ini that is already open.
 PortalHosts ReadPortalHosts(const ProfileFile& file);
@@ -33,14 +39,31 @@ PortalHosts ReadPortalHosts(const ProfileFile& file);
 // leading zeros that is not the scheme's `default_port`.
 bool IsHostSetting(std::string_view value, unsigned default_port = kHttpPort);
 
-// The addresses the client forms. Values put into a query are percent-encoded.
+// Whether `value` is a whole host setting: IsHostSetting for http, or
+// "https://" and IsHostSetting for https.
+bool IsHostSettingValue(std::string_view value);
+
+// The addresses the client forms, on each host's own scheme. Values put into
+// a query are percent-encoded. Empty when the host is not set.
 std::string SignInUrl(const PortalHosts& hosts, std::string_view uid, std::string_view suid);
 std::string PromotionUrl(const PortalHosts& hosts);
 std::string PayLandingUrl(const PortalHosts& hosts);
 std::string HeartbeatUrl(std::string_view portal_host, std::string_view user_id,
                          std::string_view game_id, std::string_view f_id);
 
-// The origin of the pages served by a host setting.
-std::string HttpOrigin(std::string_view host_setting);
+// The origin of the pages served by a host setting: "http://host[:port]", or
+// "https://host[:port]" for a setting in https. Empty for an empty setting.
+std::string HostOrigin(std::string_view host_setting);
+// The origins a pop-up's page on that host is heard from: the same host and
+// port in http and in https, since a page there may move from one to the
+// other. Empty for an empty setting.
+std::vector<std::string> HostOrigins(std::string_view host_setting);
+
+// Whose commands the pop-ups hear. The pay page: the host of the pay address
+// and the pay host, each in http and https, since a pay page may move to
+// https or end on the pay host after a provider's pages. The promotion page:
+// the portal host in http and https.
+std::vector<std::string> PayPageOrigins(std::string_view pay_address, const PortalHosts& hosts);
+std::vector<std::string> PromotionPageOrigins(const PortalHosts& hosts);
 
 }  // namespace zelvane

@@ -34,9 +34,11 @@ struct WebPopupOptions {
     int width = 0;
     int height = 0;
     // The commands the owner answers; every other command has no effect, and
-    // "getApiVersion" answers any page. Only pages of the address's own
-    // origin are heard.
+    // "getApiVersion" answers any page.
     std::vector<PopupCommand> commands;
+    // The origins whose pages are heard, whichever the page has moved on to;
+    // no other origin's commands have an effect.
+    std::vector<std::string> heard_origins;
     PopupNewWindow new_window = PopupNewWindow::kNothing;
     bool show_on_load = true;
     // Runs from the main loop once the page's script call has returned, never

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <ostream>
@@ -268,6 +269,76 @@ TEST(LocateConfigFiles, AnInstalledProgramKeepsThePlayersFileOverThePackagedOne)
     EXPECT_EQ(config.suid, "34");
     EXPECT_EQ(ReadPortalHosts(ini).portal, "portal.test");
     EXPECT_EQ(ReadFile(files.packaged), packaged_text);
+}
+
+// A program folder that someone else can write is no place for the player's
+// identity: another user could replace static.ini there, or plant a link in
+// its place. The player's own copy takes the writes, and a file there is
+// still read.
+TEST(LocateConfigFiles, AFolderOthersCanWriteIsOnlyRead) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;  // -1: this user
+        bool beside;
+    };
+    const uid_t me = static_cast<uid_t>(-1);
+    const Case cases[] = {
+        {"own", 0755, me, true},
+        {"own, private", 0700, me, true},
+        {"own, with the sticky bit", 01777, me, true},
+        {"group-writable", 0775, me, false},
+        {"world-writable", 0777, me, false},
+        {"another user's", 0755, 65534, false},
+        {"another user's, with the sticky bit", 01777, 65534, false},
+    };
+    const char* config_home = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config_home && config_home[0] == '/');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != me && ::geteuid() != 0) continue;
+        TempDir dir;
+        const std::string program = dir.File("program");
+        ASSERT_EQ(::mkdir(program.c_str(), 0700), 0);
+        WriteFile(program + "/static.ini", "[qzta]\nhotkey=122\nfilename=12_34.exe\n");
+        ASSERT_EQ(::chown(program.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(program.c_str(), c.mode), 0);
+        EXPECT_EQ(ModuleDirTakesWrites(program), c.beside);
+
+        const ConfigFiles files = LocateConfigFiles(program + "/");
+        const std::string players = std::string(config_home) + "/zelvane/static.ini";
+        ::unlink(players.c_str());
+        EXPECT_EQ(files.path, c.beside ? program + "/static.ini" : players);
+        EXPECT_EQ(files.packaged, c.beside ? "" : program + "/static.ini");
+        ProfileFile ini(files.path, files.packaged);
+        const ClientConfig config = ReadClientConfig(ini);
+        EXPECT_EQ(config.hotkey, 122);
+        EXPECT_EQ(config.uid, "12");
+        if (!c.beside) {
+            EXPECT_EQ(ReadFile(program + "/static.ini"),
+                      "[qzta]\nhotkey=122\nfilename=12_34.exe\n");
+            EXPECT_EQ(ReadFile(players), "[qzta]\nstart=1\nfilename=34\nuid=12\n");
+        }
+        ::chmod(program.c_str(), 0700);
+        ::unlink(players.c_str());
+    }
+}
+
+// The shared folder of the report: another user planted static.ini as a link
+// to the player's .profile. Nothing but the player's own copy is written.
+TEST(LocateConfigFiles, ALinkPlantedInASharedFolderLeavesItsTargetAlone) {
+    TempDir dir;
+    const std::string program = dir.File("shared"), victim = dir.File("profile");
+    ASSERT_EQ(::mkdir(program.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(program.c_str(), 0777), 0);
+    WriteFile(victim, "export PATH\n");
+    ASSERT_EQ(::symlink(victim.c_str(), (program + "/static.ini").c_str()), 0);
+    const ConfigFiles files = LocateConfigFiles(program + "/");
+    ProfileFile ini(files.path, files.packaged);
+    ReadClientConfig(ini);
+    EXPECT_EQ(ReadFile(victim), "export PATH\n");
+    EXPECT_EQ(ReadFile(files.path), "[qzta]\nstart=1\nfilename=\nuid=\n");
+    ::unlink(files.path.c_str());
 }
 
 TEST(ModuleDir, IsTheFolderOfThisProgram) {

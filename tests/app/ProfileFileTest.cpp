@@ -196,5 +196,34 @@ TEST(ProfileFile, WritesThroughASymlinkAndKeepsThePermissions) {
     EXPECT_EQ(ReadFile(dir.File("real.ini")), "[qzta]\nuid=5\n");
 }
 
+TEST(ProfileFile, ANewFileIsThePlayersAloneWhateverTheUmask) {
+    TempDir dir;
+    const mode_t old_mask = ::umask(0);
+    ProfileFile file(dir.File("static.ini"));
+    const bool written = file.Write("qzta", "uid", "5");
+    ::umask(old_mask);
+    ASSERT_TRUE(written);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("static.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// Another user's link may lead to any file the player can write: the
+// player's .profile, say. It is read, but never written through.
+TEST(ProfileFile, ALinkOfAnotherUserIsNeverWrittenThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user";
+    TempDir dir;
+    const std::string victim = dir.File("profile");
+    WriteFile(victim, "[qzta]\nhotkey=122\n");
+    ASSERT_EQ(::symlink(victim.c_str(), dir.File("static.ini").c_str()), 0);
+    ASSERT_EQ(::lchown(dir.File("static.ini").c_str(), 65534, 65534), 0);
+    ProfileFile file(dir.File("static.ini"));
+    EXPECT_EQ(file.GetInt("qzta", "hotkey", 0), 122);
+    EXPECT_FALSE(file.Write("qzta", "uid", "5"));
+    EXPECT_FALSE(file.Find("qzta", "uid").has_value());
+    EXPECT_EQ(ReadFile(victim), "[qzta]\nhotkey=122\n");
+    EXPECT_EQ(ListDir(dir.path()), "profile static.ini ");
+}
+
 }  // namespace
 }  // namespace zelvane

@@ -1,6 +1,11 @@
 #include "net/PortalEndpoints.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "TempDir.h"
 
@@ -18,6 +23,21 @@ TEST(PortalEndpoints, AddressesWithEncodedValues) {
     EXPECT_EQ(HeartbeatUrl(hosts.portal, "u 1", "g&2", "f=3"),
               "http://portal.test:8080/?m=game&c=heartbeat&userid=u%201&g_id=g%262&f_id=f%3D3"
               "&type=cs");
+
+    // A host in https is reached over https.
+    hosts = {"https://portal.test", "https://pay.test:8443", "cs.test"};
+    EXPECT_EQ(SignInUrl(hosts, "1", "2"), "https://portal.test/game/s/qzta/?uid=1&suid=2");
+    EXPECT_EQ(PromotionUrl(hosts), "https://portal.test/game/s/jihuo/?game=kbno");
+    EXPECT_EQ(PayLandingUrl(hosts), "https://pay.test:8443/?g=qzta");
+    EXPECT_EQ(HeartbeatUrl(hosts.portal, "1", "2", "3"),
+              "https://portal.test/?m=game&c=heartbeat&userid=1&g_id=2&f_id=3&type=cs");
+
+    // No host, no address.
+    hosts = {};
+    EXPECT_EQ(SignInUrl(hosts, "1", "2"), "");
+    EXPECT_EQ(PromotionUrl(hosts), "");
+    EXPECT_EQ(PayLandingUrl(hosts), "");
+    EXPECT_EQ(HeartbeatUrl(hosts.portal, "1", "2", "3"), "");
 }
 
 TEST(PortalEndpoints, HostsFromStaticIniOnlyWhenTheyArePlainHosts) {
@@ -27,17 +47,93 @@ TEST(PortalEndpoints, HostsFromStaticIniOnlyWhenTheyArePlainHosts) {
                        "pay=evil.test/path\nservice=user@cs.test\n");
     PortalHosts hosts = ReadPortalHosts(dir.File("static.ini"));
     EXPECT_EQ(hosts.portal, "portal.example:81");
-    EXPECT_EQ(hosts.pay, PortalHosts{}.pay);
-    EXPECT_EQ(hosts.service, PortalHosts{}.service);
-    EXPECT_EQ(ReadPortalHosts(dir.File("missing.ini")).portal, PortalHosts{}.portal);
+    EXPECT_EQ(hosts.pay, "");
+    EXPECT_EQ(hosts.service, "");
 
-    // A value the page would report differently keeps the default for every host.
+    // A value the page would report differently names no host at all.
     testing::WriteFile(dir.File("static.ini"),
                        "[hosts]\nportal=Portal.Example\npay=pay.example:080\nservice=127.1\n");
     hosts = ReadPortalHosts(dir.File("static.ini"));
-    EXPECT_EQ(hosts.portal, PortalHosts{}.portal);
-    EXPECT_EQ(hosts.pay, PortalHosts{}.pay);
-    EXPECT_EQ(hosts.service, PortalHosts{}.service);
+    EXPECT_EQ(hosts.portal, "");
+    EXPECT_EQ(hosts.pay, "");
+    EXPECT_EQ(hosts.service, "");
+}
+
+// There are no built-in hosts: a release names its portal, and the local
+// portal of `make run` and the tests is named the same way. Without one,
+// nothing on the loopback port is taken for the portal.
+TEST(PortalEndpoints, WithoutHostsThereIsNoPortal) {
+    testing::TempDir dir;
+    for (const char* ini : {"<none>", "", "[qzta]\nstart=1\n", "[hosts]\n"}) {
+        SCOPED_TRACE(ini);
+        ::unlink(dir.File("static.ini").c_str());
+        if (std::string_view(ini) != "<none>") testing::WriteFile(dir.File("static.ini"), ini);
+        const PortalHosts hosts = ReadPortalHosts(dir.File("static.ini"));
+        EXPECT_EQ(hosts.portal, "");
+        EXPECT_EQ(hosts.pay, "");
+        EXPECT_EQ(hosts.service, "");
+        EXPECT_EQ(HostOrigin(hosts.portal), "");
+    }
+}
+
+TEST(PortalEndpoints, HostSettingsInHttps) {
+    struct {
+        const char* value;
+        bool ok;
+    } cases[] = {
+        {"https://portal.test", true},
+        {"https://portal.test:8443", true},
+        {"https://127.0.0.1:18470", true},
+        {"https://[::1]:8443", true},
+        // Its own port is left out, as the page's origin leaves it out.
+        {"https://portal.test:443", false},
+        {"https://portal.test:80", true},
+        {"https://Portal.Test", false},
+        {"https://portal.test/", false},
+        {"https://", false},
+        {"HTTPS://portal.test", false},
+        // Plain names mean http; no other scheme is written out.
+        {"http://portal.test", false},
+        {"ftp://portal.test", false},
+        {"portal.test:443", true},
+    };
+    testing::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(IsHostSettingValue(c.value), c.ok);
+        testing::WriteFile(dir.File("static.ini"),
+                           std::string("[hosts]\nportal=") + c.value + "\n");
+        EXPECT_EQ(ReadPortalHosts(dir.File("static.ini")).portal, c.ok ? c.value : "");
+        // What is accepted is exactly the origin the page will report.
+        if (c.ok) {
+            EXPECT_EQ(OriginOf(HostOrigin(c.value) + "/"), HostOrigin(c.value));
+        }
+    }
+    EXPECT_EQ(HostOrigin("https://portal.test"), "https://portal.test");
+}
+
+// A pop-up's page is heard from its host in http and in https, so a page
+// that moves to https, or ends on the pay host after a provider's pages,
+// can still close its pop-up; no other origin is heard.
+TEST(PortalEndpoints, PopupPagesAreHeardFromTheirHostInHttpAndHttps) {
+    using Origins = std::vector<std::string>;
+    EXPECT_EQ(HostOrigins("pay.test"), (Origins{"http://pay.test", "https://pay.test"}));
+    EXPECT_EQ(HostOrigins("https://pay.test:8443"),
+              (Origins{"http://pay.test:8443", "https://pay.test:8443"}));
+    EXPECT_EQ(HostOrigins("pay.test:443"), (Origins{"http://pay.test:443", "https://pay.test"}));
+    EXPECT_EQ(HostOrigins(""), Origins{});
+
+    const PortalHosts hosts{"portal.test", "https://pay.test", "cs.test"};
+    EXPECT_EQ(
+        PayPageOrigins("http://Shop.Test/pay/?uid=7", hosts),
+        (Origins{"http://shop.test", "https://shop.test", "http://pay.test", "https://pay.test"}));
+    EXPECT_EQ(PayPageOrigins("https://pay.test/pay/", hosts),
+              (Origins{"http://pay.test", "https://pay.test"}));
+    EXPECT_EQ(PayPageOrigins("http://127.0.0.1:9000/pay/", {}),
+              (Origins{"http://127.0.0.1:9000", "https://127.0.0.1:9000"}));
+    EXPECT_EQ(PayPageOrigins("javascript:alert(1)", {}), Origins{});
+    EXPECT_EQ(PromotionPageOrigins(hosts), (Origins{"http://portal.test", "https://portal.test"}));
+    EXPECT_EQ(PromotionPageOrigins({}), Origins{});
 }
 
 // Pages are trusted by comparing their location.origin with the setting, so a
@@ -120,7 +216,7 @@ TEST(PortalEndpoints, HostSettingsOnlyInTheFormAPageReportsAsItsOrigin) {
         EXPECT_EQ(IsHostSetting(c.value), c.ok) << c.value;
         // What is accepted is exactly the origin the page will report.
         if (c.ok) {
-            EXPECT_EQ(HttpOrigin(c.value), std::string("http://") + c.value);
+            EXPECT_EQ(HostOrigin(c.value), std::string("http://") + c.value);
         }
     }
 }
@@ -147,7 +243,7 @@ TEST(PortalEndpoints, Origins) {
         {"http://game.test/play?a=b c|d", "http://game.test"},
     };
     for (const auto& c : cases) EXPECT_EQ(OriginOf(c.url), c.origin) << c.url;
-    EXPECT_EQ(HttpOrigin("127.0.0.1:18470"), "http://127.0.0.1:18470");
+    EXPECT_EQ(HostOrigin("127.0.0.1:18470"), "http://127.0.0.1:18470");
 }
 
 }  // namespace

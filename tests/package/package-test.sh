@@ -32,6 +32,11 @@ dpkg-deb -x "$deb" "$root"
 program=$root/usr/lib/zelvane
 for f in zelvane trobelix; do [ -x "$program/$f" ] || fail "$f is not in /usr/lib/zelvane"; done
 for f in libzelvane-web.so Ostrelsvc.so static.ini; do [ -f "$program/$f" ] || fail "$f is not in /usr/lib/zelvane"; done
+# A release trusts no local stand-in: the local portal's hosts belong to the
+# build folder, never to the package.
+if grep -Eq '127\.0\.0\.1|localhost|18470' "$program/static.ini"; then
+  fail "the packaged static.ini names the local portal"
+fi
 [ "$(readlink "$root/usr/bin/zelvane")" = ../lib/zelvane/zelvane ] || fail "/usr/bin/zelvane is not a link to the client"
 for size in 16 24 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/org.zelvane.Zelvane.png

@@ -134,6 +134,10 @@ protected:
                           "x</button><a id=rules target=_blank href='/help/bind'>rules</a>"),
                 "text/html");
         });
+        // A provider's page that sends the player on to the pay host.
+        server.server().Get("/provider", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("http://localhost:" + std::to_string(server.port()) + "/pay/");
+        });
         // A page of another origin that tries to close the pop-up it is framed in.
         server.server().Get("/foreign", [this](const httplib::Request&, httplib::Response& res) {
             Count("foreign");
@@ -305,6 +309,22 @@ TEST_F(Popups, OnlyThePayPagesOwnOriginClosesIt) {
     EXPECT_EQ(game.popups().pay(), pay);
     // The pay page itself still can.
     EvalJs(ViewOf(pay), "send('closedBox')");
+    EXPECT_TRUE(PumpUntil([&] { return !game.popups().pay(); }));
+}
+
+// The pay address's origin is 127.0.0.1; the page ends on the pay host,
+// localhost, another origin, which must still be able to close the pop-up.
+TEST_F(Popups, APayPageThatEndsOnThePayHostStillClosesIt) {
+    WriteFile(folder + "/static.ini", "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() +
+                                          "\npay=localhost:" + std::to_string(server.port()) +
+                                          "\n");
+    CVavorGame& game = Open();
+    launcher->m_strPayUrl = server.Url("/provider");
+    ClickIn(game, game.layout().pay);
+    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
+    WebKitWebView* view = ViewOf(game.popups().pay());
+    ASSERT_TRUE(WaitLoaded(view, "localhost:" + std::to_string(server.port()) + "/pay/"));
+    EvalJs(view, "send('closedBox')");
     EXPECT_TRUE(PumpUntil([&] { return !game.popups().pay(); }));
 }
 

@@ -91,9 +91,11 @@ private:
 // A launcher with the real portal dialog, its portal host set in static.ini.
 class PortalFixture : public ::testing::Test {
 protected:
+    // An empty host: static.ini names none.
     void StartLauncher(const std::string& portal_host) {
         WriteFile(dir.File("static.ini"),
-                  "[qzta]\nfilename=123_7.exe\n[hosts]\nportal=" + portal_host + "\n");
+                  "[qzta]\nfilename=123_7.exe\n" +
+                      (portal_host.empty() ? "" : "[hosts]\nportal=" + portal_host + "\n"));
         SetUriOpener([this](const std::string& uri) { opened.push_back(uri); });
 
         CMainWnd::Options options;
@@ -422,6 +424,32 @@ TEST_F(PortalOffline, APortTheEngineRefusesSaysSoToo) {
     StartLauncher("127.0.0.1:1");
     ASSERT_TRUE(PumpUntil([&] { return Eval("document.title") == "无法连接到游戏平台"; }));
     EXPECT_TRUE(launcher->portal()->widget().get_visible());
+}
+
+// A client whose static.ini names no portal takes nothing on the loopback
+// port for one: it says so in a page of its own, and no page is heard.
+TEST_F(PortalFixture, WithoutAPortalItSaysSoAndTrustsNoPage) {
+    StartLauncher("");
+    EXPECT_EQ(launcher->hosts().portal, "");
+    EXPECT_EQ(Eval("document.title"), "未设置游戏平台地址");
+    EXPECT_EQ(Uri(), "about:blank");
+    EXPECT_TRUE(dlg->widget().get_visible());
+    Eval("window.external.WD_JAPI('OpenGame', 'http://game.test/?s=1|1|星辉一区')");
+    Eval("window.external.WD_JAPI('openPay', 'http://pay.test/p')");
+    Eval("window.external.WD_JAPI('ShowBindBtn')");
+    EXPECT_EQ(Eval("window.external.WD_JAPI('getApiVersion')"), "1");
+    EXPECT_EQ(log.games_made, 0);
+    EXPECT_EQ(launcher->m_strGameUrl, "");
+    EXPECT_EQ(launcher->m_strPayUrl, "");
+    EXPECT_EQ(launcher->m_bPromoFlag, 1);
+
+    // The reload after a game closes shows the same page again.
+    Eval("window.before = 1");
+    launcher->PostCloseGame();
+    EXPECT_TRUE(PumpUntil([&] {
+        return Eval("typeof window.before") == "undefined" &&
+               Eval("document.title") == "未设置游戏平台地址";
+    }));
 }
 
 }  // namespace
