@@ -103,6 +103,11 @@ protected:
             return std::make_unique<CWebDlg>(w);
         };
         options.peers.prestart_game_view = [this](ILauncher&) { ++prestarts; };
+        options.peers.make_game = [this, make = options.peers.make_game](ILauncher& w,
+                                                                         const GameInfo& game) {
+            if (on_make_game) on_make_game();
+            return make(w, game);
+        };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         // Made once the face is on screen, hidden until its page has loaded.
@@ -143,6 +148,8 @@ protected:
     std::unique_ptr<CMainWnd> launcher;
     CWebDlg* dlg = nullptr;
     int prestarts = 0;
+    // Runs as the launcher makes the game window.
+    std::function<void()> on_make_game;
 };
 
 class PortalDialog : public PortalFixture {
@@ -182,11 +189,15 @@ TEST_F(PortalDialog, PageCommandsReachTheLauncher) {
     Eval("window.external.WD_JAPI('ShowBindBtn')");
     EXPECT_EQ(launcher->m_bPromoFlag, 0);
 
+    // The page is answered first; the game window follows.
+    std::string page_during_make;
+    on_make_game = [&] { page_during_make = EvalJs(view(), "'free'", 3000); };
     Eval("window.external.WD_JAPI('OpenGame', 'http://game.test/?s=1|1|星辉一区')");
-    // Sent: done by the time the script goes on.
+    ASSERT_TRUE(PumpUntil([&] { return log.games_made == 1; }));
+    // Not made inside the page's call, where the page would hang meanwhile.
+    EXPECT_EQ(page_during_make, "free");
     EXPECT_EQ(launcher->m_strGameUrl, "http://game.test/?s=1");
     EXPECT_EQ(launcher->m_strServerName, "星辉一区");
-    EXPECT_EQ(log.games_made, 1);
     EXPECT_FALSE(launcher->get_visible());
 
     Eval("window.external.WD_JAPI('ShowIM', 'a|b|c|d|e|f|g|')");
@@ -298,7 +309,7 @@ TEST_F(PortalDialog, ThePlayersFirstMoveOverThePageGetsOneGameViewHostReady) {
     // The sign-in page, shown again after a game, asks for one again at the
     // player's next move.
     Eval("window.external.WD_JAPI('OpenGame', 'http://game.test/?s=1|1|星辉一区')");
-    ASSERT_EQ(log.games_made, 1);
+    ASSERT_TRUE(PumpUntil([&] { return log.games_made == 1; }));
     launcher->PostCloseGame();
     ASSERT_TRUE(PumpUntil([&] { return pages.SignIns() == 2 && launcher->m_bPageLoading == 0; }));
     ASSERT_TRUE(PumpUntil([&] { return launcher->get_visible(); }));

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ForkedPeer.h"
 #include "PageServer.h"
 #include "Processes.h"
 #include "TempDir.h"
@@ -63,7 +64,7 @@ protected:
     // Starts the host and waits for its report; the plug's id, or 0.
     unsigned long Start(const std::string& module_dir, const std::string& address) {
         if (!LaunchGameView(module_dir, m_xid, address, m_channel)) return 0;
-        m_host = m_channel.accepted_pid();
+        m_host = m_channel.host_pid();
         if (!PumpUntil([&] { return !m_reports.empty(); }, kHostMs)) return 0;
         EXPECT_EQ(m_reports.front().code, VIEW_CMD_HANDLE);
         // The host loads the page once it has the player's cookies: none here.
@@ -158,6 +159,42 @@ TEST_F(GameView, ShowsThePageInTheGameAreaAndReloadsOnRefresh) {
     EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
     EXPECT_EQ(m_reports.size(), 1u);
     EXPECT_FALSE(ProcessGone(m_host));
+}
+
+// The abstract socket names the game window once listened on, which any
+// local user could read in /proc/net/unix and take first.
+std::vector<std::string> OldChannelNames(unsigned long xid) {
+    const std::string display = gdk_display_get_name(gdk_display_get_default());
+    char tail[32];
+    std::snprintf(tail, sizeof tail, "/%lx", xid);
+    return {"zelvane-view/" + std::to_string(::getuid()) + "/" + display + tail};
+}
+
+TEST_F(GameView, NamesTakenByAnotherProcessStopNeitherAFreshNorAWaitingHost) {
+    NameSquatter squatter(OldChannelNames(m_xid));
+    ASSERT_TRUE(squatter.holds_all());
+    unsigned long plug = Start(BuiltHostDir(), m_pages.GameUrl("server=s1"));
+    ASSERT_NE(plug, 0u);
+    m_frame->Embed(plug);
+    EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
+    m_channel.Close();
+    ASSERT_TRUE(HostGone());
+
+    // The same for a host that waited, started before the names were taken.
+    PrestartGameView(BuiltHostDir());
+    ASSERT_GT(GameViewStandbyPid(), 0);
+    m_reports.clear();
+    m_frame = std::make_unique<TestGameFrame>();
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->get_mapped(); }));
+    m_xid = m_frame->Xid();
+    NameSquatter second(OldChannelNames(m_xid));
+    ASSERT_TRUE(second.holds_all());
+    plug = Start(BuiltHostDir(), m_pages.GameUrl("server=s2"));
+    ASSERT_NE(plug, 0u);
+    m_frame->Embed(plug);
+    EXPECT_TRUE(PumpUntil([&] { return m_pages.hits() == 2; }, kHostMs));
+    EXPECT_EQ(m_pages.last_server(), "s2");
+    EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
 }
 
 TEST_F(GameView, AHostStartedAheadServesAsOneStartedForTheWindow) {
