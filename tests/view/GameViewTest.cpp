@@ -306,6 +306,51 @@ INSTANTIATE_TEST_SUITE_P(Schemes, RefusedAddress,
                                            "'red'",
                                            "about:blank", "FILE:///etc/hostname"));
 
+TEST_F(GameView, AKilledPageShowsOurPageAndComesBackUntilItCrashesTooOften) {
+    unsigned long plug = Start(BuiltHostDir(), m_pages.GameUrl("server=s1"));
+    ASSERT_NE(plug, 0u);
+    m_frame->Embed(plug);
+    ASSERT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
+    auto kill_page = [&] {
+        std::vector<int> pages;
+        if (!PumpUntil([&] { return !(pages = WebProcessesOf(m_host)).empty(); }, kHostMs)) {
+            return false;
+        }
+        for (int pid : pages) ::kill(pid, SIGKILL);
+        return true;
+    };
+    auto stops = [&] {
+        std::vector<std::string> said;
+        for (const ViewMessage& m : m_reports) {
+            if (m.code == VIEW_CMD_PAGE_STOPPED) said.push_back(m.text);
+        }
+        return said;
+    };
+    // Twice: the game comes back by itself.
+    for (size_t crash = 1; crash <= 2; ++crash) {
+        ASSERT_TRUE(kill_page());
+        ASSERT_TRUE(PumpUntil([&] { return stops().size() == crash; }, kHostMs));
+        EXPECT_EQ(stops().back(), "retrying");
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return m_pages.hits() == static_cast<int>(crash) + 1 &&
+                       AreaShows(PageServer::kColour);
+            },
+            kHostMs));
+    }
+    // The third within a minute: our page stays until the player asks.
+    ASSERT_TRUE(kill_page());
+    ASSERT_TRUE(PumpUntil([&] { return stops().size() == 3; }, kHostMs));
+    EXPECT_EQ(stops().back(), "stopped");
+    EXPECT_TRUE(PumpUntil([&] { return CornersShow(kErrorPageColour); }, kHostMs));
+    EXPECT_TRUE(FindBlock(kRetryButtonColour));
+    EXPECT_EQ(m_pages.hits(), 3);
+    // F9.
+    ASSERT_TRUE(m_channel.Send(VIEW_CMD_REFRESH, ""));
+    EXPECT_TRUE(PumpUntil([&] { return m_pages.hits() == 4 && AreaShows(PageServer::kColour); },
+                          kHostMs));
+}
+
 TEST_F(GameView, CloseRequestEndsTheHost) {
     unsigned long plug = Start(BuiltHostDir(), m_pages.GameUrl());
     ASSERT_NE(plug, 0u);
