@@ -1,5 +1,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -315,6 +317,34 @@ TEST_F(PortalDialog, ThePlayersFirstMoveOverThePageGetsOneGameViewHostReady) {
     ASSERT_TRUE(PumpUntil([&] { return launcher->get_visible(); }));
     XMoveTo(x + 500, y + 300);
     ASSERT_TRUE(PumpUntil([&] { return prestarts == 2; }));
+}
+
+TEST_F(PortalDialog, AKilledPageShowsOurPageAndComesBackUntilItCrashesTooOften) {
+    auto kill_page = [&] {
+        std::vector<int> pages;
+        if (!PumpUntil([&] { return !(pages = WebProcessesOf(::getpid())).empty(); }, 15000)) {
+            return false;
+        }
+        for (int pid : pages) ::kill(pid, SIGKILL);
+        return true;
+    };
+    auto title = [&] {
+        const char* t = webkit_web_view_get_title(view());
+        return std::string(t ? t : "");
+    };
+    for (size_t crash = 1; crash <= 2; ++crash) {
+        ASSERT_TRUE(kill_page());
+        // Our page, then the sign-in page again by itself.
+        ASSERT_TRUE(PumpUntil([&] { return pages.SignIns() == crash + 1; }, 15000));
+        ASSERT_TRUE(PumpUntil([&] { return Shows("/game/s/qzta/"); }, 15000));
+    }
+    ASSERT_TRUE(kill_page());
+    ASSERT_TRUE(PumpUntil([&] { return title() == "游戏平台页面已停止运行"; }, 15000));
+    // The third within a minute: it waits for the player's retry.
+    EXPECT_FALSE(dlg->ReloadAfterCrashPending());
+    EXPECT_EQ(pages.SignIns(), 3u);
+    ClickOn("#retry");
+    EXPECT_TRUE(PumpUntil([&] { return pages.SignIns() == 4; }, 15000));
 }
 
 TEST_F(PortalDialog, ThePlayerTypesTheAccountNameWithoutClickingFirst) {

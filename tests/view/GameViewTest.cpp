@@ -347,8 +347,8 @@ TEST_F(GameView, AKilledPageShowsOurPageAndComesBackUntilItCrashesTooOften) {
     EXPECT_EQ(m_pages.hits(), 3);
     // F9.
     ASSERT_TRUE(m_channel.Send(VIEW_CMD_REFRESH, ""));
-    EXPECT_TRUE(PumpUntil([&] { return m_pages.hits() == 4 && AreaShows(PageServer::kColour); },
-                          kHostMs));
+    EXPECT_TRUE(
+        PumpUntil([&] { return m_pages.hits() == 4 && AreaShows(PageServer::kColour); }, kHostMs));
 }
 
 TEST_F(GameView, CloseRequestEndsTheHost) {
