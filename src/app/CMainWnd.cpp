@@ -452,9 +452,21 @@ void CMainWnd::ConfirmExit() {
 }
 
 void CMainWnd::OpenGame(GameInfo game) {
+    if (m_pGameWnd) {
+        // A game runs already, hidden by the boss key while the launcher came
+        // back from the notification icon: picking a server means playing on,
+        // so that game comes back as it was.
+        m_bossHidden = BossHidden::kNone;
+        m_bossMinimised = false;
+        m_pGameWnd->window().deiconify();
+        m_pGameWnd->window().show();
+        m_pGameWnd->window().present();
+        hide();
+        return;
+    }
     m_strGameUrl = game.address;
     m_strServerName = game.server_name;
-    if (!m_pGameWnd && m_options.peers.make_game) {
+    if (m_options.peers.make_game) {
         m_pGameWnd = m_options.peers.make_game(*this, game);
         if (m_pGameWnd) {
             if (m_bMaximizeGame) m_pGameWnd->Maximize();

@@ -114,6 +114,19 @@ void CWebBrowser::ConnectSignals() {
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(&CWebBrowser::OnDecidePolicy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(&CWebBrowser::OnCreate), this);
     g_signal_connect(m_view, "key-press-event", G_CALLBACK(&CWebBrowser::OnKeyPress), this);
+    g_signal_connect(m_view, "web-process-terminated",
+                     G_CALLBACK(&CWebBrowser::OnWebProcessTerminated), this);
+}
+
+void CWebBrowser::OnWebProcessTerminated(WebKitWebView* view,
+                                         WebKitWebProcessTerminationReason reason, gpointer self) {
+    // Only an end we asked for is no news.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto* browser = static_cast<CWebBrowser*>(self);
+    if (!browser->m_events.web_process_ended) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    browser->m_events.web_process_ended(browser->m_showingPageFor ? *browser->m_showingPageFor
+                                                                  : std::string(uri ? uri : ""));
 }
 
 void CWebBrowser::Navigate(const std::string& url) {

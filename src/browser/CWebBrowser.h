@@ -49,6 +49,10 @@ struct BrowserEvents {
     // The main frame's page could not be loaded (not when another load took
     // its place). True when the window showed a page of its own for it.
     std::function<bool(const std::string& uri)> load_failed;
+    // The page's web process ended on its own (it crashed, or ran out of
+    // memory): the view shows nothing live any more. `uri` is the address it
+    // showed, or the one our page stood in for.
+    std::function<void(const std::string& uri)> web_process_ended;
     // A page asks for a new window. The browser never opens one itself.
     std::function<void(const std::string& uri)> new_window;
     // Alt+F4: the hosting window asks before the program quits.
@@ -107,6 +111,8 @@ private:
                                    WebKitPolicyDecisionType type, gpointer self);
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* key, gpointer self);
+    static void OnWebProcessTerminated(WebKitWebView* view,
+                                       WebKitWebProcessTerminationReason reason, gpointer self);
 
     std::string HandleBridgeCall(const char* payload);
     void ConnectSignals();

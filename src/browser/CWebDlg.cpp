@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <glib.h>
+#include <glibmm/main.h>
 
 #include <algorithm>
 
@@ -59,6 +60,19 @@ ErrorPageText NoPortalText() {
 // never loaded.
 constexpr const char* kNoPortalAddress = "about:blank";
 
+// How long our page shows after the sign-in page's web process ended, before
+// the page is loaded again.
+constexpr unsigned kCrashReloadSeconds = 2;
+
+ErrorPageText PortalStoppedText(const std::string& uri, bool reloading) {
+    return {.title = "游戏平台页面已停止运行",
+            .message = reloading ? "登录页面意外停止运行，马上为您重新载入。"
+                                 : "登录页面短时间内多次停止运行，已暂停自动重新载入。",
+            .hint = "点击“重试”重新载入登录页面。",
+            .button = "重试",
+            .retry_address = uri};
+}
+
 }  // namespace
 
 CWebDlg::CWebDlg(ILauncher& launcher)
@@ -79,6 +93,7 @@ CWebDlg::CWebDlg(ILauncher& launcher)
     events.new_window = [this](const std::string& uri) { OnNewWindow3(uri); };
     events.key_filter = [this](const GdkEventKey& key) { return OnKey(key); };
     events.exit_prompt = [this] { m_launcher.ConfirmExit(); };
+    events.web_process_ended = [this](const std::string& uri) { OnWebProcessEnded(uri); };
 
     m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(options), std::move(events));
     m_box.add(m_pBrowser->widget());
@@ -89,7 +104,9 @@ CWebDlg::CWebDlg(ILauncher& launcher)
     m_pBrowser->Navigate(SignInUrl(m_hosts, m_state.m_strUid, m_state.m_strSuid));
 }
 
-CWebDlg::~CWebDlg() = default;
+CWebDlg::~CWebDlg() {
+    m_crashReload.disconnect();
+}
 
 void CWebDlg::Reload() {
     if (!m_pBrowser) return;
@@ -105,6 +122,7 @@ void CWebDlg::ShowNoPortal() {
 }
 
 void CWebDlg::Close() {
+    m_crashReload.disconnect();
     if (!m_pBrowser) return;
     m_pBrowser->Stop();
     m_pBrowser.reset();
@@ -116,7 +134,12 @@ void CWebDlg::OnShowBindBtn() {
 }
 
 void CWebDlg::OnOpenGame(std::string parameter) {
-    m_launcher.OpenGame(SplitGameInfo(parameter));
+    // Posted, as the pop-ups' commands are: the page waits in its prompt()
+    // for this call to return, and building and showing the game window takes
+    // a while, long enough for the page to look hung.
+    m_post.Post([this, game = SplitGameInfo(parameter)]() mutable {
+        m_launcher.OpenGame(std::move(game));
+    });
 }
 
 void CWebDlg::OnShowIM(std::string parameter) {
@@ -148,6 +171,24 @@ bool CWebDlg::OnLoadFailed(const std::string& uri) {
     // button loads the address that failed again, which needs no bridge.
     m_pBrowser->ShowInPlaceOf(uri, ErrorPageHtml(PortalUnreachableText(uri)));
     return true;
+}
+
+void CWebDlg::OnWebProcessEnded(const std::string& uri) {
+    m_crashReload.disconnect();
+    // Our page stands in for the sign-in page; its button loads it again,
+    // and so does the engine's next start here unless the page keeps
+    // crashing.
+    const bool again = m_crashes.NoteCrash(CrashLoop::Clock::now());
+    const std::string address =
+        IsWebAddress(uri) ? uri : SignInUrl(m_hosts, m_state.m_strUid, m_state.m_strSuid);
+    m_pBrowser->ShowInPlaceOf(address, ErrorPageHtml(PortalStoppedText(address, again)));
+    if (!again) return;
+    m_crashReload = Glib::signal_timeout().connect_seconds(
+        [this] {
+            if (m_pBrowser) m_pBrowser->Refresh();
+            return false;
+        },
+        kCrashReloadSeconds);
 }
 
 void CWebDlg::OnDocumentComplete() {

@@ -3,10 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "base/CrashLoop.h"
 #include "browser/CWebBrowser.h"
 #include "browser/IJSDispatch.h"
 #include "net/PortalEndpoints.h"
 #include "platform/FixedSizeBin.h"
+#include "platform/UiPost.h"
 #include "seam/Launcher.h"
 
 namespace zelvane {
@@ -31,6 +33,10 @@ public:
     void OnOpenPay(std::string parameter) override;
 
     CWebBrowser* browser() const { return m_pBrowser.get(); }
+    // The page's web process ended and the page is to be loaded again by
+    // itself; false once it crashed too often of late, until the player's
+    // retry.
+    bool ReloadAfterCrashPending() const { return m_crashReload.connected(); }
 
 private:
     void OnNewWindow3(const std::string& uri);
@@ -39,6 +45,7 @@ private:
     void OnDocumentComplete();
     bool OnKey(const GdkEventKey& key);
     void ShowNoPortal();
+    void OnWebProcessEnded(const std::string& uri);
 
     ILauncher& m_launcher;
     SignInState& m_state;
@@ -46,6 +53,9 @@ private:
     std::string m_portalOrigin;
     FixedSizeBin m_box{kPortalWidth, kPortalHeight};
     std::unique_ptr<CWebBrowser> m_pBrowser;
+    PostTarget m_post;
+    CrashLoop m_crashes;
+    sigc::connection m_crashReload;
 };
 
 }  // namespace zelvane

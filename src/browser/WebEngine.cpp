@@ -58,6 +58,11 @@ void OnCookiesRead(GObject* manager, GAsyncResult* result, gpointer data) {
         cookie.value = soup_cookie_get_value(c) ? soup_cookie_get_value(c) : "";
         cookie.secure = soup_cookie_get_secure(c);
         cookie.http_only = soup_cookie_get_http_only(c);
+        switch (soup_cookie_get_same_site_policy(c)) {
+            case SOUP_SAME_SITE_POLICY_NONE: cookie.same_site = CookieSameSite::kNone; break;
+            case SOUP_SAME_SITE_POLICY_STRICT: cookie.same_site = CookieSameSite::kStrict; break;
+            case SOUP_SAME_SITE_POLICY_LAX: cookie.same_site = CookieSameSite::kLax; break;
+        }
         if (GDateTime* expires = soup_cookie_get_expires(c))
             cookie.expires = g_date_time_to_unix(expires);
         cookies.push_back(std::move(cookie));

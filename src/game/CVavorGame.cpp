@@ -102,7 +102,7 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
         SetFrameCursor(m_cursorHit);
     });
     add(m_popups.layer());
-    m_area.add(m_host.socket());
+    m_area.add(m_host.widget());
     m_area.show();
     m_popups.layer().show();
     set_default_size(g.width, g.height);
@@ -116,6 +116,7 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
     signal_grab_broken_event().connect(sigc::mem_fun(*this, &CVavorGame::OnGrabBroken), false);
     m_host.set_on_report(
         [this](uint32_t code, const std::string& text) { m_cleaner.OnHostReport(code, text); });
+    m_host.set_on_restart([this](const GameViewLaunch& launch) { ReportLaunch(launch, false); });
 
     // The host embeds its page into this window, so the window needs its X id.
     realize();
@@ -146,7 +147,8 @@ void CVavorGame::StartGameView() {
     // The host reads this window's size from X: X must have it first.
     get_display()->sync();
     ReportLaunch(
-        m_host.Start(m_launcher.module_dir(), gdk_x11_window_get_xid(xwindow), m_game.address));
+        m_host.Start(m_launcher.module_dir(), gdk_x11_window_get_xid(xwindow), m_game.address),
+        true);
 }
 
 void CVavorGame::ReadPortalCookies() {
@@ -155,7 +157,8 @@ void CVavorGame::ReadPortalCookies() {
                            [this, alive](std::vector<HttpCookie> cookies) {
                                auto still = alive.lock();
                                if (!still || !*still) return;
-                               m_portalCookies = FormatCookieLines(cookies);
+                               m_portalCookies =
+                                   FormatCookieLines(cookies, CookieLineFields::kWithSameSite);
                                SendPortalCookies();
                            });
 }
@@ -163,23 +166,19 @@ void CVavorGame::ReadPortalCookies() {
 void CVavorGame::SendPortalCookies() {
     // Whichever comes last, the cookies or the host's report, sends them; a
     // host started again after F9 gets the same ones.
-    if (m_portalCookies && m_host.ViewId()) SendViewCommand(VIEW_CMD_COOKIES, *m_portalCookies);
+    if (m_portalCookies && m_host.ViewId()) m_host.SendCookies(*m_portalCookies);
 }
 
-void CVavorGame::ReportLaunch(const GameViewLaunch& launch) {
+void CVavorGame::ReportLaunch(const GameViewLaunch& launch, bool first) {
     switch (launch.outcome) {
         case GameViewLaunch::Outcome::kStarted: break;
         case GameViewLaunch::Outcome::kHostMissing:
-            ShowMessageBox(this, {"程序数据破坏", kAppTitle, MbButtons::kOk, MbIcon::kWarning});
+            // Once per window: the game area says it again for each retry.
+            if (first)
+                ShowMessageBox(this, {"程序数据破坏", kAppTitle, MbButtons::kOk, MbIcon::kWarning});
             break;
-        // The game area stays empty; the player sees no message for these,
-        // but whoever looks into the program's output does.
-        case GameViewLaunch::Outcome::kNoDisplay:
-            g_message("The game view host did not start: no X display");
-            break;
-        case GameViewLaunch::Outcome::kChannelTaken:
-            g_message("The game view host did not start: its channel's name is taken");
-            break;
+        // The game area shows our page for it; whoever looks into the
+        // program's output also reads the system's reason.
         case GameViewLaunch::Outcome::kSpawnFailed:
             g_message("The game view host did not start: %s", launch.error.c_str());
             break;
@@ -569,10 +568,10 @@ void CVavorGame::SendViewCommand(uint32_t code, const std::string& text) {
 }
 
 void CVavorGame::OnRefreshKey() {
-    // A host that is gone cannot reload the page: a new one shows the game
-    // again.
-    if (m_host.HostEnded()) {
-        if (auto launch = m_host.Restart()) ReportLaunch(*launch);
+    // A host that is gone, or never started, cannot reload the page: a new
+    // one shows the game again.
+    if (m_host.NeedsRestart()) {
+        m_host.Retry();
         return;
     }
     SendViewCommand(VIEW_CMD_REFRESH, "");

@@ -93,7 +93,7 @@ private:
     void EndResize();
     bool OnGrabBroken(GdkEventGrabBroken* event);
     void StartGameView();
-    void ReportLaunch(const GameViewLaunch& launch);
+    void ReportLaunch(const GameViewLaunch& launch, bool first);
     void OnRefreshKey();
     bool SpinnerStep();
     void StartBindAnimation();

@@ -1,15 +1,31 @@
 #include "game/GameViewController.h"
 
 #include "viewwire/ViewCommands.h"
+#include "viewwire/ViewWire.h"
 
 namespace zelvane {
+namespace {
 
-GameViewController::GameViewController() {
+HostErrorText LaunchFailureText(GameViewLaunch::Outcome outcome) {
+    if (outcome == GameViewLaunch::Outcome::kHostMissing) {
+        return {"无法启动游戏画面", "游戏画面程序不见了，请重新安装客户端。"};
+    }
+    return {"无法启动游戏画面", "游戏画面程序未能启动。"};
+}
+
+}  // namespace
+
+GameViewController::GameViewController() : m_area(Gtk::ORIENTATION_VERTICAL) {
     m_channel.set_on_message([this](const ViewMessage& m) { OnMessage(m.code, m.text); });
     m_channel.set_on_closed([this] { OnHostEnded(); });
     // The game area stays when the host goes, so a new host has a place to
     // embed in; by default a socket destroys itself with its plug.
     m_socket.signal_plug_removed().connect([] { return true; }, false);
+    m_area.pack_start(m_socket, true, true);
+    m_area.pack_start(m_panel, true, true);
+    m_socket.show();
+    m_panel.set_on_retry([this] { Retry(); });
+    m_area.show();
 }
 
 GameViewController::~GameViewController() {
@@ -25,22 +41,39 @@ GameViewLaunch GameViewController::Start(const std::string& moduleDir, unsigned 
 }
 
 std::optional<GameViewLaunch> GameViewController::Restart() {
-    if (m_closed || !m_hostEnded) return std::nullopt;
+    if (!NeedsRestart()) return std::nullopt;
     return Launch();
+}
+
+void GameViewController::Retry() {
+    std::optional<GameViewLaunch> launch = Restart();
+    if (launch && m_onRestart) m_onRestart(*launch);
 }
 
 GameViewLaunch GameViewController::Launch() {
     m_viewId.reset();
     m_hostEnded = false;
+    m_startFailed = false;
     const unsigned launch = ++m_launches;
-    // A host that dies before it connects never closes the channel; its exit
-    // is what tells of it then.
+    // A host that dies before it says a word is heard of by its exit too.
     std::weak_ptr<GameViewController*> self = m_self;
-    return LaunchGameView(m_moduleDir, m_windowXid, m_address, m_channel, [self, launch] {
-        if (auto alive = self.lock(); alive && (*alive)->m_launches == launch) {
-            (*alive)->OnHostExited();
-        }
-    });
+    GameViewLaunch result =
+        LaunchGameView(m_moduleDir, m_windowXid, m_address, m_channel, [self, launch] {
+            if (auto alive = self.lock(); alive && (*alive)->m_launches == launch) {
+                (*alive)->OnHostExited();
+            }
+        });
+    if (!result) {
+        m_startFailed = true;
+        ShowPanel(LaunchFailureText(result.outcome));
+    }
+    return result;
+}
+
+void GameViewController::ShowPanel(HostErrorText text) {
+    m_panel.set_text(std::move(text));
+    m_socket.hide();
+    m_panel.show();
 }
 
 bool GameViewController::Send(uint32_t code, const std::string& text) {
@@ -51,6 +84,15 @@ bool GameViewController::Send(uint32_t code, const std::string& text) {
     return false;
 }
 
+bool GameViewController::SendCookies(const std::string& lines) {
+    const std::vector<std::string> batches = CookieBatches(lines, kMaxViewText);
+    for (size_t i = 0; i < batches.size(); ++i) {
+        const bool last = i + 1 == batches.size();
+        if (!Send(last ? VIEW_CMD_COOKIES : VIEW_CMD_COOKIES_MORE, batches[i])) return false;
+    }
+    return true;
+}
+
 void GameViewController::OnMessage(uint32_t code, const std::string& text) {
     if (code != VIEW_CMD_HANDLE) {
         if (m_onReport) m_onReport(code, text);
@@ -58,6 +100,7 @@ void GameViewController::OnMessage(uint32_t code, const std::string& text) {
     }
     m_viewId = ParseViewHandle(text);
     if (!m_viewId) return;
+    m_panel.hide();
     m_socket.show();
     m_socket.add_id(*m_viewId);
     if (m_onView) m_onView();
@@ -65,17 +108,18 @@ void GameViewController::OnMessage(uint32_t code, const std::string& text) {
 
 void GameViewController::OnHostExited() {
     if (m_closed) return;
-    // Nobody may take the place of a host that never came.
-    if (!m_channel.connected()) m_channel.Close();
+    // Whatever it left on the channel is not read any more.
+    m_channel.Close();
     OnHostEnded();
 }
 
 void GameViewController::OnHostEnded() {
-    if (m_closed) return;
+    if (m_closed || m_hostEnded) return;
     // Runs inside the channel's callback: the channel is left as it is and
     // is replaced by the next start.
     m_viewId.reset();
     m_hostEnded = true;
+    ShowPanel({"游戏画面已停止运行", "显示游戏的程序意外退出了。"});
 }
 
 void GameViewController::Close() {

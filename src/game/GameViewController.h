@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/box.h>
 #include <gtkmm/socket.h>
 
 #include <cstdint>
@@ -9,14 +10,16 @@
 #include <string>
 
 #include "game/GameViewLauncher.h"
+#include "game/HostErrorPanel.h"
 #include "game/ViewChannel.h"
 
 namespace zelvane {
 
 // The game window's hold on its game view host: starts it, hears its report
 // over the channel, embeds the view it reports in the socket, sends it the
-// window's commands, and notices when it ends. A host that ended can be
-// started again for the same address.
+// window's commands, and notices when it ends. While no host serves the game
+// area (it could not be started, or it ended) the area shows our own page,
+// whose "重试" starts a new host for the same address.
 class GameViewController {
 public:
     GameViewController();
@@ -24,16 +27,27 @@ public:
     GameViewController(const GameViewController&) = delete;
     GameViewController& operator=(const GameViewController&) = delete;
 
-    // The socket the view is embedded in; the window places it.
+    // What the window places in its game area: the socket the view is
+    // embedded in, or our page in its place.
+    Gtk::Widget& widget() { return m_area; }
     Gtk::Socket& socket() { return m_socket; }
+    const HostErrorPanel& panel() const { return m_panel; }
+    bool PanelShown() const { return m_panel.get_visible(); }
 
     // Starts the host from `moduleDir` for the window `windowXid` on
     // `address`, and keeps all three for a restart.
     GameViewLaunch Start(const std::string& moduleDir, unsigned long windowXid,
                          const std::string& address);
     // Starts a new host as the last Start did, once a host it started has
-    // ended; nothing otherwise.
+    // ended or the start failed; nothing otherwise.
     std::optional<GameViewLaunch> Restart();
+    // No host serves the game area: F9 and "重试" start one.
+    bool NeedsRestart() const { return !m_closed && (m_hostEnded || m_startFailed); }
+    // Restart, and tells the owner how it went.
+    void Retry();
+    void set_on_restart(std::function<void(const GameViewLaunch&)> on_restart) {
+        m_onRestart = std::move(on_restart);
+    }
 
     // Runs each time a host has reported its view, before anything else is
     // sent to it.
@@ -42,6 +56,8 @@ public:
     // Sends a command to the host once it has reported its view; false
     // before that and after it ended.
     bool Send(uint32_t code, const std::string& text);
+    // Sends the portal's cookie lines in as many messages as they need.
+    bool SendCookies(const std::string& lines);
 
     // The view the host reported, until it ends.
     std::optional<unsigned long> ViewId() const { return m_viewId; }
@@ -49,6 +65,8 @@ public:
     // A host that was started has ended since, or broke off the channel. A
     // start that failed is no host that ended.
     bool HostEnded() const { return m_hostEnded; }
+    // The process of the host started last, while it may run.
+    pid_t HostPid() const { return m_channel.host_pid(); }
 
     // Tells the host to close its page and hangs up; nothing is started after.
     void Close();
@@ -63,15 +81,20 @@ private:
     void OnHostEnded();
     void OnHostExited();
     GameViewLaunch Launch();
+    void ShowPanel(HostErrorText text);
 
+    Gtk::Box m_area;
     Gtk::Socket m_socket;
+    HostErrorPanel m_panel;
     ViewChannel m_channel;
     std::optional<unsigned long> m_viewId;
     std::string m_moduleDir;
     std::string m_address;
     unsigned long m_windowXid = 0;
     std::function<void()> m_onView;
+    std::function<void(const GameViewLaunch&)> m_onRestart;
     bool m_hostEnded = false;
+    bool m_startFailed = false;
     bool m_closed = false;
     std::function<void(uint32_t, const std::string&)> m_onReport;
     // Which start a host's exit belongs to: the exit of a host that was

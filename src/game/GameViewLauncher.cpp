@@ -1,7 +1,6 @@
 #include "game/GameViewLauncher.h"
 
 #include <fcntl.h>
-#include <gdk/gdk.h>
 #include <glib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 
 #include "game/ViewChannel.h"
 #include "viewwire/ViewCommands.h"
+#include "viewwire/ViewSocket.h"
 
 namespace zelvane {
 namespace {
@@ -50,9 +50,10 @@ void DropExitHandler(gpointer data) {
 }
 
 // Hands the waiting host its game window and address; its pid, or 0 when
-// there is no waiting host for this folder or it is gone.
+// there is no waiting host for this folder or it is gone. Its order socket is
+// its channel from then on: `channel_fd` takes our end.
 GPid TakeStandby(const std::string& module_dir, unsigned long window_xid,
-                 const std::string& address, std::function<void()> on_exit) {
+                 const std::string& address, std::function<void()> on_exit, int& channel_fd) {
     if (!g_standby || g_standby->module_dir != module_dir) return 0;
     std::string order = FormatWindowArg(window_xid);
     order.push_back('\0');
@@ -73,21 +74,24 @@ GPid TakeStandby(const std::string& module_dir, unsigned long window_xid,
     }
     const GPid pid = g_standby->pid;
     g_standby->exit->on_exit = std::move(on_exit);
+    channel_fd = g_standby->order_fd;
+    g_standby->order_fd = -1;
     DropGameViewStandby();
     return pid;
 }
 
-// Starts the host with our environment and folder and no descriptor but the
-// standard three. The address is one argument whatever it holds, and no
-// command line is ever built as text.
+// Starts the host with our environment and folder; its standard input is
+// its end of the channel, and no other descriptor of ours goes with it. The
+// address is one argument whatever it holds, and no command line is ever
+// built as text.
 bool SpawnHost(const std::string& host, unsigned long window_xid, const std::string& address,
-               GPid& pid, std::string& error) {
+               int channel_fd, GPid& pid, std::string& error) {
     std::string window_arg = FormatWindowArg(window_xid);
     gchar* argv[] = {const_cast<gchar*>(host.c_str()), window_arg.data(),
                      const_cast<gchar*>(address.c_str()), nullptr};
     GError* spawn_error = nullptr;
-    if (g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
-                      &spawn_error)) {
+    if (g_spawn_async_with_fds(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                               &pid, channel_fd, -1, -1, &spawn_error)) {
         return true;
     }
     error = spawn_error ? spawn_error->message : "unknown error";
@@ -103,24 +107,28 @@ GameViewLaunch LaunchGameView(const std::string& module_dir, unsigned long windo
     using Outcome = GameViewLaunch::Outcome;
     const std::string host = module_dir + kGameViewHostName;
     if (!PathExists(host)) return {Outcome::kHostMissing, {}};
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return {Outcome::kNoDisplay, {}};
-    // Listen first: the host connects as soon as it is up.
-    if (!channel.Listen(gdk_display_get_name(display), window_xid)) {
-        return {Outcome::kChannelTaken, {}};
-    }
+    channel.Close();
     GameViewLaunch result;
-    if (const GPid pid = TakeStandby(module_dir, window_xid, address, on_exit)) {
-        channel.AcceptOnly(pid);
+    int ours = -1;
+    if (const GPid pid = TakeStandby(module_dir, window_xid, address, on_exit, ours)) {
+        const int flags = ::fcntl(ours, F_GETFL);
+        if (flags >= 0) ::fcntl(ours, F_SETFL, flags | O_NONBLOCK);
+        channel.Adopt(ours, pid);
         return result;
     }
+    int theirs = -1;
+    if (!ViewSocketPair(ours, theirs)) {
+        return {Outcome::kSpawnFailed, "no socket pair for the view channel"};
+    }
     GPid pid = 0;
-    if (!SpawnHost(host, window_xid, address, pid, result.error)) {
-        channel.Close();
+    const bool spawned = SpawnHost(host, window_xid, address, theirs, pid, result.error);
+    ::close(theirs);
+    if (!spawned) {
+        ::close(ours);
         result.outcome = Outcome::kSpawnFailed;
         return result;
     }
-    channel.AcceptOnly(pid);
+    channel.Adopt(ours, pid);
     g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &ReapHost, new HostExit{std::move(on_exit)},
                            &DropExitHandler);
     return result;
@@ -154,7 +162,7 @@ void PrestartGameView(const std::string& module_dir) {
 
 void DropGameViewStandby() {
     if (!g_standby) return;
-    ::close(g_standby->order_fd);
+    if (g_standby->order_fd >= 0) ::close(g_standby->order_fd);
     g_standby.reset();
 }
 

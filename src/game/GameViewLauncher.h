@@ -14,10 +14,8 @@ inline constexpr const char* kGameViewHostName = "trobelix";
 struct GameViewLaunch {
     enum class Outcome {
         kStarted,
-        kHostMissing,   // nothing at the host's path: a broken installation
-        kNoDisplay,     // no X display to name the channel after
-        kChannelTaken,  // another game window of this id listens already
-        kSpawnFailed,   // the host is there but would not start
+        kHostMissing,  // nothing at the host's path: a broken installation
+        kSpawnFailed,  // the host is there but would not start
     };
     Outcome outcome = Outcome::kStarted;
     // What the system said, for the spawn failure.
@@ -29,7 +27,8 @@ struct GameViewLaunch {
 // Starts the game view host for the game window `window_xid` on `address`.
 // `module_dir` is the client's folder and ends in '/'. Shows nothing: the
 // caller decides what the player sees of a failure. On success `channel`
-// listens for that host alone, and the host is reaped when it ends; then
+// holds our end of the pair whose other end the host alone was given, and the
+// host is reaped when it ends; then
 // `on_exit` runs on the UI thread, whether or not the host ever connected.
 // A host that is waiting (see PrestartGameView) is given the window and the
 // address instead of a new one being started, and serves exactly as one
@@ -39,9 +38,10 @@ GameViewLaunch LaunchGameView(const std::string& module_dir, unsigned long windo
                               std::function<void()> on_exit = {});
 
 // The argument that starts the host ahead of its game window: it brings up its
-// web engine and waits on its standard input for "0x<window id>\0<address>\0",
-// then serves that window as if started with those two arguments. It ends
-// quietly when its input closes first.
+// web engine and waits on its standard input, one end of a socket pair, for
+// "0x<window id>\0<address>\0", then serves that window as if started with
+// those two arguments, the same socket being its channel. It ends quietly
+// when its input closes first.
 inline constexpr const char* kGameViewStandbyArg = "--standby";
 
 // Starts one host ahead of time in the client folder `module_dir`, unless one

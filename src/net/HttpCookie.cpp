@@ -1,6 +1,7 @@
 #include "net/HttpCookie.h"
 
 #include <charconv>
+#include <optional>
 
 namespace zelvane {
 namespace {
@@ -21,9 +22,25 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
     }
 }
 
+const char* SameSiteName(CookieSameSite policy) {
+    switch (policy) {
+        case CookieSameSite::kNone: return "None";
+        case CookieSameSite::kStrict: return "Strict";
+        case CookieSameSite::kLax: break;
+    }
+    return "Lax";
+}
+
+std::optional<CookieSameSite> SameSiteOf(std::string_view name) {
+    if (name == "None") return CookieSameSite::kNone;
+    if (name == "Lax") return CookieSameSite::kLax;
+    if (name == "Strict") return CookieSameSite::kStrict;
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::string FormatCookieLines(const std::vector<HttpCookie>& cookies) {
+std::string FormatCookieLines(const std::vector<HttpCookie>& cookies, CookieLineFields fields) {
     std::string out;
     for (const HttpCookie& c : cookies) {
         if (c.name.empty() || c.domain.empty() || !Writable(c.domain) || !Writable(c.path) ||
@@ -36,7 +53,12 @@ std::string FormatCookieLines(const std::vector<HttpCookie>& cookies) {
         out += c.path.empty() ? "/" : c.path;
         out += c.secure ? "\tTRUE\t" : "\tFALSE\t";
         out += std::to_string(c.expires < 0 ? 0 : c.expires);
-        out += '\t' + c.name + '\t' + c.value + '\n';
+        out += '\t' + c.name + '\t' + c.value;
+        if (fields == CookieLineFields::kWithSameSite) {
+            out += '\t';
+            out += SameSiteName(c.same_site);
+        }
+        out += '\n';
     }
     return out;
 }
@@ -55,7 +77,12 @@ std::vector<HttpCookie> ParseCookieLines(std::string_view text) {
             continue;
         }
         const std::vector<std::string_view> f = SplitTabs(line);
-        if (f.size() != 7 || f[0].empty() || f[5].empty()) continue;
+        if ((f.size() != 7 && f.size() != 8) || f[0].empty() || f[5].empty()) continue;
+        if (f.size() == 8) {
+            const std::optional<CookieSameSite> policy = SameSiteOf(f[7]);
+            if (!policy) continue;
+            c.same_site = *policy;
+        }
         int64_t expires = 0;
         if (std::from_chars(f[4].data(), f[4].data() + f[4].size(), expires).ec != std::errc{}) {
             continue;

@@ -9,14 +9,17 @@
 namespace zelvane {
 namespace {
 
-// Only the UI thread starts and joins it.
-std::thread g_preload;
+// Only the UI thread starts and joins it. A joining thread: an exit that
+// comes before FinishModulePreload (a message box's "程序数据破坏", a signal
+// handler's exit) waits for the load instead of ending the program in
+// std::terminate.
+std::jthread g_preload;
 
 }  // namespace
 
 void PreloadModule(const std::string& path) {
     if (g_preload.joinable() || path.empty() || path.front() != '/') return;
-    g_preload = std::thread([path] {
+    g_preload = std::jthread([path] {
         // Through GModule, which takes its own lock before the loader's: a
         // library that the module brings opens a GModule from its constructor
         // (libsoup does), while the UI thread may be inside g_module_open,

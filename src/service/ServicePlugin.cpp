@@ -54,7 +54,9 @@ std::optional<std::string> ServicePlugin::SetLnk(const ServiceData& d) const {
     if (!setlnk) return std::nullopt;
     const char* link =
         setlnk(kServiceAccount, kServiceGroup, d[0].c_str(), kServiceLabel, d[1].c_str());
-    return std::string(link ? link : "");
+    // NULL is the plug-in's "no link", and an empty text names no page either.
+    if (!link || !*link) return std::nullopt;
+    return std::string(link);
 }
 
 }  // namespace zelvane

@@ -35,7 +35,7 @@ public:
     // setacc with data field 1: none when the export is missing.
     std::optional<bool> SetAcc(const ServiceData& data) const;
     // setlnk with data fields 0 and 1, the text copied at once: none when the
-    // export is missing. A null answer is an empty link.
+    // export is missing or has no link to give (NULL, or an empty text).
     std::optional<std::string> SetLnk(const ServiceData& data) const;
 
     ServicePlugin(const ServicePlugin&) = delete;

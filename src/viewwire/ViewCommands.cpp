@@ -35,6 +35,20 @@ uint64_t LeadingHex(std::string_view s, size_t& digits) {
 
 }  // namespace
 
+std::vector<std::string> CookieBatches(std::string_view lines, size_t cap) {
+    std::vector<std::string> batches(1);
+    while (!lines.empty()) {
+        const size_t end = lines.find('\n');
+        const size_t size = end == std::string_view::npos ? lines.size() : end + 1;
+        const std::string_view line = lines.substr(0, size);
+        lines.remove_prefix(size);
+        if (line.size() > cap) continue;
+        if (batches.back().size() + line.size() > cap) batches.emplace_back();
+        batches.back() += line;
+    }
+    return batches;
+}
+
 std::optional<unsigned long> ParseViewHandle(std::string_view text) {
     size_t comma = text.find(',');
     if (comma == std::string_view::npos) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvane {
 
@@ -25,9 +26,23 @@ inline constexpr uint32_t VIEW_CMD_TRIM_MEMORY = 1020;
 inline constexpr uint32_t VIEW_CMD_CLEAR_WEB_DATA = 1021;
 inline constexpr uint32_t VIEW_CMD_WEB_DATA_CLEARED = 1022;
 // Game window to host: the player's portal cookies, as lines of the Netscape
-// cookie-file format (possibly none). The host loads the game page only once
-// it has them, so the page starts in the portal's session.
+// cookie-file format with the SameSite field (possibly none). The host loads
+// the game page only once it has them, so the page starts in the portal's
+// session. A portal may set more cookies than one message holds: then every
+// batch but the last goes as VIEW_CMD_COOKIES_MORE, and VIEW_CMD_COOKIES ends
+// the set (see CookieBatches).
 inline constexpr uint32_t VIEW_CMD_COOKIES = 1023;
+inline constexpr uint32_t VIEW_CMD_COOKIES_MORE = 1024;
+// Host to game window: the game page's web process ended. "retrying" when the
+// host loads the page again by itself, "stopped" when it crashed too often of
+// late and waits for the player's "重试" or F9.
+inline constexpr uint32_t VIEW_CMD_PAGE_STOPPED = 1025;
+
+// Cuts cookie lines into the texts of the messages that carry them: whole
+// lines only, each text at most `cap` bytes, in order, and always at least
+// one (the last, possibly empty, ends the set). A single line longer than the
+// cap cannot be carried and is left out; no engine keeps a cookie that large.
+std::vector<std::string> CookieBatches(std::string_view lines, size_t cap);
 
 // The host's window id from the text of a VIEW_CMD_HANDLE report: the part
 // before the first comma read as hexadecimal, with an optional 0x prefix,

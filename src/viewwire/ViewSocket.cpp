@@ -1,64 +1,27 @@
 #include "viewwire/ViewSocket.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 namespace zelvane {
-namespace {
 
-// An abstract address: a leading NUL, then the name, its length given by the
-// address size rather than a terminator.
-bool AbstractAddress(std::string_view name, sockaddr_un& addr, socklen_t& len) {
-    std::memset(&addr, 0, sizeof addr);
-    addr.sun_family = AF_UNIX;
-    if (name.empty() || name.size() + 1 > sizeof addr.sun_path) return false;
-    std::memcpy(addr.sun_path + 1, name.data(), name.size());
-    len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+bool ViewSocketPair(int& ours, int& theirs) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
+    const int flags = ::fcntl(fds[0], F_GETFL);
+    if (flags < 0 || ::fcntl(fds[0], F_SETFL, flags | O_NONBLOCK) != 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    ours = fds[0];
+    theirs = fds[1];
     return true;
-}
-
-int NewSocket() {
-    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-}
-
-}  // namespace
-
-int ListenViewSocket(std::string_view name) {
-    sockaddr_un addr;
-    socklen_t len;
-    if (!AbstractAddress(name, addr, len)) return -1;
-    int fd = NewSocket();
-    if (fd < 0) return -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 4) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int ConnectViewSocket(std::string_view name) {
-    sockaddr_un addr;
-    socklen_t len;
-    if (!AbstractAddress(name, addr, len)) return -1;
-    int fd = NewSocket();
-    if (fd < 0) return -1;
-    // A Unix stream connect completes at once or fails; EAGAIN means the
-    // listener's queue is full, which no honest game window has.
-    int rc;
-    do {
-        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), len);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 bool ViewPeerOf(int fd, pid_t& pid, uid_t& uid) {

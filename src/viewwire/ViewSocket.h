@@ -7,15 +7,15 @@
 
 namespace zelvane {
 
-// Thin POSIX pieces of the view channel: abstract Unix stream sockets that
-// vanish with their owner, so a crashed client leaves nothing to clean up.
-// Every descriptor is non-blocking and closed on exec.
+// Thin POSIX pieces of the view channel. The channel is a connected pair of
+// Unix stream sockets that the game window makes and whose one end it hands
+// to the host it starts: nothing is bound under a name, so no other process
+// can find the channel, take its place or listen in.
 
-// Listens on the abstract name; -1 when the name is too long or taken.
-int ListenViewSocket(std::string_view name);
-
-// Connects to the abstract name; -1 when nobody listens there.
-int ConnectViewSocket(std::string_view name);
+// Makes the pair. `ours` is non-blocking and closed on exec; `theirs` is
+// closed on exec too, and the spawn makes it the host's standard input, which
+// clears that. False when the system has no descriptors to give.
+bool ViewSocketPair(int& ours, int& theirs);
 
 // The process at the other end of a connected socket, as the kernel saw it
 // connect (SO_PEERCRED). False when the kernel cannot tell.

@@ -1,7 +1,5 @@
 #include "viewwire/ViewWire.h"
 
-#include <cstdio>
-
 namespace zelvane {
 namespace {
 
@@ -47,12 +45,6 @@ bool ViewMessageReader::Feed(std::string_view bytes, std::vector<ViewMessage>& o
     }
     m_pending.erase(0, at);
     return true;
-}
-
-std::string ViewChannelName(uid_t uid, std::string_view display, unsigned long window_xid) {
-    char tail[64];
-    std::snprintf(tail, sizeof tail, "/%lx", window_xid);
-    return "zelvane-view/" + std::to_string(uid) + "/" + std::string(display) + tail;
 }
 
 }  // namespace zelvane

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,10 +36,5 @@ private:
     std::string m_pending;
     bool m_broken = false;
 };
-
-// The abstract socket name the game window listens on. The user keeps two
-// players on one machine apart, the display name two X servers whose window
-// ids may repeat, and the window id the game windows of one client.
-std::string ViewChannelName(uid_t uid, std::string_view display, unsigned long window_xid);
 
 }  // namespace zelvane

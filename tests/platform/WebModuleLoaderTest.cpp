@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "TempDir.h"
@@ -23,6 +24,16 @@ TEST(ModuleLoader, FindsTheEntryOfARealModule) {
     EXPECT_EQ(Diagnostic(ZELVANE_TEST_MODULE, "zelvane_test_entry", &found), "");
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(reinterpret_cast<Entry>(found)(), 42);
+}
+
+TEST(ModuleLoader, AnExitWhileAPreloadRunsEndsThePlainWay) {
+    // Nobody waits for the load: the program ends from wherever it was.
+    EXPECT_EXIT(
+        {
+            PreloadModule(ZELVANE_TEST_MODULE);
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 TEST(ModuleLoader, SaysWhyOnceAndReturnsNull) {

@@ -32,6 +32,28 @@ TEST(HttpCookie, LinesReadBackAsTheyWereAndUnwritableCookiesAreLeftOut) {
     EXPECT_TRUE(ParseCookieLines("# comment\n\ngarbage\nh\tFALSE\t/\tFALSE\tnan\tn\tv\n").empty());
 }
 
+TEST(HttpCookie, TheSameSitePolicyTravelsWithTheCookieForAnEngineOnly) {
+    std::vector<HttpCookie> cookies = {
+        {"h", "/", "none", "1", true, false, 0, CookieSameSite::kNone},
+        {"h", "/", "lax", "2", false, false, 0, CookieSameSite::kLax},
+        {"h", "/", "strict", "3", false, true, 0, CookieSameSite::kStrict},
+    };
+    const std::string lines = FormatCookieLines(cookies, CookieLineFields::kWithSameSite);
+    EXPECT_EQ(lines,
+              "h\tFALSE\t/\tTRUE\t0\tnone\t1\tNone\n"
+              "h\tFALSE\t/\tFALSE\t0\tlax\t2\tLax\n"
+              "#HttpOnly_h\tFALSE\t/\tFALSE\t0\tstrict\t3\tStrict\n");
+    EXPECT_EQ(ParseCookieLines(lines), cookies);
+    // libcurl takes seven fields and no more; a line without the policy has
+    // that of a cookie that set none.
+    const std::string curl = FormatCookieLines(cookies);
+    EXPECT_EQ(curl.find("Strict"), std::string::npos);
+    for (HttpCookie& c : cookies) c.same_site = CookieSameSite::kLax;
+    EXPECT_EQ(ParseCookieLines(curl), cookies);
+    // A policy of no known name makes no cookie.
+    EXPECT_TRUE(ParseCookieLines("h\tFALSE\t/\tFALSE\t0\tn\tv\tlax\n").empty());
+}
+
 // The heartbeat goes out with the player's portal cookies, and only with those
 // a browser would send there.
 TEST(HeartbeatCookies, TheReportCarriesThePortalSessionCookies) {

@@ -62,6 +62,9 @@ EXPORT unsigned char setacc(const char* account, const char* group, const char* 
 EXPORT const char* setlnk(const char* account, const char* group, const char* d0, const char* label,
                           const char* d1) {
     Record("setlnk(" + Args({account, group, d0, label, d1}) + ")");
+    // The published header allows both for "no link".
+    if (std::string(d0) == "no link") return nullptr;
+    if (std::string(d0) == "empty link") return "";
     // Overwritten by the next call: the client must copy it at once.
     static thread_local std::string link;
     link = "http://chat.test/room?player=" + std::string(d0);

@@ -68,11 +68,19 @@ TEST(ServicePlugin, CallsEachExportWithItsArgumentsInOrder) {
     EXPECT_TRUE(plugin->OnGetLok(&OnServiceNotify));
     EXPECT_EQ(plugin->SetAcc(kData), std::optional<bool>(true));
     EXPECT_EQ(plugin->SetLnk(kData), std::optional<std::string>("http://chat.test/room?player=d0"));
+    for (const char* none : {"no link", "empty link"}) {
+        ServiceData data = kData;
+        data[0] = none;
+        // No link: nothing opens, rather than a chat on an empty address.
+        EXPECT_EQ(plugin->SetLnk(data), std::nullopt) << none;
+    }
     EXPECT_EQ(recording.Calls(),
               "init(svc.test:81,02170330,AAClzik,d1,d4,d2,d5,d3,d6,cs)\n"
               "ongetlok(callback)\n"
               "setacc(02170330,AAClzik,咨询-,d1)\n"
-              "setlnk(02170330,AAClzik,d0,咨询-,d1)\n");
+              "setlnk(02170330,AAClzik,d0,咨询-,d1)\n"
+              "setlnk(02170330,AAClzik,no link,咨询-,d1)\n"
+              "setlnk(02170330,AAClzik,empty link,咨询-,d1)\n");
     // The label goes out as UTF-8.
     EXPECT_EQ(std::string(kServiceLabel), "\xE5\x92\xA8\xE8\xAF\xA2-");
 

@@ -1,5 +1,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -105,6 +107,11 @@ protected:
             return std::make_unique<CWebDlg>(w);
         };
         options.peers.prestart_game_view = [this](ILauncher&) { ++prestarts; };
+        options.peers.make_game = [this, make = options.peers.make_game](ILauncher& w,
+                                                                         const GameInfo& game) {
+            if (on_make_game) on_make_game();
+            return make(w, game);
+        };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         // Made once the face is on screen, hidden until its page has loaded.
@@ -145,6 +152,8 @@ protected:
     std::unique_ptr<CMainWnd> launcher;
     CWebDlg* dlg = nullptr;
     int prestarts = 0;
+    // Runs as the launcher makes the game window.
+    std::function<void()> on_make_game;
 };
 
 class PortalDialog : public PortalFixture {
@@ -184,11 +193,15 @@ TEST_F(PortalDialog, PageCommandsReachTheLauncher) {
     Eval("window.external.WD_JAPI('ShowBindBtn')");
     EXPECT_EQ(launcher->m_bPromoFlag, 0);
 
+    // The page is answered first; the game window follows.
+    std::string page_during_make;
+    on_make_game = [&] { page_during_make = EvalJs(view(), "'free'", 3000); };
     Eval("window.external.WD_JAPI('OpenGame', 'http://game.test/?s=1|1|星辉一区')");
-    // Sent: done by the time the script goes on.
+    ASSERT_TRUE(PumpUntil([&] { return log.games_made == 1; }));
+    // Not made inside the page's call, where the page would hang meanwhile.
+    EXPECT_EQ(page_during_make, "free");
     EXPECT_EQ(launcher->m_strGameUrl, "http://game.test/?s=1");
     EXPECT_EQ(launcher->m_strServerName, "星辉一区");
-    EXPECT_EQ(log.games_made, 1);
     EXPECT_FALSE(launcher->get_visible());
 
     Eval("window.external.WD_JAPI('ShowIM', 'a|b|c|d|e|f|g|')");
@@ -300,12 +313,40 @@ TEST_F(PortalDialog, ThePlayersFirstMoveOverThePageGetsOneGameViewHostReady) {
     // The sign-in page, shown again after a game, asks for one again at the
     // player's next move.
     Eval("window.external.WD_JAPI('OpenGame', 'http://game.test/?s=1|1|星辉一区')");
-    ASSERT_EQ(log.games_made, 1);
+    ASSERT_TRUE(PumpUntil([&] { return log.games_made == 1; }));
     launcher->PostCloseGame();
     ASSERT_TRUE(PumpUntil([&] { return pages.SignIns() == 2 && launcher->m_bPageLoading == 0; }));
     ASSERT_TRUE(PumpUntil([&] { return launcher->get_visible(); }));
     XMoveTo(x + 500, y + 300);
     ASSERT_TRUE(PumpUntil([&] { return prestarts == 2; }));
+}
+
+TEST_F(PortalDialog, AKilledPageShowsOurPageAndComesBackUntilItCrashesTooOften) {
+    auto kill_page = [&] {
+        std::vector<int> pages;
+        if (!PumpUntil([&] { return !(pages = WebProcessesOf(::getpid())).empty(); }, 15000)) {
+            return false;
+        }
+        for (int pid : pages) ::kill(pid, SIGKILL);
+        return true;
+    };
+    auto title = [&] {
+        const char* t = webkit_web_view_get_title(view());
+        return std::string(t ? t : "");
+    };
+    for (size_t crash = 1; crash <= 2; ++crash) {
+        ASSERT_TRUE(kill_page());
+        // Our page, then the sign-in page again by itself.
+        ASSERT_TRUE(PumpUntil([&] { return pages.SignIns() == crash + 1; }, 15000));
+        ASSERT_TRUE(PumpUntil([&] { return Shows("/game/s/qzta/"); }, 15000));
+    }
+    ASSERT_TRUE(kill_page());
+    ASSERT_TRUE(PumpUntil([&] { return title() == "游戏平台页面已停止运行"; }, 15000));
+    // The third within a minute: it waits for the player's retry.
+    EXPECT_FALSE(dlg->ReloadAfterCrashPending());
+    EXPECT_EQ(pages.SignIns(), 3u);
+    ClickOn("#retry");
+    EXPECT_TRUE(PumpUntil([&] { return pages.SignIns() == 4; }, 15000));
 }
 
 TEST_F(PortalDialog, ThePlayerTypesTheAccountNameWithoutClickingFirst) {

@@ -8,6 +8,10 @@
 #include <glib.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace zelvane::testing {
 namespace {
@@ -227,6 +231,27 @@ std::optional<ScreenRect> XRect(unsigned long xid) {
 std::optional<ScreenRect> XRect(Gtk::Widget& widget) {
     if (!widget.get_realized() || !widget.get_window()) return std::nullopt;
     return XRect(gdk_x11_window_get_xid(widget.get_window()->gobj()));
+}
+
+std::vector<int> WebProcessesOf(int parent) {
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (comm) state ppid ...": the name may hold blanks, the last ')' ends it.
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        const std::string comm = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        int ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state != 'Z' && comm.rfind("WebKitWebProces", 0) == 0) {
+            found.push_back(std::atoi(entry.path().filename().c_str()));
+        }
+    }
+    return found;
 }
 
 }  // namespace zelvane::testing

@@ -74,4 +74,7 @@ std::optional<ScreenRect> XRect(unsigned long xid);
 // The same for a widget's own X window; nothing before it is realized.
 std::optional<ScreenRect> XRect(Gtk::Widget& widget);
 
+// The web engine's page processes that `parent` started, running now.
+std::vector<int> WebProcessesOf(int parent);
+
 }  // namespace zelvane::testing

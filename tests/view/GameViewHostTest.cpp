@@ -4,9 +4,11 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,11 +56,9 @@ TEST_P(LaunchFailure, TellsTheCallerWhatWentWrongAndShowsNothing) {
         << launch.error;
     // The game window decides what the player sees.
     EXPECT_TRUE(boxes.asked().empty());
-    // Nothing is left listening for a host that never came.
-    EXPECT_EQ(channel.accepted_pid(), 0);
-    std::string name =
-        ViewChannelName(::getuid(), gdk_display_get_name(gdk_display_get_default()), kWindow);
-    EXPECT_LT(ConnectViewSocket(name), 0);
+    // Nothing is left open for a host that never came.
+    EXPECT_EQ(channel.host_pid(), 0);
+    EXPECT_FALSE(channel.connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,48 +79,38 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(GameViewController, AStartThatFailedIsNotRetriedAndSendsNothing) {
+TEST(GameViewController, AStartThatFailedShowsOurPageAndIsTriedAgainOnRequest) {
     TempDir dir;
     MessageBoxScript boxes(MbResult::kOk);
     GameViewController host;
     EXPECT_FALSE(host.Restart());
     const GameViewLaunch launch = host.Start(dir.path() + "/", kWindow, "http://127.0.0.1/");
     EXPECT_EQ(launch.outcome, GameViewLaunch::Outcome::kHostMissing);
-    // No host ever ran, so none ended: F9 has nothing to start again, and the
-    // player is not told twice of a broken installation.
+    // No host ever ran, so none ended; the game area says what is wrong.
     EXPECT_FALSE(host.HostEnded());
-    EXPECT_FALSE(host.Restart());
+    EXPECT_TRUE(host.PanelShown());
+    EXPECT_EQ(host.panel().text().title, "无法启动游戏画面");
     EXPECT_FALSE(host.Send(VIEW_CMD_REFRESH, ""));
     EXPECT_FALSE(host.ViewId());
-    EXPECT_TRUE(boxes.asked().empty());
-}
 
-TEST(GameViewController, AHostThatDiesBeforeItConnectsIsNoticedAndCanBeStartedAgain) {
-    TempDir dir;
-    const std::string host = dir.File(kGameViewHostName);
-    // Counts its starts, then dies without a word on the channel.
-    WriteFile(host, "#!/bin/sh\necho x >> \"$0.starts\"\nexit 3\n");
-    ::chmod(host.c_str(), 0755);
-    MessageBoxScript boxes(MbResult::kOk);
-    GameViewController controller;
-
-    ASSERT_TRUE(controller.Start(dir.path() + "/", kWindow, "http://127.0.0.1/"));
-    ASSERT_TRUE(PumpUntil([&] { return controller.HostEnded(); }, kHostMs));
-    // Nothing listens any more in the dead host's place.
-    const std::string name =
-        ViewChannelName(::getuid(), gdk_display_get_name(gdk_display_get_default()), kWindow);
-    EXPECT_LT(ConnectViewSocket(name), 0);
-
-    // F9's restart starts it again, and its death is noticed again.
-    ASSERT_TRUE(controller.Restart());
-    EXPECT_FALSE(controller.HostEnded());
-    ASSERT_TRUE(PumpUntil([&] { return controller.HostEnded(); }, kHostMs));
-    EXPECT_EQ(ReadFile(host + ".starts"), "x\nx\n");
+    // F9 or "重试" try again: the host put in place meanwhile is started.
+    ASSERT_TRUE(host.NeedsRestart());
+    const std::string program = dir.File(kGameViewHostName);
+    WriteFile(program, "#!/bin/sh\necho x >> \"$0.starts\"\nexit 3\n");
+    ::chmod(program.c_str(), 0755);
+    const std::optional<GameViewLaunch> again = host.Restart();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(*again);
+    ASSERT_TRUE(PumpUntil([&] { return host.HostEnded(); }, kHostMs));
+    EXPECT_EQ(ReadFile(program + ".starts"), "x\n");
+    EXPECT_EQ(host.panel().text().title, "游戏画面已停止运行");
+    // The controller itself shows no message box: the window decides.
     EXPECT_TRUE(boxes.asked().empty());
 }
 
 // The host's argument tails that must end it at once, quietly, with a
-// non-zero status. The last one is well formed, but no game window listens.
+// non-zero status. The last one is well formed, but its standard input is no
+// channel.
 class HostRefuses : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(HostRefuses, EndsQuietly) {
@@ -142,14 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"0x6c00001", "http://127.0.0.1/"}));
 
 TEST(GameViewHost, ServesOnlyTheClientThatStartedIt) {
-    // A listener under the right name that is not the host's parent: the
-    // shell in between is. The host must leave rather than report to it.
-    std::string name =
-        ViewChannelName(::getuid(), gdk_display_get_name(gdk_display_get_default()), kWindow);
-    int listener = ListenViewSocket(name);
-    ASSERT_GE(listener, 0);
+    // A channel made by a process that is not the host's parent: the shell
+    // in between is. The host must leave rather than report on it.
+    int ours = -1, theirs = -1;
+    ASSERT_TRUE(ViewSocketPair(ours, theirs));
     pid_t shell = StartProgram(
-        {"/bin/sh", "-c", "\"$0\" \"$@\"; exit $?", BuiltHost(), "0x6c00001", "http://127.0.0.1/"});
+        {"/bin/sh", "-c", "\"$0\" \"$@\"; exit $?", BuiltHost(), "0x6c00001", "http://127.0.0.1/"},
+        theirs);
+    ::close(theirs);
     ASSERT_GT(shell, 0);
     int status = AwaitExit(shell, kHostMs);
     if (status == -1) {
@@ -157,7 +147,10 @@ TEST(GameViewHost, ServesOnlyTheClientThatStartedIt) {
         AwaitExit(shell);
     }
     EXPECT_GT(ExitCode(status), 0);
-    ::close(listener);
+    // Not a word came on the channel.
+    char c;
+    EXPECT_EQ(::recv(ours, &c, 1, MSG_DONTWAIT), 0);
+    ::close(ours);
 }
 
 // Reads a line the child writes on `fd` while the main loop runs.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ForkedPeer.h"
 #include "PageServer.h"
 #include "Processes.h"
 #include "TempDir.h"
@@ -63,7 +64,7 @@ protected:
     // Starts the host and waits for its report; the plug's id, or 0.
     unsigned long Start(const std::string& module_dir, const std::string& address) {
         if (!LaunchGameView(module_dir, m_xid, address, m_channel)) return 0;
-        m_host = m_channel.accepted_pid();
+        m_host = m_channel.host_pid();
         if (!PumpUntil([&] { return !m_reports.empty(); }, kHostMs)) return 0;
         EXPECT_EQ(m_reports.front().code, VIEW_CMD_HANDLE);
         // The host loads the page once it has the player's cookies: none here.
@@ -158,6 +159,42 @@ TEST_F(GameView, ShowsThePageInTheGameAreaAndReloadsOnRefresh) {
     EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
     EXPECT_EQ(m_reports.size(), 1u);
     EXPECT_FALSE(ProcessGone(m_host));
+}
+
+// The abstract socket names the game window once listened on, which any
+// local user could read in /proc/net/unix and take first.
+std::vector<std::string> OldChannelNames(unsigned long xid) {
+    const std::string display = gdk_display_get_name(gdk_display_get_default());
+    char tail[32];
+    std::snprintf(tail, sizeof tail, "/%lx", xid);
+    return {"zelvane-view/" + std::to_string(::getuid()) + "/" + display + tail};
+}
+
+TEST_F(GameView, NamesTakenByAnotherProcessStopNeitherAFreshNorAWaitingHost) {
+    NameSquatter squatter(OldChannelNames(m_xid));
+    ASSERT_TRUE(squatter.holds_all());
+    unsigned long plug = Start(BuiltHostDir(), m_pages.GameUrl("server=s1"));
+    ASSERT_NE(plug, 0u);
+    m_frame->Embed(plug);
+    EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
+    m_channel.Close();
+    ASSERT_TRUE(HostGone());
+
+    // The same for a host that waited, started before the names were taken.
+    PrestartGameView(BuiltHostDir());
+    ASSERT_GT(GameViewStandbyPid(), 0);
+    m_reports.clear();
+    m_frame = std::make_unique<TestGameFrame>();
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->get_mapped(); }));
+    m_xid = m_frame->Xid();
+    NameSquatter second(OldChannelNames(m_xid));
+    ASSERT_TRUE(second.holds_all());
+    plug = Start(BuiltHostDir(), m_pages.GameUrl("server=s2"));
+    ASSERT_NE(plug, 0u);
+    m_frame->Embed(plug);
+    EXPECT_TRUE(PumpUntil([&] { return m_pages.hits() == 2; }, kHostMs));
+    EXPECT_EQ(m_pages.last_server(), "s2");
+    EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
 }
 
 TEST_F(GameView, AHostStartedAheadServesAsOneStartedForTheWindow) {
@@ -268,6 +305,51 @@ INSTANTIATE_TEST_SUITE_P(Schemes, RefusedAddress,
                                            "javascript:document.documentElement.style.background="
                                            "'red'",
                                            "about:blank", "FILE:///etc/hostname"));
+
+TEST_F(GameView, AKilledPageShowsOurPageAndComesBackUntilItCrashesTooOften) {
+    unsigned long plug = Start(BuiltHostDir(), m_pages.GameUrl("server=s1"));
+    ASSERT_NE(plug, 0u);
+    m_frame->Embed(plug);
+    ASSERT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
+    auto kill_page = [&] {
+        std::vector<int> pages;
+        if (!PumpUntil([&] { return !(pages = WebProcessesOf(m_host)).empty(); }, kHostMs)) {
+            return false;
+        }
+        for (int pid : pages) ::kill(pid, SIGKILL);
+        return true;
+    };
+    auto stops = [&] {
+        std::vector<std::string> said;
+        for (const ViewMessage& m : m_reports) {
+            if (m.code == VIEW_CMD_PAGE_STOPPED) said.push_back(m.text);
+        }
+        return said;
+    };
+    // Twice: the game comes back by itself.
+    for (size_t crash = 1; crash <= 2; ++crash) {
+        ASSERT_TRUE(kill_page());
+        ASSERT_TRUE(PumpUntil([&] { return stops().size() == crash; }, kHostMs));
+        EXPECT_EQ(stops().back(), "retrying");
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return m_pages.hits() == static_cast<int>(crash) + 1 &&
+                       AreaShows(PageServer::kColour);
+            },
+            kHostMs));
+    }
+    // The third within a minute: our page stays until the player asks.
+    ASSERT_TRUE(kill_page());
+    ASSERT_TRUE(PumpUntil([&] { return stops().size() == 3; }, kHostMs));
+    EXPECT_EQ(stops().back(), "stopped");
+    EXPECT_TRUE(PumpUntil([&] { return CornersShow(kErrorPageColour); }, kHostMs));
+    EXPECT_TRUE(FindBlock(kRetryButtonColour));
+    EXPECT_EQ(m_pages.hits(), 3);
+    // F9.
+    ASSERT_TRUE(m_channel.Send(VIEW_CMD_REFRESH, ""));
+    EXPECT_TRUE(
+        PumpUntil([&] { return m_pages.hits() == 4 && AreaShows(PageServer::kColour); }, kHostMs));
+}
 
 TEST_F(GameView, CloseRequestEndsTheHost) {
     unsigned long plug = Start(BuiltHostDir(), m_pages.GameUrl());

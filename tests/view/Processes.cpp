@@ -61,11 +61,11 @@ std::vector<gchar*> Argv(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-pid_t StartProgram(const std::vector<std::string>& argv) {
+pid_t StartProgram(const std::vector<std::string>& argv, int input) {
     std::vector<gchar*> raw = Argv(argv);
     GPid pid = 0;
-    if (!g_spawn_async(nullptr, raw.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                       &pid, nullptr)) {
+    if (!g_spawn_async_with_fds(nullptr, raw.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                nullptr, &pid, input, -1, -1, nullptr)) {
         return -1;
     }
     return pid;

@@ -22,8 +22,9 @@ int AwaitExit(pid_t child, int timeout_ms = 10000);
 // The exit code in a wait status, or -1 when the process did not exit.
 int ExitCode(int status);
 
-// Starts a program with the test's environment; the test reaps it.
-pid_t StartProgram(const std::vector<std::string>& argv);
+// Starts a program with the test's environment; the test reaps it. With
+// `input` set, that descriptor is its standard input.
+pid_t StartProgram(const std::vector<std::string>& argv, int input = -1);
 
 // Runs a program to its end with the test's environment; the exit code and
 // what it wrote to its error stream.

@@ -19,13 +19,23 @@ namespace {
 using namespace zelvane::testing;
 
 // The game window's side of the channel against peers that are real other
-// processes: what reaches the game window, and who is hung up on.
+// processes holding the other end: what reaches the game window, and when it
+// hangs up.
 class ViewChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_channel.Listen(":view-test", 0x5a00001));
         m_channel.set_on_message([this](const ViewMessage& m) { m_got.push_back(m); });
         m_channel.set_on_closed([this] { ++m_closed; });
+    }
+
+    // A peer process on the other end of a new channel.
+    pid_t StartPeer(const PeerScript& script) {
+        int ours = -1, theirs = -1;
+        if (!ViewSocketPair(ours, theirs)) return -1;
+        const pid_t peer = ForkPeer(theirs, script);
+        ::close(theirs);
+        m_channel.Adopt(ours, peer);
+        return peer;
     }
 
     const std::string m_report = EncodeViewMessage(VIEW_CMD_HANDLE, "3a00007,trobelix");
@@ -34,39 +44,23 @@ protected:
     int m_closed = 0;
 };
 
-TEST_F(ViewChannelTest, TakesOnlyTheProcessItStarted) {
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
-    pid_t host = ForkPeer(m_channel.name(),
-                          {m_report, EncodeViewMessage(VIEW_CMD_REFRESH, ""), false, start[0]});
-    m_channel.AcceptOnly(host);
-
-    // Someone else finds the name while the host is awaited: hung up on, and
-    // its report never reaches the game window.
-    pid_t stranger = ForkPeer(m_channel.name(), {m_report, ""});
-    EXPECT_EQ(ExitCode(AwaitExit(stranger)), kPeerDone);
-    EXPECT_TRUE(m_got.empty());
-
-    ASSERT_EQ(::write(start[1], "!", 1), 1);
+TEST_F(ViewChannelTest, CarriesReportsAndCommandsBothWays) {
+    const pid_t host = StartPeer({m_report, EncodeViewMessage(VIEW_CMD_REFRESH, "")});
+    EXPECT_EQ(m_channel.host_pid(), host);
     ASSERT_TRUE(PumpUntil([&] { return !m_got.empty(); }));
     ASSERT_EQ(m_got.size(), 1u);
     EXPECT_EQ(m_got[0].code, VIEW_CMD_HANDLE);
     EXPECT_EQ(m_got[0].text, "3a00007,trobelix");
-    // Once the host is in, nobody else can even connect.
-    EXPECT_LT(ConnectViewSocket(m_channel.name()), 0);
 
     // The command is written by the time Send returns; the peer checks the bytes.
     EXPECT_TRUE(m_channel.Send(VIEW_CMD_REFRESH, ""));
     EXPECT_EQ(ExitCode(AwaitExit(host)), kPeerDone);
     EXPECT_TRUE(PumpUntil([&] { return m_closed == 1; }));
     EXPECT_FALSE(m_channel.Send(VIEW_CMD_REFRESH, ""));
-    ::close(start[0]);
-    ::close(start[1]);
 }
 
 TEST_F(ViewChannelTest, HangsUpOnAHostThatStopsReading) {
-    pid_t host = ForkPeer(m_channel.name(), {m_report, "", true});
-    m_channel.AcceptOnly(host);
+    pid_t host = StartPeer({m_report, "", true});
     ASSERT_TRUE(PumpUntil([&] { return m_got.size() == 1; }));
     // Far more than the socket buffers hold: without a bound on the wait the
     // game window would hang here for good.
@@ -83,10 +77,9 @@ TEST_F(ViewChannelTest, HangsUpOnAHostThatBreaksTheFraming) {
     // A length far past the cap: the game window must not wait for, or
     // buffer, a gigabyte.
     const std::string broken("\0\0\x03\xe8\x40\0\0\0", 8);
-    pid_t host = ForkPeer(m_channel.name(), {broken, ""});
-    m_channel.AcceptOnly(host);
+    pid_t host = StartPeer({broken, ""});
     EXPECT_EQ(ExitCode(AwaitExit(host)), kPeerDone);
-    EXPECT_EQ(m_closed, 1);
+    EXPECT_TRUE(PumpUntil([&] { return m_closed == 1; }));
     EXPECT_TRUE(m_got.empty());
 }
 

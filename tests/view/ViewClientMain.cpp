@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         if (message.code != zelvane::VIEW_CMD_HANDLE || !plug) return;
         frame.Embed(*plug);
         channel.Send(zelvane::VIEW_CMD_COOKIES, "");
-        std::printf("%d\n", static_cast<int>(channel.accepted_pid()));
+        std::printf("%d\n", static_cast<int>(channel.host_pid()));
         std::fflush(stdout);
     });
     if (!zelvane::LaunchGameView(argv[1], frame.Xid(), argv[2], channel)) return 1;

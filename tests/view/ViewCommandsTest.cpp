@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "viewwire/ViewCommands.h"
+#include "viewwire/ViewWire.h"
 
 namespace zelvane {
 namespace {
@@ -65,6 +69,30 @@ TEST(FormatWindowArg, LowercaseHexWithoutLeadingZerosThatTheHostReadsBack) {
     for (unsigned long xid : {0x1ul, 0x3a00007ul, 0x400000ul, 0xfffffffful}) {
         EXPECT_EQ(ParseWindowArg(FormatWindowArg(xid)), xid);
     }
+}
+
+TEST(CookieBatches, WholeLinesUnderTheCapInOrderAndAlwaysALastOne) {
+    EXPECT_EQ(CookieBatches("", 10), std::vector<std::string>{""});
+    EXPECT_EQ(CookieBatches("a\nb\n", 10), std::vector<std::string>{"a\nb\n"});
+    // A line is never cut; one that cannot fit alone is left out.
+    EXPECT_EQ(CookieBatches("aaaa\nbbbb\ncc\n", 10),
+              (std::vector<std::string>{"aaaa\nbbbb\n", "cc\n"}));
+    EXPECT_EQ(CookieBatches("aaaa\n0123456789ab\ncc", 10), (std::vector<std::string>{"aaaa\ncc"}));
+    // The size the portal that locked players out had, and more: every line
+    // arrives, each message fits.
+    std::string lines;
+    for (int i = 0; i < 5000; ++i)
+        lines += "127.0.0.1\tFALSE\t/\tFALSE\t0\tc" + std::to_string(i) + "\tv\n";
+    ASSERT_GT(lines.size(), kMaxViewText);
+    const std::vector<std::string> batches = CookieBatches(lines, kMaxViewText);
+    EXPECT_GT(batches.size(), 1u);
+    std::string joined;
+    for (const std::string& b : batches) {
+        EXPECT_LE(b.size(), kMaxViewText);
+        EXPECT_FALSE(EncodeViewMessage(VIEW_CMD_COOKIES, b).empty());
+        joined += b;
+    }
+    EXPECT_EQ(joined, lines);
 }
 
 }  // namespace

@@ -19,6 +19,18 @@ std::string ServerOf(std::string_view address) {
 }
 
 std::string GameErrorPage(GamePageFault fault, std::string_view address) {
+    if (fault == GamePageFault::kCrashed || fault == GamePageFault::kCrashedTooOften) {
+        ErrorPageText text{.title = "游戏页面已停止运行"};
+        if (fault == GamePageFault::kCrashed) {
+            text.message = "游戏页面意外停止运行，马上为您重新加载。";
+        } else {
+            text.message = "游戏页面短时间内多次停止运行，已暂停自动重新加载。";
+        }
+        text.hint = "按 F9 或点击“重试”重新加载游戏。";
+        text.button = "重试";
+        text.retry_address = std::string(address);
+        return ErrorPageHtml(text);
+    }
     const bool unreachable = fault == GamePageFault::kUnreachable;
     const std::string detail = unreachable ? ServerOf(address) : std::string(address);
     std::string shown = CutUtf8(detail, kShownAddressChars);

@@ -20,6 +20,10 @@ enum class GamePageFault {
     // The address is not one the host loads (IsWebAddress). The page shows
     // the start of the address.
     kRefusedAddress,
+    // The page's web process ended. The page says whether the host loads the
+    // game again by itself, and offers "重试" either way.
+    kCrashed,
+    kCrashedTooOften,
 };
 
 // The host's own page for the game address `address`, in the skin's colours

@@ -15,12 +15,15 @@
 #include "net/HttpCookie.h"
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewSocket.h"
-#include "viewwire/ViewWire.h"
 
 #include <gdk/gdkx.h>
 
 namespace zelvane {
 namespace {
+
+// How long our page shows after the game page's web process ended, before
+// the game is loaded again.
+constexpr guint kCrashRetrySeconds = 2;
 
 // The size of the game area of the game window as it is now: the size the
 // game window gives the page once it embeds it.
@@ -39,8 +42,12 @@ std::optional<std::pair<int, int>> GameAreaOf(unsigned long game_window) {
 
 }  // namespace
 
-GameViewHost::GameViewHost(unsigned long game_window, std::string address, WebKitWebView* view)
-    : m_gameWindow(game_window), m_address(std::move(address)), m_readyView(view) {
+GameViewHost::GameViewHost(int channel, unsigned long game_window, std::string address,
+                           WebKitWebView* view)
+    : m_channelFd(channel),
+      m_gameWindow(game_window),
+      m_address(std::move(address)),
+      m_readyView(view) {
     if (m_readyView) g_object_ref_sink(m_readyView);
 }
 
@@ -48,9 +55,12 @@ GameViewHost::~GameViewHost() {
     if (m_plug && m_plugDestroyHandler)
         g_signal_handler_disconnect(m_plug->gobj(), m_plugDestroyHandler);
     g_cancellable_cancel(m_cancel);
+    if (m_crashRetry) g_source_remove(m_crashRetry);
+    if (m_view) g_signal_handlers_disconnect_by_data(m_view, this);
     // Closes the page: the view goes with the plug.
     m_plug.reset();
     m_connection.reset();
+    if (m_channelFd >= 0) ::close(m_channelFd);
     if (m_readyView) g_object_unref(m_readyView);
     g_object_unref(m_cancel);
 }
@@ -64,14 +74,11 @@ int GameViewHost::Run() {
 }
 
 bool GameViewHost::ConnectToGameWindow() {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return false;
-    int fd =
-        ConnectViewSocket(ViewChannelName(::getuid(), gdk_display_get_name(display), m_gameWindow));
-    if (fd < 0) return false;
-    // Serve only the client that started us. This also closes the gap in
-    // which our parent could have died before the death signal was armed:
-    // we would have been handed to another parent by then.
+    const int fd = m_channelFd;
+    m_channelFd = -1;
+    // Serve only the client that started us and made the channel. This also
+    // closes the gap in which our parent could have died before the death
+    // signal was armed: we would have been handed to another parent by then.
     pid_t pid = 0;
     uid_t uid = 0;
     if (!ViewPeerOf(fd, pid, uid) || pid != ::getppid() || uid != ::getuid()) {
@@ -104,6 +111,8 @@ void GameViewHost::ShowPage() {
                                             G_CALLBACK(&GameViewHost::OnPlugDestroyed), this);
     g_signal_connect(m_view, "load-failed", G_CALLBACK(&GameViewHost::OnLoadFailed), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(&GameViewHost::OnLoadChanged), this);
+    g_signal_connect(m_view, "web-process-terminated",
+                     G_CALLBACK(&GameViewHost::OnWebProcessTerminated), this);
 
     // A game may size itself once, as its page is read: the page starts at the
     // size the game window shows it at, even while that window is hidden and
@@ -137,10 +146,23 @@ void GameViewHost::OnViewSized(GtkWidget* view, GdkRectangle* allocation, gpoint
 }
 
 void GameViewHost::LoadWhenReady() {
-    if (m_loaded || !m_sized || !m_cookiesIn) return;
+    if (m_loaded || !m_sized || !m_cookiesIn || !m_view) return;
     m_loaded = true;
     LoadGame();
 }
+
+namespace {
+
+SoupSameSitePolicy SoupPolicy(CookieSameSite policy) {
+    switch (policy) {
+        case CookieSameSite::kNone: return SOUP_SAME_SITE_POLICY_NONE;
+        case CookieSameSite::kStrict: return SOUP_SAME_SITE_POLICY_STRICT;
+        case CookieSameSite::kLax: break;
+    }
+    return SOUP_SAME_SITE_POLICY_LAX;
+}
+
+}  // namespace
 
 void GameViewHost::ImportCookies(const std::string& lines) {
     // One set per host: the session as it was when the game opened.
@@ -155,13 +177,14 @@ void GameViewHost::ImportCookies(const std::string& lines) {
             soup_cookie_new(c.name.c_str(), c.value.c_str(), c.domain.c_str(), c.path.c_str(), -1);
         soup_cookie_set_secure(cookie, c.secure);
         soup_cookie_set_http_only(cookie, c.http_only);
+        soup_cookie_set_same_site_policy(cookie, SoupPolicy(c.same_site));
         if (c.expires != 0) {
             GDateTime* expires = g_date_time_new_from_unix_utc(c.expires);
             soup_cookie_set_expires(cookie, expires);
             g_date_time_unref(expires);
         }
         ++m_cookiesPending;
-        webkit_cookie_manager_add_cookie(manager, cookie, nullptr, &GameViewHost::OnCookieAdded,
+        webkit_cookie_manager_add_cookie(manager, cookie, m_cancel, &GameViewHost::OnCookieAdded,
                                          this);
         soup_cookie_free(cookie);
     }
@@ -172,7 +195,12 @@ void GameViewHost::ImportCookies(const std::string& lines) {
 }
 
 void GameViewHost::OnCookieAdded(GObject* manager, GAsyncResult* result, gpointer self) {
-    webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
+    GError* error = nullptr;
+    webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(manager), result, &error);
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (error) g_error_free(error);
+    // The host or its view is gone: nothing here to load into.
+    if (cancelled) return;
     auto* host = static_cast<GameViewHost*>(self);
     if (--host->m_cookiesPending > 0) return;
     host->m_cookiesIn = true;
@@ -180,6 +208,7 @@ void GameViewHost::OnCookieAdded(GObject* manager, GAsyncResult* result, gpointe
 }
 
 void GameViewHost::LoadGame() {
+    if (!m_view) return;
     if (IsWebAddress(m_address)) {
         webkit_web_view_load_uri(m_view, m_address.c_str());
     } else {
@@ -220,6 +249,8 @@ void GameViewHost::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
 
 void GameViewHost::Refresh() {
     if (!m_view) return;
+    if (m_crashRetry) g_source_remove(m_crashRetry);
+    m_crashRetry = 0;
     // Reloading our page would show it again: F9 loads the game again.
     if (!m_failed.empty()) {
         const std::string address = m_failed;
@@ -243,7 +274,14 @@ void GameViewHost::OnMessage(const ViewMessage& message) {
         case VIEW_CMD_CLOSE: Quit(); break;
         case VIEW_CMD_TRIM_MEMORY: TrimMemory(); break;
         case VIEW_CMD_CLEAR_WEB_DATA: ClearWebData(message.text); break;
-        case VIEW_CMD_COOKIES: ImportCookies(message.text); break;
+        case VIEW_CMD_COOKIES_MORE: m_cookieLines += message.text; break;
+        case VIEW_CMD_COOKIES: {
+            std::string lines = std::move(m_cookieLines);
+            m_cookieLines.clear();
+            lines += message.text;
+            ImportCookies(lines);
+            break;
+        }
         default: break;
     }
 }
@@ -291,8 +329,45 @@ void GameViewHost::OnWebDataCleared(GObject* manager, GAsyncResult* result, gpoi
 void GameViewHost::OnPlugDestroyed(GtkWidget*, gpointer self) {
     auto* host = static_cast<GameViewHost*>(self);
     host->m_plugDestroyHandler = 0;
+    // The view went with the plug: what was started for it ends unheard.
+    g_cancellable_cancel(host->m_cancel);
+    if (host->m_crashRetry) g_source_remove(host->m_crashRetry);
+    host->m_crashRetry = 0;
     host->m_view = nullptr;
     host->Quit();
+}
+
+void GameViewHost::OnWebProcessTerminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason, gpointer self) {
+    // Only a page we closed ourselves ends by our hand.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto* host = static_cast<GameViewHost*>(self);
+    const char* uri = webkit_web_view_get_uri(view);
+    // The page the game was on, or the game when the crash came before it.
+    const std::string address = host->m_failed.empty()
+                                    ? (uri && IsWebAddress(uri) ? uri : host->m_address)
+                                    : host->m_failed;
+    const bool again = host->m_crashes.NoteCrash(CrashLoop::Clock::now());
+    host->m_failed = address;
+    host->m_standingIn = true;
+    const std::string page =
+        GameErrorPage(again ? GamePageFault::kCrashed : GamePageFault::kCrashedTooOften, address);
+    webkit_web_view_load_alternate_html(view, page.c_str(), address.c_str(), nullptr);
+    if (host->m_crashRetry) g_source_remove(host->m_crashRetry);
+    host->m_crashRetry = 0;
+    // Our page stays a moment, so the player sees what happened before the
+    // game comes back.
+    if (again) host->m_crashRetry = g_timeout_add_seconds(kCrashRetrySeconds, &OnCrashRetry, host);
+    if (host->m_connection) {
+        host->m_connection->Send(VIEW_CMD_PAGE_STOPPED, again ? "retrying" : "stopped");
+    }
+}
+
+gboolean GameViewHost::OnCrashRetry(gpointer self) {
+    auto* host = static_cast<GameViewHost*>(self);
+    host->m_crashRetry = 0;
+    host->Refresh();
+    return G_SOURCE_REMOVE;
 }
 
 void GameViewHost::Quit() {

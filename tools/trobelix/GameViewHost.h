@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "base/CrashLoop.h"
 #include "viewwire/ViewConnection.h"
 
 namespace zelvane {
@@ -19,15 +20,17 @@ namespace zelvane {
 // window's socket.
 class GameViewHost {
 public:
-    // `view`, when given, is a game view made ahead of time (the host waited
-    // with its engine up); the host takes it over.
-    GameViewHost(unsigned long game_window, std::string address, WebKitWebView* view = nullptr);
+    // Takes `channel`, the socket the game window handed over. `view`, when
+    // given, is a game view made ahead of time (the host waited with its
+    // engine up); the host takes it over.
+    GameViewHost(int channel, unsigned long game_window, std::string address,
+                 WebKitWebView* view = nullptr);
     ~GameViewHost();
     GameViewHost(const GameViewHost&) = delete;
     GameViewHost& operator=(const GameViewHost&) = delete;
 
     // Serves the game window until it is done with the page. Non-zero when
-    // there was no game window of our parent's to serve.
+    // the channel is not our parent's.
     int Run();
 
 private:
@@ -38,6 +41,10 @@ private:
     void LoadWhenReady();
     void LoadGame();
     void ImportCookies(const std::string& lines);
+    // The game page's web process ended.
+    static void OnWebProcessTerminated(WebKitWebView* view,
+                                       WebKitWebProcessTerminationReason reason, gpointer self);
+    static gboolean OnCrashRetry(gpointer self);
     static void OnCookieAdded(GObject* manager, GAsyncResult* result, gpointer self);
     bool ReportPlug();
     void OnMessage(const ViewMessage& message);
@@ -54,6 +61,7 @@ private:
     static void OnWebDataCleared(GObject* manager, GAsyncResult* result, gpointer data);
     void Quit();
 
+    int m_channelFd;
     unsigned long m_gameWindow;
     std::string m_address;
     Glib::RefPtr<Glib::MainLoop> m_loop = Glib::MainLoop::create();
@@ -68,14 +76,19 @@ private:
     bool m_sized = false;
     bool m_cookiesIn = false;
     bool m_cookiesAsked = false;
+    // Batches of cookie lines ahead of the last.
+    std::string m_cookieLines;
     int m_cookiesPending = 0;
     bool m_loaded = false;
     WebKitWebView* m_view = nullptr;  // held by the plug
     // A view made ahead of time, until the plug holds it.
     WebKitWebView* m_readyView = nullptr;
-    // Cancelled when the host goes, so no clear reports to a host that is gone.
+    // Cancelled when the host or its view goes, so no clear or cookie import
+    // reports to a host that is gone, nor loads into a view that is.
     GCancellable* m_cancel = g_cancellable_new();
     std::jthread m_trim;
+    CrashLoop m_crashes;
+    guint m_crashRetry = 0;
 };
 
 }  // namespace zelvane

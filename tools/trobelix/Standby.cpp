@@ -1,6 +1,7 @@
 #include "Standby.h"
 
 #include <glib-unix.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,10 +22,11 @@ struct Reading {
 
 gboolean OnInput(gint fd, GIOCondition, gpointer data) {
     auto* reading = static_cast<Reading*>(data);
-    char buffer[4096];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) return G_SOURCE_CONTINUE;
-    if (got > 0) reading->text.append(buffer, static_cast<size_t>(got));
+    // A byte at a time: what follows the order is the channel's.
+    char c;
+    const ssize_t got = ::recv(fd, &c, 1, MSG_DONTWAIT);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return G_SOURCE_CONTINUE;
+    if (got > 0) reading->text.push_back(c);
     const bool complete = std::count(reading->text.begin(), reading->text.end(), '\0') >= 2;
     if (got <= 0 || complete || reading->text.size() > kMaxOrder) {
         g_main_loop_quit(reading->loop);
@@ -41,7 +43,7 @@ void OnCookiesRead(GObject* manager, GAsyncResult* result, gpointer) {
 
 }  // namespace
 
-std::optional<StandbyOrder> WaitForOrder(WebKitWebView* view) {
+std::optional<StandbyOrder> WaitForOrder(WebKitWebView* view, int fd) {
     // A blank page starts the web process, and a look into the empty cookie
     // jar the network process, while nobody waits for either.
     webkit_web_view_load_uri(view, "about:blank");
@@ -50,8 +52,7 @@ std::optional<StandbyOrder> WaitForOrder(WebKitWebView* view) {
         "http://localhost/", nullptr, &OnCookiesRead, nullptr);
 
     Reading reading{g_main_loop_new(nullptr, FALSE), {}};
-    g_unix_fd_add(STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &OnInput,
-                  &reading);
+    g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &OnInput, &reading);
     g_main_loop_run(reading.loop);
     g_main_loop_unref(reading.loop);
 

@@ -13,9 +13,10 @@ struct StandbyOrder {
     std::string address;
 };
 
-// Gets `view`'s web engine processes going, then waits on standard input for
-// "0x<window id>\0<address>\0". Nothing when the input ends first or the order
+// Gets `view`'s web engine processes going, then waits on the channel `fd`
+// for "0x<window id>\0<address>\0". Reads nothing past the order, which the
+// channel's messages follow. Nothing when the channel ends first or the order
 // is not of that form.
-std::optional<StandbyOrder> WaitForOrder(WebKitWebView* view);
+std::optional<StandbyOrder> WaitForOrder(WebKitWebView* view, int fd);
 
 }  // namespace zelvane

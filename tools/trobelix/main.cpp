@@ -1,13 +1,17 @@
 // trobelix: the game view host. Started by the game window as
 //   trobelix 0x<game window id> <game address>
-// it shows the game page in a plug the game window embeds, and ends with the
-// game window. Bad arguments or no game window to serve end it quietly with a
-// non-zero status. Started ahead of time as
+// with its standard input one end of a socket pair, the channel to the game
+// window, it shows the game page in a plug the game window embeds, and ends
+// with the game window. Bad arguments or no game window to serve end it
+// quietly with a non-zero status. Started ahead of time as
 //   trobelix --standby
-// it brings its web engine up first and reads the two from standard input.
+// it brings its web engine up first and reads the two from the same socket.
+#include <fcntl.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string_view>
@@ -17,6 +21,26 @@
 #include "Standby.h"
 #include "game/GameViewLauncher.h"
 #include "viewwire/ViewCommands.h"
+
+namespace {
+
+// Takes the channel off standard input, where the web engine's own processes
+// would inherit it: a copy of it in any of them would keep the channel open
+// after we are gone. -1 when standard input is no socket.
+int TakeChannel() {
+    struct stat st;
+    if (::fstat(STDIN_FILENO, &st) != 0 || !S_ISSOCK(st.st_mode)) return -1;
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return -1;
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDIN_FILENO);
+        ::close(null);
+    }
+    return fd;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const bool standby = argc == 2 && std::string_view(argv[1]) == zelvane::kGameViewStandbyArg;
@@ -28,21 +52,25 @@ int main(int argc, char** argv) {
     }
     // If the client dies, so do we, even before the channel is up to tell us.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int channel = TakeChannel();
+    if (channel < 0) return 1;
     // GTK gets no arguments: the address is the game window's, not options.
     g_set_prgname("trobelix");
     if (!gtk_init_check(nullptr, nullptr)) return 1;
     Gtk::Main::init_gtkmm_internals();
     if (!standby) {
-        zelvane::GameViewHost host(*game_window, argv[2]);
+        zelvane::GameViewHost host(channel, *game_window, argv[2]);
         return host.Run();
     }
     WebKitWebView* view = zelvane::NewGameWebView();
     g_object_ref_sink(view);
-    std::optional<zelvane::StandbyOrder> order = zelvane::WaitForOrder(view);
+    std::optional<zelvane::StandbyOrder> order = zelvane::WaitForOrder(view, channel);
     int status = 2;
     if (order) {
-        zelvane::GameViewHost host(order->game_window, std::move(order->address), view);
+        zelvane::GameViewHost host(channel, order->game_window, std::move(order->address), view);
         status = host.Run();
+    } else {
+        ::close(channel);
     }
     g_object_unref(view);
     return status;
