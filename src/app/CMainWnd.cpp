@@ -110,10 +110,7 @@ CMainWnd::CMainWnd(Options options)
     // right after the first frame.
     if (m_options.mode == StartMode::kHidden) AddTrayIcon();
 
-    if (m_nHotkey != -1) {
-        PackedHotkey key = UnpackHotkey(m_nHotkey);
-        m_hotkey.Register(HotkeyFlagsToModifiers(key.flags), key.vk);
-    }
+    if (m_nHotkey != -1) RegisterBossKey(m_nHotkey);
 
     // The preload belongs to start-up and does not outlive it.
     m_options.preload = nullptr;
@@ -398,12 +395,14 @@ void CMainWnd::CloseLauncher() {
     m_pImgClose.reset();
     m_pImgMin.reset();
     m_hotkey.Unregister();
+    m_portalKey.reset();
+    m_portalKeyReady = false;
     hide();
     if (m_options.on_closed) m_options.on_closed();
 }
 
 bool CMainWnd::BossKeyCanReturn() const {
-    return !X11Hotkey::OnlyWhileFocused() || tray_kind() != TrayKind::kNone;
+    return !X11Hotkey::OnlyWhileFocused() || m_portalKeyReady || tray_kind() != TrayKind::kNone;
 }
 
 void CMainWnd::ToggleBossKey() {
@@ -431,10 +430,54 @@ void CMainWnd::ToggleBossKey() {
     }
 }
 
+namespace {
+
+// The key as the desktop portal names it ("CTRL+F10").
+std::string PortalTrigger(const PackedHotkey& key) {
+    const std::optional<uint32_t> keysym = VirtualKeyToKeysym(key.vk);
+    const char* name = keysym ? XKeysymToString(*keysym) : nullptr;
+    if (!name) return {};
+    return PortalShortcut::Trigger((key.flags & kHotkeyControl) != 0, (key.flags & kHotkeyAlt) != 0,
+                                   (key.flags & kHotkeyShift) != 0, name);
+}
+
+}  // namespace
+
+void CMainWnd::RegisterBossKey(int packed) {
+    const PackedHotkey key = UnpackHotkey(packed);
+    if (!m_portalKeyReady) m_hotkey.Register(HotkeyFlagsToModifiers(key.flags), key.vk);
+    if (!X11Hotkey::OnlyWhileFocused()) return;
+    const std::string trigger = PortalTrigger(key);
+    if (m_portalKey) {
+        m_portalKey->Rebind(trigger);
+        return;
+    }
+    PortalShortcut::Options options;
+    options.trigger = trigger;
+    options.on_activated = [this] { ToggleBossKey(); };
+    options.on_ready = [this](bool ok) {
+        m_portalKeyReady = ok;
+        if (ok) {
+            m_hotkey.Unregister();
+        } else if (!m_hotkey.registered() && m_nHotkey != -1) {
+            const PackedHotkey current = UnpackHotkey(m_nHotkey);
+            m_hotkey.Register(HotkeyFlagsToModifiers(current.flags), current.vk);
+        }
+    };
+    m_portalKey = std::make_unique<PortalShortcut>(std::move(options));
+}
+
 bool CMainWnd::ReplaceBossKey(int packed) {
     m_hotkey.Unregister();
-    PackedHotkey key = UnpackHotkey(packed);
-    return m_hotkey.Register(HotkeyFlagsToModifiers(key.flags), key.vk);
+    const PackedHotkey key = UnpackHotkey(packed);
+    if (m_portalKeyReady && m_portalKey) {
+        // The desktop holds the key: it is asked for the new one.
+        m_portalKey->Rebind(PortalTrigger(key));
+        return true;
+    }
+    const bool grabbed = m_hotkey.Register(HotkeyFlagsToModifiers(key.flags), key.vk);
+    if (m_portalKey) m_portalKey->Rebind(PortalTrigger(key));
+    return grabbed;
 }
 
 void CMainWnd::ClearWebData(std::function<void()> done) {

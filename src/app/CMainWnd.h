@@ -18,6 +18,7 @@
 #include "skin/HoverButtons.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinPreload.h"
+#include "tray/PortalShortcut.h"
 #include "tray/StatusNotifierItem.h"
 
 namespace zelvane {
@@ -85,7 +86,7 @@ public:
 
     int CloseState() const { return m_buttons.state(kCloseButton); }
     int MinState() const { return m_buttons.state(kMinButton); }
-    bool BossKeyRegistered() const { return m_hotkey.registered(); }
+    bool BossKeyRegistered() const { return m_hotkey.registered() || m_portalKeyReady; }
     bool TrayMenuShown() const { return m_trayMenu && m_trayMenu->get_visible(); }
 
     // What tests and start-up look at.
@@ -159,6 +160,12 @@ private:
     Glib::RefPtr<Gtk::StatusIcon> m_tray;
     std::unique_ptr<Gtk::Menu> m_trayMenu;
     X11Hotkey m_hotkey;
+    // Where the display gives the key grab only the keys pressed in our own
+    // windows (XWayland), the desktop's portal is asked for the boss key too;
+    // once it has it, the grab is let go, so one press is never taken twice.
+    std::unique_ptr<PortalShortcut> m_portalKey;
+    bool m_portalKeyReady = false;
+    void RegisterBossKey(int packed);
     BossHidden m_bossHidden = BossHidden::kNone;
     // The boss key minimised that window rather than hiding it.
     bool m_bossMinimised = false;

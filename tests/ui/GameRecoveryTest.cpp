@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +42,8 @@ int PortalCookiesIn(const std::string& header, int set) {
         const size_t at = header.find(cookie);
         if (at == std::string::npos) continue;
         const size_t end = at + cookie.size();
-        const bool whole = (at == 0 || header[at - 1] == ' ') &&
-                           (end == header.size() || header[end] == ';');
+        const bool whole =
+            (at == 0 || header[at - 1] == ' ') && (end == header.size() || header[end] == ';');
         found += whole ? 1 : 0;
     }
     return found;
@@ -99,15 +101,16 @@ TEST_F(GameRecovery, TwoThousandPortalCookiesReachTheGamePageWithTheirSameSitePo
     // three with each SameSite policy.
     HttpTestServer portal;
     portal.server().Get("/game/s/qzta/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<html><head><script>"
-                        "for (let i = 0; i < " +
-                            std::to_string(kCookies) +
-                            "; ++i) document.cookie = 'c' + i + '=v' + i + '; path=/';"
-                            "document.cookie = 'none=1; path=/; SameSite=None';"
-                            "document.cookie = 'lax=1; path=/; SameSite=Lax';"
-                            "document.cookie = 'strict=1; path=/; SameSite=Strict';"
-                            "</script></head><body>sign in</body></html>",
-                        "text/html");
+        res.set_content(
+            "<html><head><script>"
+            "for (let i = 0; i < " +
+                std::to_string(kCookies) +
+                "; ++i) document.cookie = 'c' + i + '=v' + i + '; path=/';"
+                "document.cookie = 'none=1; path=/; SameSite=None';"
+                "document.cookie = 'lax=1; path=/; SameSite=Lax';"
+                "document.cookie = 'strict=1; path=/; SameSite=Strict';"
+                "</script></head><body>sign in</body></html>",
+            "text/html");
     });
     portal.Start();
     // The game on the portal's host, whose page asks the portal's host for a
@@ -136,18 +139,34 @@ TEST_F(GameRecovery, TwoThousandPortalCookiesReachTheGamePageWithTheirSameSitePo
             }
         }
         if (head.rfind("GET /play/", 0) == 0) {
-            body = "<html><body style='margin:0;background:#123456'><script>"
-                   "if (location.search == '?away') location = 'http://localhost:" +
-                   std::to_string(game.port()) + "/site/';</script></body></html>";
+            body =
+                "<html><body style='margin:0;background:#123456'><script>"
+                "if (location.search == '?away') location = 'http://localhost:" +
+                std::to_string(game.port()) + "/site/';</script></body></html>";
         } else if (head.rfind("GET /site/", 0) == 0) {
             body = "<html><body><img src='http://127.0.0.1:" + std::to_string(game.port()) +
                    "/probe'></body></html>";
         }
-        connection.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
-                        "Content-Length: " +
-                        std::to_string(body.size()) + "\r\n\r\n" + body);
+        connection.Send(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+            "Content-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body);
     });
     StartLauncher(portal.Host(), true);
+    // The page's own cookie writes reach the engine's store a little after the
+    // page has run; a player picks a server long after that.
+    auto stored = std::make_shared<std::optional<size_t>>(0);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (!*stored) return false;  // a reading is under way
+            if (**stored >= static_cast<size_t>(kCookies) + 3) return true;
+            stored->reset();
+            launcher->ReadCookies(
+                "http://" + portal.Host() + "/",
+                [stored](std::vector<HttpCookie> cookies) { *stored = cookies.size(); });
+            return false;
+        },
+        kHostMs));
 
     launcher->OpenGame({.address = game.Url("/play/?away"), .server_name = "一区"});
     ASSERT_TRUE(PumpUntil(
@@ -184,10 +203,11 @@ TEST_F(GameRecovery, AServerPickedWhileAGameRunsBringsThatGameBackUnchanged) {
     launcher->OpenGame({.address = game.Url("/play/?s=1"), .server_name = "一区"});
     ASSERT_TRUE(PumpUntil([&] { return Game() && Game()->get_mapped(); }));
     CVavorGame* first = Game();
-    // The boss key hides the game; the icon brings the launcher back.
+    // The boss key hides the game, and the launcher is on screen all the
+    // same (the notification icon gives back the game itself).
     launcher->ToggleBossKey();
     ASSERT_FALSE(first->get_visible());
-    launcher->OnTrayDoubleClick();
+    launcher->show();
     ASSERT_TRUE(launcher->get_visible());
 
     launcher->OpenGame({.address = game.Url("/play/?s=2"), .server_name = "二区"});

@@ -463,18 +463,19 @@ TEST_F(ServiceChat, TheStripDragsItInsideTheGameWindow) {
     })) << XRect(chat->widget())->x
         << "," << XRect(chat->widget())->y;
 
-    // Far out to the top left: it stops at the window's corner.
+    // Far out to the top left: it stops inside the frame, below the title
+    // bar, whose buttons stay in reach.
     std::tie(x, y) = StripPoint(300, 15);
     XMoveTo(x, y);
     XButton(1, true);
     XMoveTo(x - 1000, y - 1000);
     XButton(1, false);
-    EXPECT_TRUE(PumpUntil([&] {
-        return XRect(chat->widget()) == ScreenRect{f.x, f.y, kChatW, kChatH};
-    }));
+    const ScreenRect corner{f.x + kFrameWidth, f.y + kTitleBarHeight, kChatW, kChatH};
+    EXPECT_TRUE(PumpUntil([&] { return XRect(chat->widget()) == corner; }))
+        << XRect(chat->widget())->x << "," << XRect(chat->widget())->y;
     EXPECT_TRUE(game.service().ChatOpen());
     // Still above the game page, its page where it was.
-    EXPECT_EQ(ScreenPixel(f.x + kChatW - 5, f.y + 400), kChatColour);
+    EXPECT_EQ(ScreenPixel(corner.x + kChatW - 5, corner.y + 400), kChatColour);
 }
 
 TEST_F(ServiceChat, NewWindowLinksGoToTheDefaultBrowserOnlyForTheWeb) {
