@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
@@ -59,6 +60,20 @@ bool XHasState(Gtk::Window& window, const char* state) {
         XFree(data);
     }
     return found;
+}
+
+// The smallest size the window asks its manager to keep, also when the
+// manager restores it by itself (KWin does on a drag off the top).
+std::pair<int, int> XMinimumSize(Gtk::Window& window) {
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(dpy, gdk_x11_window_get_xid(window.get_window()->gobj()), &hints,
+                           &supplied) ||
+        !(hints.flags & PMinSize)) {
+        return {0, 0};
+    }
+    return {hints.min_width, hints.min_height};
 }
 
 // A pop-up whose page the test says is there: the placement is what a window
@@ -176,6 +191,7 @@ TEST_F(DesktopWindows, TheMaximiseButtonMaximisesAndRestores) {
 TEST_F(DesktopWindows, AGameOpenedMaximisedCanBeRestored) {
     CVavorGame& game = Open(true);
     ASSERT_TRUE(IsMaximisedOnScreen(game)) << XRect(game) << " in " << PrimaryWorkArea();
+    EXPECT_EQ(XMinimumSize(game), std::make_pair(kGameMinWidth, kGameMinHeight));
     ClickIn(game, game.layout().max);
     EXPECT_TRUE(IsRestoredTo(game, FirstPlace()))
         << XRect(game) << (game.IsMaximized() ? " maximised" : "") << " record "
