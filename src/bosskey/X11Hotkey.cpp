@@ -167,7 +167,16 @@ bool X11Hotkey::OnlyWhileFocused() {
     GdkDisplay* display = gdk_display_get_default();
     if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
     int opcode = 0, event = 0, error = 0;
-    return XQueryExtension(GDK_DISPLAY_XDISPLAY(display), "XWAYLAND", &opcode, &event, &error);
+    if (XQueryExtension(GDK_DISPLAY_XDISPLAY(display), "XWAYLAND", &opcode, &event, &error)) {
+        return true;
+    }
+    // XWayland before 23.1 has no extension of that name, but names its
+    // outputs after itself.
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        const char* model = gdk_monitor_get_model(gdk_display_get_monitor(display, i));
+        if (model && g_str_has_prefix(model, "XWAYLAND")) return true;
+    }
+    return false;
 }
 
 }  // namespace zelvane

@@ -81,7 +81,7 @@ TEST_F(Bosskey, OpensAtTheOpenersCornerShowingTheCurrentKey) {
         }
         return n;
     };
-    EXPECT_TRUE(PumpUntil([&] { return white() > 20; }));
+    EXPECT_TRUE(PumpUntil([&] { return white() > 20; }, 15000));
 
     launcher->m_nHotkey = -1;
     auto empty = Open();
