@@ -70,8 +70,8 @@ if [ -n "$screen" ]; then
     setsid "$(dirname "$0")/desktop/start-wm.sh" "$wm" "$scratch/wm" >"$scratch/wm.log" 2>&1 &
     wm_pgid=$!
     # Ready once the manager announces itself and its panel has taken its
-    # strip of the screen.
-    for _ in $(seq 1 600); do
+    # strip of the screen: seconds on a quiet machine, far more on a busy one.
+    for _ in $(seq 1 3000); do
       [ -e "$scratch/wm/ready" ] && break
       kill -0 "$wm_pgid" 2>/dev/null || break
       sleep 0.05

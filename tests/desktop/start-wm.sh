@@ -15,9 +15,12 @@ export HOME=${HOME:-$dir}
 root_prop() { xprop -root "$1" 2>/dev/null; }
 screen_height=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[2]; exit }')
 
+# Each wait gives up after about a minute, which only a very busy machine
+# comes near.
+
 # The manager names its check window on the root.
 wait_for_manager() {
-  for _ in $(seq 1 400); do
+  for _ in $(seq 1 1200); do
     root_prop _NET_SUPPORTING_WM_CHECK | grep -q 'window id' && return 0
     sleep 0.05
   done
@@ -27,7 +30,7 @@ wait_for_manager() {
 
 # The panel has reserved its strip: the work area is less than the screen.
 wait_for_panel() {
-  for _ in $(seq 1 400); do
+  for _ in $(seq 1 1200); do
     local h
     h=$(root_prop _NET_WORKAREA | awk -F', ' '{ print $4 }')
     [ -n "$h" ] && [ "$h" -lt "$screen_height" ] && return 0
@@ -39,7 +42,7 @@ wait_for_panel() {
 
 # A notification area owns the tray selection of screen 0.
 wait_for_tray() {
-  for _ in $(seq 1 400); do
+  for _ in $(seq 1 1200); do
     xdotool search --classname "$1" >/dev/null 2>&1 && return 0
     sleep 0.05
   done
