@@ -84,10 +84,22 @@ TEST_F(Notification, AThemeIconGoesByNameWithoutThePixels) {
 TEST_F(Notification, WithdrawnBeforeTheServerAnsweredItIsClosedWhenItDoes) {
     ASSERT_TRUE(server.Start());
     auto notice = Make();
+    // Before the bus is there, nothing goes out at all.
     notice->Show("客服消息", "");
     notice->Withdraw();
+    EXPECT_FALSE(notice->waiting());
+    notice->Show("客服消息", "first");
+    ASSERT_TRUE(PumpMainUntil([&] { return notice->shown_id() != 0; }));
+    EXPECT_EQ(server.notices().size(), 1u);
+    notice->Withdraw();
     ASSERT_TRUE(PumpMainUntil([&] { return server.closed().size() == 1; }));
-    EXPECT_EQ(server.closed()[0], server.notices().at(0).id);
+
+    // On its way to the server when withdrawn.
+    notice->Show("客服消息", "second");
+    notice->Withdraw();
+    ASSERT_TRUE(PumpMainUntil([&] { return server.closed().size() == 2; }));
+    EXPECT_EQ(server.notices().size(), 2u);
+    EXPECT_EQ(server.closed()[1], server.notices().at(1).id);
     EXPECT_EQ(notice->shown_id(), 0u);
 }
 

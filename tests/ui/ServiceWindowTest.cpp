@@ -610,9 +610,10 @@ TEST_F(ServiceNotify, OneNoticeWhileThePlayerLooksElsewhereAndItsClickOpensTheCh
     EXPECT_EQ(server.notices()[2].replaces_id, 0u);
     EXPECT_EQ(server.notices()[2].body, "小美");
     // The chat closed ends the exchange: the notice goes too.
+    const size_t closes = server.closed().size();
     chat.close_me();
-    ASSERT_TRUE(PumpUntil([&] { return server.closed().size() == 1; }));
-    EXPECT_EQ(server.closed()[0], server.notices()[2].id);
+    ASSERT_TRUE(PumpUntil([&] { return server.closed().size() == closes + 1; }));
+    EXPECT_EQ(server.closed().back(), server.notices()[2].id);
 }
 
 TEST_F(ServiceNotify, WhileTheBossKeyHidesTheGameTheIconAsksForAttentionInstead) {
