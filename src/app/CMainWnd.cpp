@@ -377,6 +377,24 @@ void CMainWnd::OnTrayDoubleClick() {
     present();
 }
 
+void CMainWnd::AskForAttention(bool ask) {
+    // The XEmbed icon has no such state: there the blinking button waits in
+    // the game window.
+    if (m_trayItem) m_trayItem->SetNeedsAttention(ask);
+}
+
+void CMainWnd::ShowGameWindow() {
+    if (!m_pGameWnd) return;
+    if (m_bossHidden == BossHidden::kGame) {
+        m_bossHidden = BossHidden::kNone;
+        m_bossMinimised = false;
+    }
+    Gtk::Window& game = m_pGameWnd->window();
+    game.deiconify();
+    game.show();
+    game.present();
+}
+
 void CMainWnd::OnTrayExit() {
     // Deferred: the menu that runs this is torn down by the close.
     m_post.Post([this] { CloseLauncher(); });

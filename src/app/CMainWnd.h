@@ -59,6 +59,9 @@ public:
     void ReadCookies(const std::string& url, CookiesReady done) override;
     std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatOptions options) override;
     void PortalPageShown() override;
+    bool GameHiddenByBossKey() const override { return m_bossHidden == BossHidden::kGame; }
+    void AskForAttention(bool ask) override;
+    void ShowGameWindow() override;
 
     // WM_PASS_IM_TEXT: the text is read when the message is handled.
     void PostPassImText();
@@ -88,6 +91,8 @@ public:
     int MinState() const { return m_buttons.state(kMinButton); }
     bool BossKeyRegistered() const { return m_hotkey.registered() || m_portalKeyReady; }
     bool TrayMenuShown() const { return m_trayMenu && m_trayMenu->get_visible(); }
+    // Whether the notification icon asks for the player's attention.
+    bool TrayNeedsAttention() const { return m_trayItem && m_trayItem->needs_attention(); }
 
     // What tests and start-up look at.
     IPortalDialog* portal() const { return m_pPortalDlg.get(); }

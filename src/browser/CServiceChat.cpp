@@ -90,6 +90,7 @@ void CServiceChat::OnDialogBoxTopInfo(std::string parameter) {
     ServiceStatusUpdate update = UpdateServiceStatus(m_status, parameter);
     m_status = std::move(update.status);
     m_strip.SetStatus(m_status.status);
+    if (!update.agent.empty() && m_options.on_agent) m_options.on_agent(update.agent);
     if (update.agent_offline && m_options.on_agent_offline) m_options.on_agent_offline();
 }
 

@@ -3,14 +3,15 @@
 namespace zelvane {
 
 ServiceStatusUpdate UpdateServiceStatus(ServiceStatus current, std::string_view text) {
-    ServiceStatusUpdate update{std::move(current), false};
+    ServiceStatusUpdate update{std::move(current), false, {}};
     const size_t first = text.find('|');
     if (first == std::string_view::npos) return update;
     ServiceStatus& s = update.status;
 
     const std::string_view agent = text.substr(0, first);
-    s.status =
-        agent.find("undefined") != std::string_view::npos ? "客服不在线" : std::string(agent);
+    const bool unnamed = agent.find("undefined") != std::string_view::npos;
+    s.status = unnamed ? "客服不在线" : std::string(agent);
+    if (!unnamed) update.agent = std::string(agent);
 
     const size_t second = text.find('|', first + 1);
     const std::string_view state = second == std::string_view::npos

@@ -17,6 +17,8 @@ struct ServiceStatusUpdate {
     ServiceStatus status;
     // The page reported the agent off line: the service button stops blinking.
     bool agent_offline = false;
+    // The agent's name, when the page gave one.
+    std::string agent = {};
 };
 
 // UpdateServiceStatus: applies the page's "agent|state|signature" text to

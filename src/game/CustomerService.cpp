@@ -1,6 +1,8 @@
 #include "game/CustomerService.h"
 
+#include <gdkmm/window.h>
 #include <glibmm/main.h>
+#include <gtkmm/icontheme.h>
 
 #include <algorithm>
 
@@ -8,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "service/ServiceNotify.h"
 #include "service/ServicePlugin.h"
+#include "skin/SkinImage.h"
 
 namespace zelvane {
 namespace {
@@ -21,6 +24,23 @@ constexpr const char* kNoSetAcc = "DLL函数寻找失败！";
 constexpr int kChatWidth = 831;
 constexpr int kChatHeight = 673;
 constexpr int kChatStrip = 30;
+
+// The desktop notification of an agent's message.
+constexpr const char* kNoticeSummary = "客服消息";
+// The program's icon where the package installed it in the icon theme: the
+// desktop entry's id; else the window icon's picture goes along.
+constexpr const char* kIconName = "org.zelvane.Zelvane";
+constexpr int kIconPicture = 148;
+constexpr const char* kNoticeApp = "Vantoro Velmira";
+
+TrayPixmap IconPixels() {
+    std::unique_ptr<SkinImage> icon;
+    if (!LoadSkinPng(kIconPicture, icon) || !icon->decoded()) return {};
+    const Cairo::RefPtr<Cairo::ImageSurface>& pixels = icon->surface();
+    pixels->flush();
+    return TrayPixmapFromCairo(pixels->get_data(), icon->width(), icon->height(),
+                               pixels->get_stride());
+}
 
 }  // namespace
 
@@ -110,6 +130,7 @@ std::optional<bool> CustomerService::SetAcc() {
 
 void CustomerService::OnClick() {
     if (!m_data || m_closed) return;
+    ChatSeen();
     if (m_pVipWnd) {
         m_pVipWnd->Show();
         return;
@@ -140,6 +161,67 @@ void CustomerService::OnServiceBlink(std::string text) {
             StartBlink();
         });
     }
+    Announce();
+}
+
+void CustomerService::Announce() {
+    if (!m_data) return;
+    Gtk::Window& window = *m_frame.window;
+    if (m_launcher.GameHiddenByBossKey()) {
+        // The key's purpose is discretion: nothing pops up; the icon, which
+        // brings the game back, asks for attention until it is back.
+        if (m_attention) return;
+        m_attention = true;
+        m_launcher.AskForAttention(true);
+        // Back on screen, whichever way: shown again, or raised from the task
+        // bar where the key minimised it.
+        m_mapConnection = window.signal_map_event().connect([this](GdkEventAny*) {
+            EndAttention();
+            return false;
+        });
+        return;
+    }
+    const Glib::RefPtr<Gdk::Window> surface = window.get_window();
+    const bool minimised = surface && (surface->get_state() & Gdk::WINDOW_STATE_ICONIFIED);
+    if (m_noticeOut || !window.get_visible() || (window.is_active() && !minimised)) return;
+    if (!m_notice) {
+        DesktopNotification::Options options;
+        options.app_name = kNoticeApp;
+        if (Gtk::IconTheme::get_default()->has_icon(kIconName)) {
+            options.icon_name = kIconName;
+        } else {
+            options.icon = IconPixels();
+        }
+        options.on_default = [this] {
+            // As a click on the service button, in a window that is back.
+            m_launcher.ShowGameWindow();
+            OnClick();
+        };
+        m_notice = std::make_unique<DesktopNotification>(std::move(options));
+    }
+    m_noticeOut = true;
+    m_notice->Show(kNoticeSummary, m_agent);
+}
+
+void CustomerService::OnAgent(const std::string& agent) {
+    if (agent == m_agent) return;
+    m_agent = agent;
+    // The page names the agent after the message came: the notification the
+    // player has not answered yet says who wrote, in place of the old one.
+    if (m_noticeOut && m_notice && m_notice->shown_id() != 0)
+        m_notice->Show(kNoticeSummary, m_agent);
+}
+
+void CustomerService::ChatSeen() {
+    m_noticeOut = false;
+    if (m_notice) m_notice->Withdraw();
+}
+
+void CustomerService::EndAttention() {
+    m_mapConnection.disconnect();
+    if (!m_attention) return;
+    m_attention = false;
+    m_launcher.AskForAttention(false);
 }
 
 void CustomerService::StartBlink() {
@@ -189,6 +271,7 @@ void CustomerService::OnServiceShow(bool show) {
     options.on_agent_offline = [this] { StopBlink(); };
     options.on_drag = [this](int dx, int dy) { DragChat(dx, dy); };
     options.exit_prompt = [this] { m_launcher.ConfirmExit(); };
+    options.on_agent = [this](const std::string& agent) { OnAgent(agent); };
     m_pVipWnd = m_launcher.MakeServiceChat(std::move(options));
     if (!m_pVipWnd) {
         g_debug("No chat window to open on %s", m_strServiceLink.c_str());
@@ -227,6 +310,9 @@ void CustomerService::OnServiceClose() {
     StopBlink();
     m_bHeartbeat = 0;
     m_bLinkOpen = 0;
+    // The exchange is over: the next agent may be another one.
+    m_agent.clear();
+    ChatSeen();
 }
 
 void CustomerService::Close() {
@@ -238,6 +324,8 @@ void CustomerService::Close() {
     *m_alive = false;
     m_showConnection.disconnect();
     m_blinkTimer.disconnect();
+    EndAttention();
+    m_notice.reset();
     DropChat();
     // Every worker is told first, so they wind down together.
     for (auto& worker : m_heartbeats) worker->RequestStop();

@@ -16,6 +16,7 @@
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"
 #include "service/ServiceText.h"
+#include "tray/DesktopNotification.h"
 
 namespace zelvane {
 
@@ -81,6 +82,10 @@ public:
     const std::string& ServiceLink() const { return m_strServiceLink; }
     size_t HeartbeatWorkers() const { return m_heartbeats.size(); }
     bool BlinkTimerRunning() const { return m_blinkTimer.connected(); }
+    // A desktop notification is out that the player has not answered yet.
+    bool NoticeOut() const { return m_noticeOut; }
+    bool AskingForAttention() const { return m_attention; }
+    const std::string& AgentName() const { return m_agent; }
 
 private:
     bool InitServicePlugin();
@@ -97,6 +102,14 @@ private:
     void DropChat();
     // setacc: none (after the player was told) when it cannot be called.
     std::optional<bool> SetAcc();
+    // Tells a player who is not looking at the game window that a message
+    // came: a desktop notification, or the notification icon's call for
+    // attention while the boss key hides the game.
+    void Announce();
+    void OnAgent(const std::string& agent);
+    // The player saw the chat: the next message may be announced again.
+    void ChatSeen();
+    void EndAttention();
 
     ILauncher& m_launcher;
     Frame m_frame;
@@ -111,6 +124,12 @@ private:
     sigc::connection m_blinkTimer;
     sigc::connection m_showConnection;
     std::unique_ptr<IServiceChat> m_pVipWnd;
+    // The agent the chat page named last; empty until it does.
+    std::string m_agent;
+    std::unique_ptr<DesktopNotification> m_notice;
+    bool m_noticeOut = false;
+    bool m_attention = false;
+    sigc::connection m_mapConnection;
 
     // Before the workers, which read it until they are joined.
     std::atomic<int> m_bHeartbeat{1};

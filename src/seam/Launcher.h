@@ -62,6 +62,8 @@ struct ServiceChatOptions {
     std::function<void(int dx, int dy)> on_drag;
     // Alt+F4 inside the chat.
     std::function<void()> exit_prompt;
+    // The page named the agent the player talks with.
+    std::function<void(const std::string& agent)> on_agent;
 };
 
 // The customer-service chat window the game window opens on the plug-in's
@@ -122,6 +124,13 @@ public:
     // The portal's page is on screen: the player is about to sign in and pick
     // a server.
     virtual void PortalPageShown() {}
+    // Whether the boss key has the game window out of sight now.
+    virtual bool GameHiddenByBossKey() const { return false; }
+    // The notification icon asks for the player's attention, or no longer.
+    virtual void AskForAttention(bool ask) { (void)ask; }
+    // Brings the game window back on screen and to the front, whatever took it
+    // away (the boss key included).
+    virtual void ShowGameWindow() {}
 };
 
 // What the launcher asks of the game window it owns.

@@ -109,6 +109,7 @@ struct StatusNotifierItem::Impl {
     guint watchId = 0;
     bool nameOwned = false;
     bool watcherPresent = false;
+    bool needsAttention = false;
     // Cleared when the item goes, for the bus request that may outlive it.
     std::shared_ptr<Impl*> self = std::make_shared<Impl*>(this);
     // Tells a late answer to an older registration from the current one.
@@ -158,6 +159,20 @@ StatusNotifierItem::Impl::~Impl() {
 
 StatusNotifierItem::Hosted StatusNotifierItem::hosted() const {
     return m_impl->hosted;
+}
+
+void StatusNotifierItem::SetNeedsAttention(bool needs) {
+    Impl& impl = *m_impl;
+    if (impl.needsAttention == needs) return;
+    impl.needsAttention = needs;
+    if (!impl.itemRegistration) return;
+    g_dbus_connection_emit_signal(impl.bus, nullptr, kItemPath, kItemInterface, "NewStatus",
+                                  g_variant_new("(s)", needs ? "NeedsAttention" : "Active"),
+                                  nullptr);
+}
+
+bool StatusNotifierItem::needs_attention() const {
+    return m_impl->needsAttention;
 }
 
 const std::string& StatusNotifierItem::bus_name() const {
@@ -276,12 +291,15 @@ void StatusNotifierItem::Impl::OnMethodCall(GDBusConnection*, const char*, const
 GVariant* StatusNotifierItem::Impl::OnGetProperty(GDBusConnection*, const char*, const char*,
                                                   const char*, const char* property, GError** error,
                                                   gpointer self) {
-    const Options& o = static_cast<Impl*>(self)->options;
+    const Impl& impl = *static_cast<Impl*>(self);
+    const Options& o = impl.options;
     const std::string name = property;
     if (name == "Category") return g_variant_new_string("ApplicationStatus");
     if (name == "Id") return g_variant_new_string(o.id.c_str());
     if (name == "Title") return g_variant_new_string(o.title.c_str());
-    if (name == "Status") return g_variant_new_string("Active");
+    if (name == "Status") {
+        return g_variant_new_string(impl.needsAttention ? "NeedsAttention" : "Active");
+    }
     if (name == "WindowId") return g_variant_new_int32(0);
     if (name == "IconThemePath") return g_variant_new_string("");
     if (name == "Menu") return g_variant_new_object_path(kMenuPath);

@@ -127,6 +127,41 @@ TEST_F(Item, RegistersWithTheWatcherAndShowsItsFace) {
               "uint32 3");
 }
 
+TEST_F(Item, AsksForAttentionAndHostsHearOfEachChange) {
+    auto item = MakeHosted();
+    ASSERT_TRUE(item);
+    // A panel's way of hearing: the item's signals, on a connection of the test's.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_TRUE(bus);
+    std::vector<std::string> heard;
+    const guint subscription = g_dbus_connection_signal_subscribe(
+        bus, nullptr, kItem, "NewStatus", StatusNotifierItem::kItemPath, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const char*, const char*, const char*, const char*,
+           GVariant* parameters, gpointer out) {
+            const char* status = nullptr;
+            g_variant_get(parameters, "(&s)", &status);
+            static_cast<std::vector<std::string>*>(out)->push_back(status);
+        },
+        &heard, nullptr);
+    // The subscription is in place once the bus has answered a later call.
+    g_variant_unref(g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+        nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+
+    item->SetNeedsAttention(true);
+    item->SetNeedsAttention(true);
+    EXPECT_TRUE(item->needs_attention());
+    EXPECT_EQ(Printed(ItemProperty(*item, "Status")), "'NeedsAttention'");
+    ASSERT_TRUE(PumpMainUntil([&] { return heard.size() == 1; }));
+    item->SetNeedsAttention(false);
+    EXPECT_EQ(Printed(ItemProperty(*item, "Status")), "'Active'");
+    ASSERT_TRUE(PumpMainUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard, (std::vector<std::string>{"NeedsAttention", "Active"}));
+    g_dbus_connection_signal_unsubscribe(bus, subscription);
+    g_object_unref(bus);
+}
+
 TEST_F(Item, ItsMenuHoldsTheEntriesAndReportsClicks) {
     auto item = MakeHosted();
     ASSERT_TRUE(item);
@@ -297,6 +332,9 @@ TEST(NoSessionBus, TheOwnerHearsItIsNotShown) {
     StatusNotifierItem item(std::move(o));
     EXPECT_TRUE(PumpMainUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(reports, std::vector<bool>{false});
+    // Asking for attention without a bus changes the item's state only.
+    item.SetNeedsAttention(true);
+    EXPECT_TRUE(item.needs_attention());
 }
 
 }  // namespace

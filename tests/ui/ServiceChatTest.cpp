@@ -56,25 +56,26 @@ struct StatusCase {
     const char* status;
     const char* signature;
     bool offline;
+    const char* agent;
 };
 
 TEST(ServiceStatusRule, EachTextAsThePageSendsIt) {
     const char* const kStart = "连接客服中...";
     const StatusCase cases[] = {
-        {"", kStart, "个性签名", false},
-        {"no bar", kStart, "个性签名", false},
-        {"小美|在线|今天好", "我正在和[小美]聊天", "今天好", false},
-        {"小美|在线中|a|b", "我正在和[小美]聊天", "a", false},
-        {"小美|在线|has space", "我正在和[小美]聊天", "个性签名", false},
-        {"小美|在线|", "我正在和[小美]聊天", "", false},
-        {"x undefined y|在线|sig", "我正在和[客服不在线]聊天", "sig", false},
-        {"undefined|离线|sig", "客服不在线[离线]", "个性签名", true},
-        {"小美|忙碌|sig", "小美[离线]", "个性签名", true},
+        {"", kStart, "个性签名", false, ""},
+        {"no bar", kStart, "个性签名", false, ""},
+        {"小美|在线|今天好", "我正在和[小美]聊天", "今天好", false, "小美"},
+        {"小美|在线中|a|b", "我正在和[小美]聊天", "a", false, "小美"},
+        {"小美|在线|has space", "我正在和[小美]聊天", "个性签名", false, "小美"},
+        {"小美|在线|", "我正在和[小美]聊天", "", false, "小美"},
+        {"x undefined y|在线|sig", "我正在和[客服不在线]聊天", "sig", false, ""},
+        {"undefined|离线|sig", "客服不在线[离线]", "个性签名", true, ""},
+        {"小美|忙碌|sig", "小美[离线]", "个性签名", true, "小美"},
         // Without a second bar the state is empty: off line.
-        {"小美|在线", "小美[离线]", "个性签名", true},
-        {"|在线|", "我正在和[]聊天", "", false},
-        {"|", "[离线]", "个性签名", true},
-        {" 在线|在线|s", "我正在和[ 在线]聊天", "s", false},
+        {"小美|在线", "小美[离线]", "个性签名", true, "小美"},
+        {"|在线|", "我正在和[]聊天", "", false, ""},
+        {"|", "[离线]", "个性签名", true, ""},
+        {" 在线|在线|s", "我正在和[ 在线]聊天", "s", false, " 在线"},
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -82,6 +83,7 @@ TEST(ServiceStatusRule, EachTextAsThePageSendsIt) {
         EXPECT_EQ(u.status.status, c.status);
         EXPECT_EQ(u.status.signature, c.signature);
         EXPECT_EQ(u.agent_offline, c.offline);
+        EXPECT_EQ(u.agent, c.agent);
     }
     // A text without a bar keeps what an earlier one set.
     ServiceStatus s = UpdateServiceStatus({}, "阿青|在线|嗨").status;

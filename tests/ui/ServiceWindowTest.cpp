@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/icontheme.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "service/RecordingPlugin.h"
 #include "service/ServiceNotify.h"
 #include "skin/SkinImage.h"
+#include "tray/TestNotifications.h"
+#include "tray/TestWatcher.h"
 
 namespace zelvane {
 namespace {
@@ -70,6 +73,8 @@ struct ChatLog {
     std::string link;
     bool show_on_load = false;
     std::function<void()> close_me;
+    // The page names the agent.
+    std::function<void(const std::string&)> name_agent;
 };
 
 class FakeChat : public IServiceChat {
@@ -190,6 +195,7 @@ protected:
             chat.link = options.link;
             chat.show_on_load = options.show_on_load;
             chat.close_me = std::move(options.on_close);
+            chat.name_agent = std::move(options.on_agent);
             return std::make_unique<FakeChat>(chat);
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));
@@ -513,6 +519,145 @@ TEST_F(ServiceWindow, OurPluginBringsTheLocalPortalsMessages) {
     launcher.reset();
     portal.Stop();
     serving.join();
+}
+
+// A player away from the game window hears of an agent's message through the
+// desktop, on a private session bus with a notification server and a panel of
+// the test's own (see tests/CMakeLists.txt).
+class ServiceNotify : public ServiceWindow {
+protected:
+    void SetUp() override {
+        ServiceWindow::SetUp();
+        ASSERT_TRUE(watcher.Start());
+        UsePlugin("full");
+        other.set_title("another program");
+        other.set_default_size(100, 100);
+    }
+
+    // Another window of the desktop takes the focus from the game.
+    void LookAway(CVavorGame& game) {
+        other.show();
+        other.present();
+        ASSERT_TRUE(PumpUntil([&] { return other.is_active() && !game.is_active(); }));
+    }
+
+    GVariant* TrayStatus() {
+        if (watcher.items().size() != 1) return nullptr;
+        return watcher.Property(watcher.items()[0], StatusNotifierItem::kItemPath,
+                                "org.kde.StatusNotifierItem", "Status");
+    }
+
+    TestWatcher watcher;
+    TestNotifications server;
+    Gtk::Window other;
+};
+
+TEST_F(ServiceNotify, OneNoticeWhileThePlayerLooksElsewhereAndItsClickOpensTheChat) {
+    ASSERT_TRUE(server.Start());
+    CVavorGame& game = Open();
+    StartService(game);
+    // In front of the player: the blinking button says it all.
+    game.present();
+    ASSERT_TRUE(PumpUntil([&] { return game.is_active(); }));
+    EXPECT_EQ(plugin->NotifyFromThread("http://chat.test/message"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return game.service().BlinkTimerRunning(); }));
+    EXPECT_FALSE(game.service().NoticeOut());
+    ASSERT_TRUE(PumpUntil([&] { return chat.made == 1; }));
+
+    LookAway(game);
+    EXPECT_EQ(plugin->NotifyFromThread("second"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return server.notices().size() == 1; }));
+    const TestNotifications::Notice first = server.notices()[0];
+    EXPECT_EQ(first.summary, "客服消息");
+    // No agent has been named yet.
+    EXPECT_EQ(first.body, "");
+    EXPECT_EQ(first.actions.at(0), "default");
+    // The program's icon: the theme's where it has one, else the window icon's.
+    if (Gtk::IconTheme::get_default()->has_icon("org.zelvane.Zelvane")) {
+        EXPECT_EQ(first.app_icon, "org.zelvane.Zelvane");
+    } else {
+        std::unique_ptr<SkinImage> icon;
+        ASSERT_TRUE(LoadSkinPng(148, icon));
+        EXPECT_EQ(first.image_width, icon->width());
+        EXPECT_EQ(first.image_height, icon->height());
+        EXPECT_EQ(first.image_bytes.size(), size_t(icon->width()) * icon->height() * 4);
+    }
+
+    // More messages bring no more notices; the agent's name, once the chat
+    // page gives it, goes into the one on screen.
+    EXPECT_EQ(plugin->NotifyFromThread("third"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return game.service().ServiceLink() == "third"; }));
+    chat.name_agent("小美");
+    ASSERT_TRUE(PumpUntil([&] { return server.notices().size() == 2; }));
+    EXPECT_EQ(server.notices()[1].replaces_id, first.id);
+    EXPECT_EQ(server.notices()[1].body, "小美");
+
+    // Clicked after the boss key took the game away: the game comes back with
+    // the chat open, as after a click on the service button.
+    launcher->ToggleBossKey();
+    ASSERT_FALSE(game.get_visible());
+    server.Invoke(first.id);
+    ASSERT_TRUE(PumpUntil([&] { return chat.shown == 1 && game.get_visible(); }));
+    EXPECT_FALSE(launcher->GameHiddenByBossKey());
+    EXPECT_FALSE(game.service().NoticeOut());
+    EXPECT_EQ(chat.made, 1);
+
+    // Seen: the next message away from the game is announced again, with the
+    // agent's name.
+    LookAway(game);
+    EXPECT_EQ(plugin->NotifyFromThread("fourth"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return server.notices().size() == 3; }));
+    EXPECT_EQ(server.notices()[2].replaces_id, 0u);
+    EXPECT_EQ(server.notices()[2].body, "小美");
+    // The chat closed ends the exchange: the notice goes too.
+    const size_t closes = server.closed().size();
+    chat.close_me();
+    ASSERT_TRUE(PumpUntil([&] { return server.closed().size() == closes + 1; }));
+    EXPECT_EQ(server.closed().back(), server.notices()[2].id);
+}
+
+TEST_F(ServiceNotify, WhileTheBossKeyHidesTheGameTheIconAsksForAttentionInstead) {
+    ASSERT_TRUE(server.Start());
+    CVavorGame& game = Open();
+    ASSERT_TRUE(PumpUntil([&] { return watcher.items().size() == 1; }));
+    StartService(game);
+    launcher->ToggleBossKey();
+    ASSERT_FALSE(game.get_visible());
+    EXPECT_EQ(Printed(TrayStatus()), "'Active'");
+
+    EXPECT_EQ(plugin->NotifyFromThread("while hidden"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return Printed(TrayStatus()) == "'NeedsAttention'"; }));
+    EXPECT_TRUE(launcher->TrayNeedsAttention());
+    EXPECT_EQ(plugin->NotifyFromThread("again"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return game.service().ServiceLink() == "again"; }));
+    EXPECT_FALSE(game.service().NoticeOut());
+
+    // Shown again: the attention ends.
+    launcher->ToggleBossKey();
+    ASSERT_TRUE(PumpUntil([&] { return Printed(TrayStatus()) == "'Active'"; }));
+    EXPECT_FALSE(game.service().AskingForAttention());
+    EXPECT_TRUE(server.notices().empty());
+
+    // Hidden once more with a message waiting, and the game window closed:
+    // nothing is left asking.
+    launcher->ToggleBossKey();
+    EXPECT_EQ(plugin->NotifyFromThread("before the close"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return launcher->TrayNeedsAttention(); }));
+    launcher->PostCloseGame();
+    ASSERT_TRUE(PumpUntil([&] { return launcher->game() == nullptr; }));
+    EXPECT_FALSE(launcher->TrayNeedsAttention());
+    EXPECT_TRUE(server.notices().empty());
+}
+
+TEST_F(ServiceNotify, WithoutANotificationServerTheServiceWorksOn) {
+    CVavorGame& game = Open();
+    StartService(game);
+    LookAway(game);
+    EXPECT_EQ(plugin->NotifyFromThread("nobody to tell"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return game.service().BlinkTimerRunning() && chat.made == 1; }));
+    ASSERT_TRUE(XMarker(game));
+    ClickService(game);
+    ASSERT_TRUE(PumpUntil([&] { return chat.shown == 1; }));
 }
 
 }  // namespace

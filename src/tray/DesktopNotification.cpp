@@ -1,0 +1,235 @@
+#include "tray/DesktopNotification.h"
+
+#include <gio/gio.h>
+
+#include <optional>
+#include <utility>
+
+namespace zelvane {
+namespace {
+
+constexpr const char* kServer = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+constexpr const char* kDefaultAction = "default";
+
+}  // namespace
+
+struct DesktopNotification::Impl {
+    explicit Impl(Options o) : options(std::move(o)) {}
+    ~Impl();
+
+    Options options;
+    GCancellable* cancellable = g_cancellable_new();
+    GDBusConnection* bus = nullptr;
+    bool busAsked = false;
+    // There is no session bus to be had.
+    bool busGone = false;
+    guint actionSubscription = 0;
+    guint closedSubscription = 0;
+    uint32_t id = 0;
+    int calls = 0;
+    // Tells the answer to the latest Notify from older ones, and from a
+    // Withdraw that came after it was sent.
+    unsigned generation = 0;
+    // What waits for the bus.
+    std::optional<std::pair<std::string, std::string>> pending;
+    // Cleared when the object goes, for the bus requests that may outlive it.
+    std::shared_ptr<Impl*> self = std::make_shared<Impl*>(this);
+
+    struct Call {
+        std::shared_ptr<Impl*> self;
+        unsigned generation;
+    };
+
+    static void OnBus(GObject*, GAsyncResult* result, gpointer data);
+    void Start(GDBusConnection* connection);
+    void Send(const std::string& summary, const std::string& body);
+    static void OnNotified(GObject* source, GAsyncResult* result, gpointer data);
+    void CloseId(uint32_t which);
+    static void OnSignal(GDBusConnection*, const char*, const char*, const char*,
+                         const char* signal, GVariant* parameters, gpointer self);
+};
+
+DesktopNotification::DesktopNotification(Options options)
+    : m_impl(std::make_unique<Impl>(std::move(options))) {}
+
+DesktopNotification::~DesktopNotification() {
+    Withdraw();
+}
+
+DesktopNotification::Impl::~Impl() {
+    *self = nullptr;
+    g_cancellable_cancel(cancellable);
+    if (actionSubscription) g_dbus_connection_signal_unsubscribe(bus, actionSubscription);
+    if (closedSubscription) g_dbus_connection_signal_unsubscribe(bus, closedSubscription);
+    if (bus) g_object_unref(bus);
+    g_object_unref(cancellable);
+}
+
+uint32_t DesktopNotification::shown_id() const {
+    return m_impl->id;
+}
+
+bool DesktopNotification::waiting() const {
+    return m_impl->calls > 0 || (m_impl->pending && m_impl->busAsked && !m_impl->busGone);
+}
+
+std::string DesktopNotification::RgbaBytes(const TrayPixmap& icon) {
+    std::string out;
+    if (icon.width <= 0 || icon.height <= 0 ||
+        icon.argb.size() != static_cast<size_t>(icon.width) * icon.height * 4) {
+        return out;
+    }
+    out.resize(icon.argb.size());
+    for (size_t i = 0; i + 3 < icon.argb.size(); i += 4) {
+        out[i] = static_cast<char>(icon.argb[i + 1]);
+        out[i + 1] = static_cast<char>(icon.argb[i + 2]);
+        out[i + 2] = static_cast<char>(icon.argb[i + 3]);
+        out[i + 3] = static_cast<char>(icon.argb[i]);
+    }
+    return out;
+}
+
+void DesktopNotification::Show(const std::string& summary, const std::string& body) {
+    Impl& impl = *m_impl;
+    if (impl.bus) return impl.Send(summary, body);
+    if (impl.busGone) return;
+    impl.pending.emplace(summary, body);
+    if (impl.busAsked) return;
+    impl.busAsked = true;
+    // The process's shared connection: a cancelled request would cancel its
+    // making for every other user, so a late answer finds us gone instead.
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::OnBus, new std::shared_ptr<Impl*>(impl.self));
+}
+
+void DesktopNotification::Withdraw() {
+    Impl& impl = *m_impl;
+    impl.pending.reset();
+    ++impl.generation;
+    if (impl.id) impl.CloseId(impl.id);
+    impl.id = 0;
+}
+
+void DesktopNotification::Impl::OnBus(GObject*, GAsyncResult* result, gpointer data) {
+    auto* token = static_cast<std::shared_ptr<Impl*>*>(data);
+    Impl* impl = **token;
+    delete token;
+    GError* error = nullptr;
+    GDBusConnection* connection = g_bus_get_finish(result, &error);
+    if (error) g_error_free(error);
+    if (!impl) {
+        if (connection) g_object_unref(connection);
+        return;
+    }
+    // No session bus: no notifications, ever, for this object.
+    if (!connection) {
+        impl->busGone = true;
+        impl->pending.reset();
+        return;
+    }
+    impl->Start(connection);
+}
+
+void DesktopNotification::Impl::Start(GDBusConnection* connection) {
+    bus = connection;
+    // A session bus that goes away must not end the game with it.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    actionSubscription = g_dbus_connection_signal_subscribe(
+        bus, kServer, kInterface, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        &Impl::OnSignal, this, nullptr);
+    closedSubscription = g_dbus_connection_signal_subscribe(
+        bus, kServer, kInterface, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        &Impl::OnSignal, this, nullptr);
+    if (!pending) return;
+    auto [summary, body] = std::move(*pending);
+    pending.reset();
+    Send(summary, body);
+}
+
+void DesktopNotification::Impl::Send(const std::string& summary, const std::string& body) {
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    g_variant_builder_add(&actions, "s", kDefaultAction);
+    g_variant_builder_add(&actions, "s", "打开");
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    // The program's own picture, where the icon theme does not have it: a
+    // server prefers the hint to the name, so it goes only without one.
+    const std::string rgba = options.icon_name.empty() ? RgbaBytes(options.icon) : std::string();
+    if (!rgba.empty()) {
+        GVariant* pixels =
+            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, rgba.data(), rgba.size(), 1);
+        g_variant_builder_add(&hints, "{sv}", "image-data",
+                              g_variant_new("(iiibii@ay)", options.icon.width, options.icon.height,
+                                            options.icon.width * 4, TRUE, 8, 4, pixels));
+    }
+    // A message from a person: it stays until the player has seen it.
+    g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(1));
+    // A new message takes the place of ours still on screen: one at a time.
+    const uint32_t replaces = id;
+    auto* call = new Call{self, ++generation};
+    ++calls;
+    g_dbus_connection_call(bus, kServer, kPath, kInterface, "Notify",
+                           g_variant_new("(susssasa{sv}i)", options.app_name.c_str(), replaces,
+                                         options.icon_name.c_str(), summary.c_str(), body.c_str(),
+                                         &actions, &hints, -1),
+                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, cancellable,
+                           &Impl::OnNotified, call);
+}
+
+void DesktopNotification::Impl::OnNotified(GObject* source, GAsyncResult* result, gpointer data) {
+    Call call = std::move(*static_cast<Call*>(data));
+    delete static_cast<Call*>(data);
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    Impl* impl = *call.self;
+    uint32_t shown = 0;
+    if (reply) {
+        g_variant_get(reply, "(u)", &shown);
+        g_variant_unref(reply);
+    }
+    // No server, or it failed: the player simply gets no notification.
+    if (error) g_error_free(error);
+    if (!impl) return;
+    --impl->calls;
+    if (shown == 0) return;
+    if (call.generation != impl->generation) {
+        // Withdrawn while the server put it up.
+        if (shown != impl->id) impl->CloseId(shown);
+        return;
+    }
+    impl->id = shown;
+}
+
+void DesktopNotification::Impl::CloseId(uint32_t which) {
+    if (!bus) return;
+    // Nobody waits for the answer; the connection outlives the call.
+    g_dbus_connection_call(bus, kServer, kPath, kInterface, "CloseNotification",
+                           g_variant_new("(u)", which), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                           -1, nullptr, nullptr, nullptr);
+}
+
+void DesktopNotification::Impl::OnSignal(GDBusConnection*, const char*, const char*, const char*,
+                                         const char* signal, GVariant* parameters, gpointer self) {
+    auto* impl = static_cast<Impl*>(self);
+    const std::string name = signal;
+    if (name == "NotificationClosed" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+        uint32_t which = 0, reason = 0;
+        g_variant_get(parameters, "(uu)", &which, &reason);
+        if (which != 0 && which == impl->id) impl->id = 0;
+        return;
+    }
+    if (name != "ActionInvoked" || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+        return;
+    }
+    uint32_t which = 0;
+    const char* action = nullptr;
+    g_variant_get(parameters, "(u&s)", &which, &action);
+    if (which == 0 || which != impl->id || std::string(action) != kDefaultAction) return;
+    // Last: the handler may end this object.
+    std::function<void()> handler = impl->options.on_default;
+    if (handler) handler();
+}
+
+}  // namespace zelvane

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tray/DesktopNotification.h"
+#include "tray/TestNotifications.h"
+#include "tray/TestWatcher.h"
+
+namespace zelvane {
+namespace {
+
+using testing::PumpMainUntil;
+using testing::TestNotifications;
+
+class Notification : public ::testing::Test {
+protected:
+    std::unique_ptr<DesktopNotification> Make(const std::string& icon_name = "") {
+        DesktopNotification::Options o;
+        o.app_name = "Vantoro Velmira";
+        o.icon_name = icon_name;
+        // Two pixels: opaque 1,2,3 and half transparent 4,5,6.
+        o.icon = {2, 1, {0xFF, 1, 2, 3, 0x80, 4, 5, 6}};
+        o.on_default = [this] { ++clicks; };
+        return std::make_unique<DesktopNotification>(std::move(o));
+    }
+
+    TestNotifications server;
+    int clicks = 0;
+};
+
+TEST_F(Notification, CarriesTheTextTheIconAndTheDefaultAction) {
+    ASSERT_TRUE(server.Start());
+    auto notice = Make();
+    notice->Show("客服消息", "小美");
+    ASSERT_TRUE(PumpMainUntil([&] { return notice->shown_id() != 0; }));
+    ASSERT_EQ(server.notices().size(), 1u);
+    const TestNotifications::Notice n = server.notices()[0];
+    EXPECT_EQ(n.app_name, "Vantoro Velmira");
+    EXPECT_EQ(n.summary, "客服消息");
+    EXPECT_EQ(n.body, "小美");
+    EXPECT_EQ(n.replaces_id, 0u);
+    EXPECT_EQ(n.actions, (std::vector<std::string>{"default", "打开"}));
+    // No theme icon: the pixels go along, as rows of R, G, B, A.
+    EXPECT_EQ(n.app_icon, "");
+    EXPECT_EQ(n.image_width, 2);
+    EXPECT_EQ(n.image_height, 1);
+    EXPECT_EQ(n.image_rowstride, 8);
+    EXPECT_TRUE(n.image_alpha);
+    EXPECT_EQ(n.image_bits, 8);
+    EXPECT_EQ(n.image_channels, 4);
+    EXPECT_EQ(n.image_bytes, std::string("\x01\x02\x03\xFF\x04\x05\x06\x80", 8));
+
+    // A new text takes the place of the one on screen.
+    notice->Show("客服消息", "阿青");
+    ASSERT_TRUE(PumpMainUntil([&] { return server.notices().size() == 2; }));
+    EXPECT_EQ(server.notices()[1].replaces_id, n.id);
+
+    // Another program's notification clicked means nothing to us; ours does.
+    server.Invoke(n.id + 100);
+    server.Invoke(notice->shown_id());
+    ASSERT_TRUE(PumpMainUntil([&] { return clicks == 1 && notice->shown_id() == 0; }));
+
+    // Shown again and withdrawn: the server is asked to close it, once.
+    notice->Show("客服消息", "");
+    ASSERT_TRUE(PumpMainUntil([&] { return notice->shown_id() != 0; }));
+    EXPECT_EQ(server.notices().back().replaces_id, 0u);
+    const uint32_t id = notice->shown_id();
+    notice->Withdraw();
+    notice.reset();
+    ASSERT_TRUE(PumpMainUntil([&] { return !server.closed().empty(); }));
+    EXPECT_EQ(server.closed(), std::vector<uint32_t>{id});
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Notification, AThemeIconGoesByNameWithoutThePixels) {
+    ASSERT_TRUE(server.Start());
+    auto notice = Make("org.zelvane.Zelvane");
+    notice->Show("客服消息", "");
+    ASSERT_TRUE(PumpMainUntil([&] { return server.notices().size() == 1; }));
+    EXPECT_EQ(server.notices()[0].app_icon, "org.zelvane.Zelvane");
+    EXPECT_EQ(server.notices()[0].image_width, 0);
+}
+
+TEST_F(Notification, WithdrawnBeforeTheServerAnsweredItIsClosedWhenItDoes) {
+    ASSERT_TRUE(server.Start());
+    auto notice = Make();
+    // Before the bus is there, nothing goes out at all.
+    notice->Show("客服消息", "");
+    notice->Withdraw();
+    EXPECT_FALSE(notice->waiting());
+    notice->Show("客服消息", "first");
+    ASSERT_TRUE(PumpMainUntil([&] { return notice->shown_id() != 0; }));
+    EXPECT_EQ(server.notices().size(), 1u);
+    notice->Withdraw();
+    ASSERT_TRUE(PumpMainUntil([&] { return server.closed().size() == 1; }));
+
+    // On its way to the server when withdrawn.
+    notice->Show("客服消息", "second");
+    notice->Withdraw();
+    ASSERT_TRUE(PumpMainUntil([&] { return server.closed().size() == 2; }));
+    EXPECT_EQ(server.notices().size(), 2u);
+    EXPECT_EQ(server.closed()[1], server.notices().at(1).id);
+    EXPECT_EQ(notice->shown_id(), 0u);
+}
+
+TEST_F(Notification, WithoutAServerNothingHappensUntilOneComes) {
+    auto notice = Make();
+    notice->Show("客服消息", "");
+    // Gone while the bus answers: the answer finds nothing.
+    auto gone = Make();
+    gone->Show("客服消息", "");
+    gone.reset();
+    // Not under way for long: the bus answers that nobody has the name, as
+    // no server is started for it.
+    ASSERT_TRUE(PumpMainUntil([&] { return !notice->waiting(); }));
+    EXPECT_EQ(notice->shown_id(), 0u);
+    ASSERT_TRUE(server.Start());
+    notice->Show("客服消息", "later");
+    ASSERT_TRUE(PumpMainUntil([&] { return notice->shown_id() != 0; }));
+    ASSERT_EQ(server.notices().size(), 1u);
+    EXPECT_EQ(server.notices()[0].body, "later");
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST(DesktopNotificationPixels, BadSizesGiveNoPixels) {
+    EXPECT_EQ(DesktopNotification::RgbaBytes({1, 1, {0x10, 0x20, 0x30, 0x40}}),
+              std::string("\x20\x30\x40\x10", 4));
+    EXPECT_EQ(DesktopNotification::RgbaBytes({}), "");
+    EXPECT_EQ(DesktopNotification::RgbaBytes({2, 1, {1, 2, 3, 4}}), "");
+    EXPECT_EQ(DesktopNotification::RgbaBytes({-1, -4, {1, 2, 3, 4}}), "");
+}
+
+// Run without a session bus (see tests/tray/CMakeLists.txt).
+TEST(NoSessionBus, ANotificationIsQuietlyDropped) {
+    bool done = false;
+    // One that goes while the bus is still looked for.
+    auto gone = std::make_unique<DesktopNotification>(DesktopNotification::Options{});
+    gone->Show("客服消息", "");
+    gone.reset();
+    DesktopNotification::Options o;
+    o.on_default = [&] { done = true; };
+    auto notice = std::make_unique<DesktopNotification>(std::move(o));
+    notice->Show("客服消息", "");
+    notice->Show("客服消息", "again");
+    ASSERT_TRUE(PumpMainUntil([&] { return !notice->waiting(); }));
+    EXPECT_EQ(notice->shown_id(), 0u);
+    // Nothing more is tried.
+    notice->Show("客服消息", "");
+    EXPECT_FALSE(notice->waiting());
+    notice->Withdraw();
+    notice.reset();
+    EXPECT_FALSE(done);
+}
+
+}  // namespace
+}  // namespace zelvane
