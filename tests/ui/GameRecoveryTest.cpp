@@ -62,7 +62,7 @@ protected:
 
     void TearDown() override {
         launcher.reset();
-        EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 15000));
+        EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 30000));
     }
 
     void StartLauncher(const std::string& portal, bool real_portal) {

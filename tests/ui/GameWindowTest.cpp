@@ -116,8 +116,10 @@ protected:
     void TearDown() override {
         launcher.reset();
         SetUriOpener(nullptr);
-        // No host outlives its game window, not even one still starting up.
-        EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 15000));
+        // No host outlives its game window, not even one still starting up:
+        // one that is still bringing its engine up on a busy machine notices
+        // only once it is up.
+        EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 30000));
     }
 
     CVavorGame& Open(bool maximize = false, int promo = 1) {

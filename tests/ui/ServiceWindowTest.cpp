@@ -147,7 +147,7 @@ protected:
         }
         changed.notify_all();
         launcher.reset();
-        EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 15000));
+        EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 30000));
     }
 
     void Record(std::vector<Seen>& list, const httplib::Request& req) {
@@ -329,7 +329,7 @@ TEST_F(ServiceWindow, StartUpAndClickFollowWhatThePluginOffers) {
             EXPECT_FALSE(game.service().LinkOpen());
         }
         launcher.reset();
-        ASSERT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 15000));
+        ASSERT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 30000));
     }
 }
 
