@@ -62,20 +62,6 @@ bool XHasState(Gtk::Window& window, const char* state) {
     return found;
 }
 
-// The smallest size the window asks its manager to keep, also when the
-// manager restores it by itself (KWin does on a drag off the top).
-std::pair<int, int> XMinimumSize(Gtk::Window& window) {
-    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    XSizeHints hints{};
-    long supplied = 0;
-    if (!XGetWMNormalHints(dpy, gdk_x11_window_get_xid(window.get_window()->gobj()), &hints,
-                           &supplied) ||
-        !(hints.flags & PMinSize)) {
-        return {0, 0};
-    }
-    return {hints.min_width, hints.min_height};
-}
-
 // A pop-up whose page the test says is there: the placement is what a window
 // manager can break, not the page.
 class ColourPopup : public IWebPopup {

@@ -39,6 +39,19 @@ int HostsRunningFrom(const std::string& folder) {
     return static_cast<int>(HostPidsFrom(folder).size());
 }
 
+std::pair<int, int> XMinimumSize(Gtk::Window& window) {
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!window.get_window() ||
+        !XGetWMNormalHints(dpy, gdk_x11_window_get_xid(window.get_window()->gobj()), &hints,
+                           &supplied) ||
+        !(hints.flags & PMinSize)) {
+        return {0, 0};
+    }
+    return {hints.min_width, hints.min_height};
+}
+
 ScreenRect ViewRectIn(const ScreenRect& frame) {
     const SkinRect view = GameViewRect(frame.width, frame.height);
     return {frame.x + view.left, frame.y + view.top, view.width(), view.height()};

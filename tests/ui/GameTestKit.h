@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/CVavorGame.h"
@@ -30,6 +31,10 @@ ScreenRect ViewRectIn(const ScreenRect& frame);
 
 // The screen's pixels in a rectangle, row by row, as 0xRRGGBB.
 std::vector<uint32_t> ScreenArea(const ScreenRect& r);
+
+// The smallest size the window asks a window manager to keep it at, also
+// when the manager restores it by itself; (0, 0) when it asks for none.
+std::pair<int, int> XMinimumSize(Gtk::Window& window);
 
 // The skin's pictures of the maximise and the restore button.
 inline constexpr int kMaxPicture = 150;

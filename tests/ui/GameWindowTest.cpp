@@ -69,19 +69,6 @@ public:
 [[maybe_unused]] const auto* const kWorkArea =
     ::testing::AddGlobalTestEnvironment(new WorkAreaEnvironment);
 
-// The smallest size the window asks a window manager to keep it at.
-std::pair<int, int> XMinimumSize(Gtk::Window& window) {
-    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    XSizeHints hints{};
-    long supplied = 0;
-    if (!XGetWMNormalHints(dpy, gdk_x11_window_get_xid(window.get_window()->gobj()), &hints,
-                           &supplied) ||
-        !(hints.flags & PMinSize)) {
-        return {0, 0};
-    }
-    return {hints.min_width, hints.min_height};
-}
-
 class GameWindow : public ::testing::Test {
 protected:
     void SetUp() override {
