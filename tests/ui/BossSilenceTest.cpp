@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -65,14 +66,17 @@ protected:
         }
         server.server().Get("/log", [this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex);
-            page.state = req.get_param_value("s");
-            page.audio = req.get_param_value("a");
-            page.frames = std::stoi(req.get_param_value("f"));
+            // The server answers on several threads: a report may overtake
+            // one sent before it. The frame count only grows.
+            const int frames = std::stoi(req.get_param_value("f"));
+            page.frames = std::max(page.frames, frames);
             if (req.get_param_value("e") == "change") {
                 ++page.changes;
-                page.frames_at_change = page.frames;
+                page.state = req.get_param_value("s");
+                page.frames_at_change = frames;
             } else {
                 ++page.ticks;
+                page.audio = req.get_param_value("a");
             }
         });
         server.Start();
@@ -140,8 +144,8 @@ std::string Visibility(WebKitWebView* view) {
 TEST_F(BossSilence, GamePageFallsSilentAndStillWhileHiddenAndComesBackAsItWas) {
     StartLauncher();
     CVavorGame& game = OpenGame();
-    // The page draws and plays.
-    ASSERT_TRUE(PumpUntil([&] { return Log().state == "visible" && Log().frames > 10; }, 15000));
+    // The page draws, and plays once clicked.
+    ASSERT_TRUE(PumpUntil([&] { return Log().frames > 10; }, 15000));
     const ScreenRect view = ViewRectIn(*XRect(game));
     XMoveTo(view.x + view.width / 2, view.y + view.height / 2);
     XClickAt(view.x + view.width / 2, view.y + view.height / 2);
