@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -12,7 +13,6 @@
 #include "LauncherDoubles.h"
 #include "TempDir.h"
 #include "UiTest.h"
-#include "WebTest.h"
 #include "app/CMainWnd.h"
 #include "browser/CWebDlg.h"
 #include "browser/CWebPopup.h"
@@ -29,7 +29,8 @@ constexpr const char* kTonePage = R"(<html><body style='margin:0;background:#123
 let frames = 0;
 (function frame() { frames++; requestAnimationFrame(frame); })();
 function report(e) {
-  fetch('/log?e=' + e + '&s=' + document.visibilityState + '&f=' + frames + '&a=' + audio.state);
+  fetch('/log?p=' + location.pathname + '&e=' + e + '&s=' + document.visibilityState +
+        '&f=' + frames + '&a=' + audio.state);
 }
 document.addEventListener('visibilitychange', () => report('change'));
 const audio = new AudioContext();
@@ -44,7 +45,7 @@ document.addEventListener('mousedown', () => audio.resume());
 setInterval(() => report('tick'), 50);
 </script></body></html>)";
 
-// What the game page last told the server.
+// What a page last told the server.
 struct PageLog {
     int ticks = 0;
     int changes = 0;
@@ -66,6 +67,7 @@ protected:
         }
         server.server().Get("/log", [this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex);
+            PageLog& page = pages[req.get_param_value("p")];
             // The server answers on several threads: a report may overtake
             // one sent before it. The frame count only grows.
             const int frames = std::stoi(req.get_param_value("f"));
@@ -122,30 +124,56 @@ protected:
         return *game;
     }
 
-    PageLog Log() {
+    // The log of the page at `path`.
+    PageLog Log(const std::string& path = "/play/") {
         std::lock_guard lock(mutex);
-        return page;
+        return pages[path];
+    }
+
+    // The page at `path` draws its frames, shown. A page may start hidden,
+    // as the portal's does while it loads, and be shown after.
+    bool Drawing(const std::string& path) {
+        return PumpUntil(
+            [&] {
+                const PageLog log = Log(path);
+                return log.frames > 10 && log.state != "hidden";
+            },
+            15000);
+    }
+
+    // The page at `path` has seen `changes` visibilitychange events, the last
+    // to `state`.
+    ::testing::AssertionResult SawChange(const std::string& path, int changes,
+                                         const std::string& state) {
+        const bool seen = PumpUntil(
+            [&] {
+                const PageLog log = Log(path);
+                return log.changes == changes && log.state == state;
+            },
+            10000);
+        if (seen) return ::testing::AssertionSuccess();
+        const PageLog log = Log(path);
+        return ::testing::AssertionFailure()
+               << path << " saw " << log.changes << " changes, the last to \"" << log.state
+               << "\", " << log.ticks << " reports";
     }
 
     TempDir dir;
     std::string folder;
-    HttpTestServer server;
+    // Before the server, whose threads write them until it is gone.
     std::mutex mutex;
-    PageLog page;
+    std::map<std::string, PageLog> pages;
+    HttpTestServer server;
     PeerLog log;
     std::unique_ptr<CMainWnd> launcher;
 };
-
-// An in-process page's view of itself.
-std::string Visibility(WebKitWebView* view) {
-    return EvalJs(view, "document.visibilityState");
-}
 
 TEST_F(BossSilence, GamePageFallsSilentAndStillWhileHiddenAndComesBackAsItWas) {
     StartLauncher();
     CVavorGame& game = OpenGame();
     // The page draws, and plays once clicked.
-    ASSERT_TRUE(PumpUntil([&] { return Log().frames > 10; }, 15000));
+    ASSERT_TRUE(Drawing("/play/"));
+    int changes = Log().changes;
     const ScreenRect view = ViewRectIn(*XRect(game));
     XMoveTo(view.x + view.width / 2, view.y + view.height / 2);
     XClickAt(view.x + view.width / 2, view.y + view.height / 2);
@@ -154,8 +182,7 @@ TEST_F(BossSilence, GamePageFallsSilentAndStillWhileHiddenAndComesBackAsItWas) {
 
     launcher->ToggleBossKey();
     ASSERT_FALSE(game.get_visible());
-    ASSERT_TRUE(PumpUntil([&] { return Log().changes == 1; }, 10000));
-    EXPECT_EQ(Log().state, "hidden");
+    ASSERT_TRUE(SawChange("/play/", ++changes, "hidden"));
     EXPECT_TRUE(PumpUntil([&] { return game.GamePageSound().muted; }, 10000));
     // No frame is drawn while hidden: a few reports later the count stands
     // where it stood when the page learnt it was hidden.
@@ -165,8 +192,7 @@ TEST_F(BossSilence, GamePageFallsSilentAndStillWhileHiddenAndComesBackAsItWas) {
 
     launcher->ToggleBossKey();
     ASSERT_TRUE(game.get_visible());
-    ASSERT_TRUE(PumpUntil([&] { return Log().changes == 2; }, 10000));
-    EXPECT_EQ(Log().state, "visible");
+    ASSERT_TRUE(SawChange("/play/", ++changes, "visible"));
     EXPECT_TRUE(PumpUntil([&] { return !game.GamePageSound().muted; }, 10000));
     const int shown_at = Log().frames_at_change;
     EXPECT_TRUE(PumpUntil([&] { return Log().frames > shown_at + 10; }, 10000));
@@ -179,34 +205,37 @@ TEST_F(BossSilence, PopupFallsSilentWithTheGameAndKeepsThePlayersOwnMute) {
     game.popups().OnPayButton(game.Width());
     ASSERT_NE(game.popups().pay(), nullptr);
     WebKitWebView* pay = static_cast<CWebPopup*>(game.popups().pay())->browser().view();
-    ASSERT_TRUE(PumpUntil([&] { return game.popups().pay()->widget().get_visible(); }, 15000));
+    ASSERT_TRUE(Drawing("/pay/"));
 
+    int changes = Log("/pay/").changes;
     for (const bool player_muted : {false, true}) {
         SCOPED_TRACE(player_muted ? "muted by the player" : "with its sound");
         webkit_web_view_set_is_muted(pay, player_muted);
         launcher->ToggleBossKey();
         ASSERT_FALSE(game.get_visible());
         EXPECT_TRUE(webkit_web_view_get_is_muted(pay));
-        EXPECT_TRUE(PumpUntil([&] { return Visibility(pay) == "hidden"; }));
+        EXPECT_TRUE(SawChange("/pay/", ++changes, "hidden"));
         launcher->ToggleBossKey();
         ASSERT_TRUE(game.get_visible());
         EXPECT_EQ(webkit_web_view_get_is_muted(pay), player_muted);
-        EXPECT_TRUE(PumpUntil([&] { return Visibility(pay) == "visible"; }));
+        EXPECT_TRUE(SawChange("/pay/", ++changes, "visible"));
     }
 }
 
 TEST_F(BossSilence, LauncherPageFallsSilentWhileHidden) {
     StartLauncher();
     WebKitWebView* portal = static_cast<CWebDlg*>(launcher->portal())->browser()->view();
-    ASSERT_TRUE(PumpUntil([&] { return Visibility(portal) == "visible"; }));
+    const std::string path = "/game/s/qzta/";
+    ASSERT_TRUE(Drawing(path));
+    int changes = Log(path).changes;
     launcher->ToggleBossKey();
     ASSERT_FALSE(launcher->get_visible());
     EXPECT_TRUE(webkit_web_view_get_is_muted(portal));
-    EXPECT_TRUE(PumpUntil([&] { return Visibility(portal) == "hidden"; }));
+    EXPECT_TRUE(SawChange(path, ++changes, "hidden"));
     launcher->ToggleBossKey();
     ASSERT_TRUE(launcher->get_visible());
     EXPECT_FALSE(webkit_web_view_get_is_muted(portal));
-    EXPECT_TRUE(PumpUntil([&] { return Visibility(portal) == "visible"; }));
+    EXPECT_TRUE(SawChange(path, ++changes, "visible"));
 }
 
 }  // namespace
