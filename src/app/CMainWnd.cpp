@@ -227,6 +227,9 @@ void CMainWnd::on_show() {
             m_bPortalCreated = 1;
         }
         if (m_pPortalDlg) {
+            // However the launcher comes back, what the boss key silenced
+            // has its sound again.
+            m_pPortalDlg->SetHidden(false);
             if (m_bPageLoading == 0) {
                 m_pPortalDlg->widget().show();
             } else {
@@ -437,6 +440,12 @@ void CMainWnd::ToggleBossKey() {
             // of sight and still in the desktop's own list of windows.
             target.iconify();
             return;
+        }
+        // Out of sight, out of hearing; the window undoes it when shown.
+        if (which == BossHidden::kGame) {
+            m_pGameWnd->SetBossHidden();
+        } else if (m_pPortalDlg) {
+            m_pPortalDlg->SetHidden(true);
         }
         target.hide();
     } else {

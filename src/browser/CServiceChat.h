@@ -33,6 +33,7 @@ public:
 
     Gtk::Widget& widget() override { return m_face; }
     void Show() override;
+    void SetHidden(bool hidden) override { m_pBrowser->SetHidden(hidden); }
     void Close() override;
 
     void OnApiClose() override;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser/CJSDispatch.h"
+#include "browser/HiddenMute.h"
 #include "browser/IJSDispatch.h"
 
 namespace zelvane {
@@ -94,6 +95,9 @@ public:
     void ShowInPlaceOf(const std::string& uri, const std::string& html);
     // Gives the page the keyboard focus within its window.
     void Focus();
+    // The boss key hid the page's window, or showed it again: hidden, the
+    // page is muted; shown, it has the sound it had.
+    void SetHidden(bool hidden) { hidden ? m_mute.Hide(m_view) : m_mute.Show(m_view); }
 
     // The text the injected script uses to reach this browser's bridge.
     const std::string& marker() const { return m_marker; }
@@ -136,6 +140,7 @@ private:
     std::vector<std::pair<std::string, NavigationRequest>> m_requests;
     WebKitWebView* m_view = nullptr;
     Gtk::Widget* m_widget = nullptr;
+    HiddenMute m_mute;
 };
 
 }  // namespace zelvane

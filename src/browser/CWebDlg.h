@@ -26,6 +26,9 @@ public:
     void Reload() override;
     void Close() override;
     void ReadCookies(const std::string& url, CookiesReady done) override;
+    void SetHidden(bool hidden) override {
+        if (m_pBrowser) m_pBrowser->SetHidden(hidden);
+    }
 
     void OnShowBindBtn() override;
     void OnOpenGame(std::string parameter) override;

@@ -25,6 +25,7 @@ public:
 
     Gtk::Widget& widget() override { return m_box; }
     void Show() override;
+    void SetHidden(bool hidden) override { m_pBrowser->SetHidden(hidden); }
 
     void OnCloseBindPage(std::string parameter) override;
     void OnAccountBindSuccess(std::string parameter) override;

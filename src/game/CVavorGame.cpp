@@ -627,6 +627,24 @@ bool CVavorGame::BindAnimationStep() {
     return true;
 }
 
+void CVavorGame::SetBossHidden() {
+    if (m_host.PageHidden()) return;
+    m_host.SetPageHidden(true);
+    m_popups.SetHidden(true);
+    m_service.SetChatHidden(true);
+}
+
+void CVavorGame::on_show() {
+    // However the window comes back (the key, the notification icon, a server
+    // picked again), the boss key's silence ends with it.
+    if (m_host.PageHidden()) {
+        m_host.SetPageHidden(false);
+        m_popups.SetHidden(false);
+        m_service.SetChatHidden(false);
+    }
+    Gtk::Window::on_show();
+}
+
 void CVavorGame::StartCustomerService(const std::string& text) {
     m_service.Start(text);
 }

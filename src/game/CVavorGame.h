@@ -42,6 +42,7 @@ public:
     void Maximize() override;
     void Close() override;
     void StartCustomerService(const std::string& text) override;
+    void SetBossHidden() override;
 
     void ToggleMaximize();
     bool IsMaximized() const;
@@ -68,6 +69,10 @@ public:
     // A pop-up the player asked for is on its way.
     bool ShowsBusyCursor() const { return m_busyCursor; }
     const CustomerService& service() const { return m_service; }
+    // The boss key has the window hidden, its pages silent.
+    bool BossHidden() const { return m_host.PageHidden(); }
+    // The game page's sound as its host reports it.
+    GamePageAudio GamePageSound() const { return m_host.PageAudio(); }
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -79,6 +84,7 @@ protected:
     bool on_key_press_event(GdkEventKey* event) override;
     bool on_delete_event(GdkEventAny* event) override;
     bool on_window_state_event(GdkEventWindowState* event) override;
+    void on_show() override;
 
 private:
     bool OnQueryTooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tip);

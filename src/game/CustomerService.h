@@ -66,6 +66,11 @@ public:
     void OnClick();
     // WM_SERVICE_CLOSE, posted by the chat window.
     void PostServiceClose();
+    // The boss key hid the game window, or showed it again. No chat opens
+    // while the window is hidden: only an open one is told.
+    void SetChatHidden(bool hidden) {
+        if (m_pVipWnd) m_pVipWnd->SetHidden(hidden);
+    }
     // Ends every timer and worker and lets go of the plug-in's notifications.
     void Close();
 

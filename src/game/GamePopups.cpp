@@ -39,7 +39,15 @@ std::unique_ptr<IWebPopup> GamePopups::Make(WebPopupOptions options, const SkinR
     options.exit_prompt = [this] { m_launcher.ConfirmExit(); };
     std::unique_ptr<IWebPopup> popup = m_factory(options);
     if (popup) m_layer.put(popup->widget(), place);
+    if (popup && m_hidden) popup->SetHidden(true);
     return popup;
+}
+
+void GamePopups::SetHidden(bool hidden) {
+    m_hidden = hidden;
+    for (IWebPopup* popup : {m_pPayWnd.get(), m_pPromoWnd.get()}) {
+        if (popup) popup->SetHidden(hidden);
+    }
 }
 
 void GamePopups::Drop(std::unique_ptr<IWebPopup>& popup) {

@@ -40,6 +40,9 @@ public:
     void OnClosePromo();
     // The game window closes: no pop-up and no page is left.
     void CloseAll();
+    // The boss key hid the game window, or showed it again: every pop-up,
+    // also one made meanwhile, follows (IWebPopup::SetHidden).
+    void SetHidden(bool hidden);
 
     IWebPopup* pay() const { return m_pPayWnd.get(); }
     IWebPopup* promotion() const { return m_pPromoWnd.get(); }
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<IWebPopup> m_pPayWnd;
     std::unique_ptr<IWebPopup> m_pPromoWnd;
     bool m_closed = false;
+    bool m_hidden = false;
 };
 
 }  // namespace zelvane

@@ -93,7 +93,17 @@ bool GameViewController::SendCookies(const std::string& lines) {
     return true;
 }
 
+void GameViewController::SetPageHidden(bool hidden) {
+    if (m_pageHidden == hidden) return;
+    m_pageHidden = hidden;
+    Send(hidden ? VIEW_CMD_HIDE_PAGE : VIEW_CMD_SHOW_PAGE, "");
+}
+
 void GameViewController::OnMessage(uint32_t code, const std::string& text) {
+    if (code == VIEW_CMD_PAGE_AUDIO) {
+        m_pageAudio = {text.starts_with("1,"), text.ends_with(",1")};
+        return;
+    }
     if (code != VIEW_CMD_HANDLE) {
         if (m_onReport) m_onReport(code, text);
         return;
@@ -103,7 +113,11 @@ void GameViewController::OnMessage(uint32_t code, const std::string& text) {
     m_panel.hide();
     m_socket.show();
     m_socket.add_id(*m_viewId);
+    // A new host's page starts with its sound: nothing of the last host's
+    // is left.
+    m_pageAudio = {};
     if (m_onView) m_onView();
+    if (m_pageHidden) Send(VIEW_CMD_HIDE_PAGE, "");
 }
 
 void GameViewController::OnHostExited() {

@@ -15,6 +15,12 @@
 
 namespace zelvane {
 
+// The game page's sound as its host last reported it.
+struct GamePageAudio {
+    bool muted = false;
+    bool playing = false;
+};
+
 // The game window's hold on its game view host: starts it, hears its report
 // over the channel, embeds the view it reports in the socket, sends it the
 // window's commands, and notices when it ends. While no host serves the game
@@ -58,6 +64,12 @@ public:
     bool Send(uint32_t code, const std::string& text);
     // Sends the portal's cookie lines in as many messages as they need.
     bool SendCookies(const std::string& lines);
+    // The boss key hid the window, or showed it again: the page goes silent
+    // and sees itself hidden, or comes back. A host started meanwhile hears
+    // it as soon as it has reported its view.
+    void SetPageHidden(bool hidden);
+    bool PageHidden() const { return m_pageHidden; }
+    GamePageAudio PageAudio() const { return m_pageAudio; }
 
     // The view the host reported, until it ends.
     std::optional<unsigned long> ViewId() const { return m_viewId; }
@@ -96,6 +108,8 @@ private:
     bool m_hostEnded = false;
     bool m_startFailed = false;
     bool m_closed = false;
+    bool m_pageHidden = false;
+    GamePageAudio m_pageAudio;
     std::function<void(uint32_t, const std::string&)> m_onReport;
     // Which start a host's exit belongs to: the exit of a host that was
     // replaced says nothing of the one running now.

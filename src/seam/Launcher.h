@@ -78,6 +78,8 @@ public:
     virtual void Show() = 0;
     // Closes the chat window; the game window deletes it after.
     virtual void Close() = 0;
+    // The boss key hid the game window, or showed it again (IWebPopup).
+    virtual void SetHidden(bool hidden) { (void)hidden; }
 };
 
 // The cookies the launcher's web engine holds, handed over on the UI thread.
@@ -143,6 +145,10 @@ public:
     virtual void Close() = 0;
     // Hands the customer-service text over (WM_PASS_IM_TEXT).
     virtual void StartCustomerService(const std::string& text) = 0;
+    // The boss key hides the window: its pages go silent and see themselves
+    // hidden until the window is shown again, however it comes back.
+    // Minimising is no hiding: players minimise to listen.
+    virtual void SetBossHidden() {}
 };
 
 // The portal dialog's size on the launcher's face.
@@ -160,6 +166,8 @@ public:
     virtual void Reload() = 0;
     // The dialog's cancel operation, run when the launcher closes.
     virtual void Close() = 0;
+    // The boss key hid the launcher, or showed it again (IWebPopup).
+    virtual void SetHidden(bool hidden) { (void)hidden; }
     // The cookies its web engine would send to `url` (ILauncher::ReadCookies).
     virtual void ReadCookies(const std::string& url, CookiesReady done) {
         (void)url;

@@ -58,6 +58,9 @@ public:
     virtual Gtk::Widget& widget() = 0;
     // Shows the face whether or not the page has loaded.
     virtual void Show() = 0;
+    // The boss key hid the owner, or showed it again: hidden, the page is
+    // silent; shown, it has the sound it had before.
+    virtual void SetHidden(bool hidden) { (void)hidden; }
 };
 
 // How a window makes its pop-ups; the application wires the real one. An

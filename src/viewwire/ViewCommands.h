@@ -37,6 +37,17 @@ inline constexpr uint32_t VIEW_CMD_COOKIES_MORE = 1024;
 // host loads the page again by itself, "stopped" when it crashed too often of
 // late and waits for the player's "重试" or F9.
 inline constexpr uint32_t VIEW_CMD_PAGE_STOPPED = 1025;
+// Game window to host: the boss key hid the game window, or showed it again.
+// Hidden, the page is muted (unless the player had muted it already) and
+// sees itself hidden, so a game that pauses while no one looks pauses; shown,
+// both are undone. A plug hears nothing of its socket being unmapped, so the
+// page would otherwise go on playing and drawing unseen.
+inline constexpr uint32_t VIEW_CMD_HIDE_PAGE = 1026;
+inline constexpr uint32_t VIEW_CMD_SHOW_PAGE = 1027;
+// Host to game window: the game page's sound, on every change, as
+// "<muted>,<playing>" with 0 or 1 for each (WebKit's is-muted and
+// is-playing-audio).
+inline constexpr uint32_t VIEW_CMD_PAGE_AUDIO = 1028;
 
 // Cuts cookie lines into the texts of the messages that carry them: whole
 // lines only, each text at most `cap` bytes, in order, and always at least

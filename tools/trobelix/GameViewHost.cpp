@@ -113,6 +113,9 @@ void GameViewHost::ShowPage() {
     g_signal_connect(m_view, "load-changed", G_CALLBACK(&GameViewHost::OnLoadChanged), this);
     g_signal_connect(m_view, "web-process-terminated",
                      G_CALLBACK(&GameViewHost::OnWebProcessTerminated), this);
+    g_signal_connect(m_view, "notify::is-muted", G_CALLBACK(&GameViewHost::OnAudioChanged), this);
+    g_signal_connect(m_view, "notify::is-playing-audio", G_CALLBACK(&GameViewHost::OnAudioChanged),
+                     this);
 
     // A game may size itself once, as its page is read: the page starts at the
     // size the game window shows it at, even while that window is hidden and
@@ -275,6 +278,8 @@ void GameViewHost::OnMessage(const ViewMessage& message) {
         case VIEW_CMD_TRIM_MEMORY: TrimMemory(); break;
         case VIEW_CMD_CLEAR_WEB_DATA: ClearWebData(message.text); break;
         case VIEW_CMD_COOKIES_MORE: m_cookieLines += message.text; break;
+        case VIEW_CMD_HIDE_PAGE: SetPageHidden(true); break;
+        case VIEW_CMD_SHOW_PAGE: SetPageHidden(false); break;
         case VIEW_CMD_COOKIES: {
             std::string lines = std::move(m_cookieLines);
             m_cookieLines.clear();
@@ -284,6 +289,30 @@ void GameViewHost::OnMessage(const ViewMessage& message) {
         }
         default: break;
     }
+}
+
+void GameViewHost::SetPageHidden(bool hidden) {
+    if (!m_view) return;
+    // The plug hears nothing of the game window's socket going out of sight:
+    // only an unmapped view tells the page it is hidden, which stops its
+    // animation frames and fires its visibilitychange.
+    GtkWidget* view = GTK_WIDGET(m_view);
+    if (hidden) {
+        m_mute.Hide(m_view);
+        gtk_widget_hide(view);
+    } else {
+        gtk_widget_show(view);
+        m_mute.Show(m_view);
+    }
+}
+
+void GameViewHost::OnAudioChanged(WebKitWebView* view, GParamSpec*, gpointer self) {
+    auto* host = static_cast<GameViewHost*>(self);
+    std::string audio = webkit_web_view_get_is_muted(view) ? "1," : "0,";
+    audio += webkit_web_view_is_playing_audio(view) ? "1" : "0";
+    if (audio == host->m_audioSent || !host->m_connection) return;
+    host->m_audioSent = audio;
+    host->m_connection->Send(VIEW_CMD_PAGE_AUDIO, audio);
 }
 
 void GameViewHost::TrimMemory() {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/CrashLoop.h"
+#include "browser/HiddenMute.h"
 #include "viewwire/ViewConnection.h"
 
 namespace zelvane {
@@ -53,6 +54,10 @@ private:
     static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri,
                                  GError* error, gpointer self);
     static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    // The boss key hid the game window, or showed it again.
+    void SetPageHidden(bool hidden);
+    // The page's sound changed: the game window hears of it.
+    static void OnAudioChanged(WebKitWebView* view, GParamSpec*, gpointer self);
     // F9.
     void Refresh();
     // The clear-cache button's pass, on the host's side.
@@ -87,6 +92,9 @@ private:
     // reports to a host that is gone, nor loads into a view that is.
     GCancellable* m_cancel = g_cancellable_new();
     std::jthread m_trim;
+    HiddenMute m_mute;
+    // The sound last reported, "<muted>,<playing>".
+    std::string m_audioSent;
     CrashLoop m_crashes;
     guint m_crashRetry = 0;
 };
