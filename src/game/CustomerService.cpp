@@ -208,8 +208,7 @@ void CustomerService::OnAgent(const std::string& agent) {
     m_agent = agent;
     // The page names the agent after the message came: the notification the
     // player has not answered yet says who wrote, in place of the old one.
-    if (m_noticeOut && m_notice && m_notice->shown_id() != 0)
-        m_notice->Show(kNoticeSummary, m_agent);
+    if (m_noticeOut && m_notice) m_notice->Show(kNoticeSummary, m_agent);
 }
 
 void CustomerService::ChatSeen() {

@@ -47,6 +47,9 @@ struct DesktopNotification::Impl {
     void Send(const std::string& summary, const std::string& body);
     static void OnNotified(GObject* source, GAsyncResult* result, gpointer data);
     void CloseId(uint32_t which);
+    // A text shown while the last one was still on its way.
+    std::optional<std::pair<std::string, std::string>> followUp;
+    bool closeSent = false;
     static void OnSignal(GDBusConnection*, const char*, const char*, const char*,
                          const char* signal, GVariant* parameters, gpointer self);
 };
@@ -63,6 +66,9 @@ DesktopNotification::Impl::~Impl() {
     g_cancellable_cancel(cancellable);
     if (actionSubscription) g_dbus_connection_signal_unsubscribe(bus, actionSubscription);
     if (closedSubscription) g_dbus_connection_signal_unsubscribe(bus, closedSubscription);
+    // Where ours is the last hold on the connection, dropping it drops a close
+    // not yet written. Writing it to the socket does not wait on the server.
+    if (bus && closeSent) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     if (bus) g_object_unref(bus);
     g_object_unref(cancellable);
 }
@@ -106,6 +112,7 @@ void DesktopNotification::Show(const std::string& summary, const std::string& bo
 void DesktopNotification::Withdraw() {
     Impl& impl = *m_impl;
     impl.pending.reset();
+    impl.followUp.reset();
     ++impl.generation;
     if (impl.id) impl.CloseId(impl.id);
     impl.id = 0;
@@ -148,6 +155,12 @@ void DesktopNotification::Impl::Start(GDBusConnection* connection) {
 }
 
 void DesktopNotification::Impl::Send(const std::string& summary, const std::string& body) {
+    // The one still on its way has no id to replace yet: this text follows it
+    // once the server has answered, so there is never a second notification.
+    if (calls > 0 && id == 0) {
+        followUp.emplace(summary, body);
+        return;
+    }
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     g_variant_builder_add(&actions, "s", kDefaultAction);
@@ -193,17 +206,22 @@ void DesktopNotification::Impl::OnNotified(GObject* source, GAsyncResult* result
     if (error) g_error_free(error);
     if (!impl) return;
     --impl->calls;
-    if (shown == 0) return;
     if (call.generation != impl->generation) {
         // Withdrawn while the server put it up.
-        if (shown != impl->id) impl->CloseId(shown);
+        if (shown != 0 && shown != impl->id) impl->CloseId(shown);
         return;
     }
-    impl->id = shown;
+    if (shown != 0) impl->id = shown;
+    if (impl->followUp && impl->calls == 0) {
+        const auto [summary, body] = std::move(*impl->followUp);
+        impl->followUp.reset();
+        impl->Send(summary, body);
+    }
 }
 
 void DesktopNotification::Impl::CloseId(uint32_t which) {
     if (!bus) return;
+    closeSent = true;
     // Nobody waits for the answer; the connection outlives the call.
     g_dbus_connection_call(bus, kServer, kPath, kInterface, "CloseNotification",
                            g_variant_new("(u)", which), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
