@@ -18,9 +18,9 @@ namespace zelvane {
 class PortalShortcut {
 public:
     struct Options {
-        // The preferred trigger in the form of the XDG shortcuts
-        // specification, e.g. "CTRL+F10" (see Trigger()); empty leaves the
-        // choice to the desktop. The desktop may assign another.
+        // The preferred trigger as the desktop's shortcut settings write
+        // keys, e.g. "CTRL+F10" (see Trigger()); empty leaves the choice to
+        // the desktop. The desktop may assign another.
         std::string trigger;
         // What the desktop shows the player beside the shortcut.
         std::string description = "老板键";
@@ -62,7 +62,7 @@ public:
     // until ready, or where the desktop says nothing.
     const std::string& trigger_description() const;
 
-    // A trigger in the shortcuts specification's form from the modifiers and
+    // A trigger as the desktop's shortcut settings write keys, from the modifiers and
     // an X keysym name ("F10", "a"), e.g. "CTRL+ALT+F10"; empty for no key.
     static std::string Trigger(bool ctrl, bool alt, bool shift, std::string_view keysym_name);
 

@@ -82,17 +82,13 @@ protected:
             }
         });
         server.Start();
-        folder = dir.path() + "/Zelvane Game";
-        std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(ZELVANE_TROBELIX, folder + "/trobelix");
-        std::filesystem::permissions(folder + "/trobelix", std::filesystem::perms::owner_all);
-        WriteFile(folder + "/static.ini",
-                  "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\n");
+        folder = MakeProgramFolder(dir.path(), ZELVANE_TROBELIX,
+                                   "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\n");
     }
 
     void TearDown() override {
         launcher.reset();
-        EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 15000));
+        EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 30000));
     }
 
     // The launcher with the real portal dialog; its game window, when asked

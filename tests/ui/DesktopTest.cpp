@@ -87,12 +87,9 @@ protected:
                             "text/html");
         });
         server.Start();
-        folder = dir.path() + "/Zelvane Game";
-        std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(ZELVANE_TROBELIX, folder + "/trobelix");
-        std::filesystem::permissions(folder + "/trobelix", std::filesystem::perms::owner_all);
-        WriteFile(folder + "/static.ini",
-                  "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\npay=pay.test:81\n");
+        folder = MakeProgramFolder(
+            dir.path(), ZELVANE_TROBELIX,
+            "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\npay=pay.test:81\n");
     }
 
     void TearDown() override {

@@ -24,6 +24,16 @@ std::ostream& operator<<(std::ostream& out, const std::optional<ScreenRect>& r) 
 
 namespace testing {
 
+std::string MakeProgramFolder(const std::string& parent, const std::string& host,
+                              const std::string& static_ini) {
+    const std::string folder = parent + "/Zelvane Game";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(host, folder + "/trobelix");
+    std::filesystem::permissions(folder + "/trobelix", std::filesystem::perms::owner_all);
+    WriteFile(folder + "/static.ini", static_ini);
+    return folder;
+}
+
 std::vector<pid_t> HostPidsFrom(const std::string& folder) {
     std::vector<pid_t> pids;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {

@@ -92,11 +92,8 @@ protected:
         });
         server.Start();
         // The program folder has a blank in its name, as installs often do.
-        folder = dir.path() + "/Zelvane Game";
-        std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(ZELVANE_TROBELIX, folder + "/trobelix");
-        std::filesystem::permissions(folder + "/trobelix", std::filesystem::perms::owner_all);
-        WriteFile(folder + "/static.ini", "[qzta]\nstart=1\n[hosts]\npay=pay.test:81\n");
+        folder = MakeProgramFolder(dir.path(), ZELVANE_TROBELIX,
+                                   "[qzta]\nstart=1\n[hosts]\npay=pay.test:81\n");
         SetUriOpener([this](const std::string& uri) { opened.push_back(uri); });
     }
 
