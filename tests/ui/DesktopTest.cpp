@@ -62,6 +62,36 @@ bool XHasState(Gtk::Window& window, const char* state) {
     return found;
 }
 
+// Whether the window is off screen and the manager is done with it: no
+// longer in its list of windows, and the keyboard focus somewhere again. On
+// its way there the focus can pass through None, where X throws every key
+// away, the boss key's grab too; a hand is never that quick, a test is.
+bool GoneFromDesktop(Gtk::Window& window) {
+    if (!window.get_window()) return true;
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const Window xid = gdk_x11_window_get_xid(window.get_window()->gobj());
+    return PumpUntil([&] {
+        if (XRect(window)) return false;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool listed = false;
+        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy),
+                               XInternAtom(dpy, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            data) {
+            const auto* windows = reinterpret_cast<const Window*>(data);
+            for (unsigned long i = 0; i < count; ++i) listed = listed || windows[i] == xid;
+            XFree(data);
+        }
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(dpy, &focus, &revert);
+        return !listed && focus != None;
+    });
+}
+
 // A pop-up whose page the test says is there: the placement is what a window
 // manager can break, not the page.
 class ColourPopup : public IWebPopup {
@@ -120,7 +150,10 @@ protected:
         launcher->m_strPayUrl = server.Url("/pay/");
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->game());
-        EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));
+        // Focused too, as after a player's click in the launcher: a click
+        // that lands while the manager is still giving the new window the
+        // focus can be swallowed by mutter's click-to-focus grab.
+        EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value() && game->is_active(); }));
         return *game;
     }
 
@@ -264,13 +297,13 @@ TEST_F(DesktopWindows, ThePayPopupStaysInsideAfterAnEdgeResize) {
 TEST_F(DesktopWindows, TheBossKeyHidesAndShowsTheLauncherAndTheGame) {
     CMainWnd& w = Launch();
     XKey(GDK_KEY_F10);
-    EXPECT_TRUE(PumpUntil([&] { return !XRect(w); }));
+    ASSERT_TRUE(GoneFromDesktop(w));
     XKey(GDK_KEY_F10);
     EXPECT_TRUE(PumpUntil([&] { return XRect(w).has_value(); }));
 
     CVavorGame& game = Open();
     XKey(GDK_KEY_F10);
-    EXPECT_TRUE(PumpUntil([&] { return !XRect(game); }));
+    ASSERT_TRUE(GoneFromDesktop(game));
     EXPECT_FALSE(XRect(w));
     XKey(GDK_KEY_F10);
     EXPECT_TRUE(PumpUntil([&] { return XRect(game).has_value(); }));
@@ -295,7 +328,7 @@ TEST_F(DesktopWindows, TheTrayIconShowsWhatTheBossKeyHid) {
     }
     const int ix = icon->x + icon->width / 2, iy = icon->y + icon->height / 2;
     XKey(GDK_KEY_F10);
-    ASSERT_TRUE(PumpUntil([&] { return !XRect(w); }));
+    ASSERT_TRUE(GoneFromDesktop(w));
     ASSERT_TRUE(XDoubleClick(w, ix, iy));
     EXPECT_TRUE(PumpUntil([&] { return XRect(w).has_value(); })) << "icon at " << *icon;
 
@@ -306,7 +339,7 @@ TEST_F(DesktopWindows, TheTrayIconShowsWhatTheBossKeyHid) {
     XClickAt(f.x + 100, f.y + 20);
     ASSERT_TRUE(XMarker(game));
     XKey(GDK_KEY_F10);
-    ASSERT_TRUE(PumpUntil([&] { return !XRect(game); }));
+    ASSERT_TRUE(GoneFromDesktop(game));
     ASSERT_TRUE(XDoubleClick(w, ix, iy));
     EXPECT_TRUE(PumpUntil([&] { return XRect(game).has_value(); }));
     EXPECT_FALSE(XRect(w));
