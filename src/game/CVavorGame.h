@@ -6,28 +6,28 @@
 #include <optional>
 #include <string>
 
-#include "game/BindAnimation.h"
 #include "game/CacheCleaner.h"
-#include "game/CleanSpinner.h"
 #include "game/CustomerService.h"
 #include "game/GameButtons.h"
 #include "game/GameFrame.h"
+#include "game/GameFrameDrag.h"
 #include "game/GamePopups.h"
-#include "game/GameSizer.h"
+#include "game/GameTitleBar.h"
 #include "game/GameViewArea.h"
-#include "game/GameViewController.h"
-#include "net/PortalEndpoints.h"
+#include "game/GameViewSession.h"
+#include "game/TitleBarAnimations.h"
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"
 #include "seam/Popup.h"
-#include "skin/SkinImage.h"
-#include "skin/SkinText.h"
 
 namespace zelvane {
 
 // The window the player plays in: a borderless frame with a self-drawn 40-pixel
 // title bar, and below it the game page, which the game view host shows in a
-// window of its own that this frame embeds and keeps sized.
+// window of its own that this frame embeds and keeps sized. It coordinates its
+// parts (the title bar's face and animations, the frame's drags, the game
+// page's session, the pop-ups, the cleaner, customer service) and owns the
+// order in which they go.
 class CVavorGame : public Gtk::Window, public IGameWindow {
 public:
     // Without a pop-up factory the window opens no pop-ups.
@@ -54,25 +54,25 @@ public:
     // What tests and the other windows look at.
     const TitleBarLayout& layout() const { return m_layout; }
     const GameButtons& buttons() const { return m_buttons; }
-    std::optional<unsigned long> GameViewId() const { return m_host.ViewId(); }
+    std::optional<unsigned long> GameViewId() const { return m_session.host().ViewId(); }
     // The host's view is in the game area.
-    bool GameViewEmbedded() const { return m_host.Embedded(); }
-    int BindFrame() const { return m_bind.frame(); }
+    bool GameViewEmbedded() const { return m_session.host().Embedded(); }
+    int BindFrame() const { return m_animations.bind().frame(); }
     GamePopups& popups() { return m_popups; }
     bool Cleaning() const { return m_bCleaning; }
-    int SpinnerFrame() const { return m_spinner.frame(); }
+    int SpinnerFrame() const { return m_animations.spinner().frame(); }
     const SkinRect& BindRect() const { return m_layout.bind; }
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
     // The host has heard of the first maximise.
     bool MaxNotified() const { return m_bMaxNotified; }
     // A pop-up the player asked for is on its way.
-    bool ShowsBusyCursor() const { return m_busyCursor; }
+    bool ShowsBusyCursor() const { return m_frame.busy(); }
     const CustomerService& service() const { return m_service; }
     // The boss key has the window hidden, its pages silent.
-    bool BossHidden() const { return m_host.PageHidden(); }
+    bool BossHidden() const { return m_session.host().PageHidden(); }
     // The game page's sound as its host reports it.
-    GamePageAudio GamePageSound() const { return m_host.PageAudio(); }
+    GamePageAudio GamePageSound() const { return m_session.host().PageAudio(); }
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -88,33 +88,18 @@ protected:
 
 private:
     bool OnQueryTooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tip);
-    void LoadImages();
     void Relayout();
     GameButtons::Context ButtonContext() const;
     void Invalidate(const std::vector<SkinRect>& rects);
     void RunAction(GameAction action, GdkEventButton* event);
     void ConfirmExitGame();
-    void SetFrameCursor(FrameHit hit);
-    void StartResize(FrameHit hit, const GdkEventButton& event);
-    void EndResize();
-    bool OnGrabBroken(GdkEventGrabBroken* event);
-    void StartGameView();
-    void ReportLaunch(const GameViewLaunch& launch, bool first);
-    void OnRefreshKey();
-    bool SpinnerStep();
-    void StartBindAnimation();
-    bool BindAnimationStep();
     void Restore();
     // The maximised state changed, by the player or by the window manager.
     void OnMaximizedChanged(bool maximized);
-    void MoveResize(const GameGeometry& g);
     // Takes a size the window is given at once, before the window manager
     // confirms it.
     void TakeSize(int width, int height);
-    // The game page starts in the player's portal session: the host gets the
-    // portal's cookies before it loads the page.
-    void ReadPortalCookies();
-    void SendPortalCookies();
+    void SetPagesHidden(bool hidden);
 
     ILauncher& m_launcher;
     SignInState& m_state;
@@ -129,42 +114,23 @@ private:
     // The pay page goes back to its place once the new size is known.
     bool m_placePayOnSize = false;
 
-    std::unique_ptr<SkinImage> m_pImgBack, m_pImgLogo, m_pImgClose, m_pImgMin, m_pImgMax,
-        m_pImgRestore, m_pImgServer, m_pImgClean, m_pImgCleaning, m_pImgBoss, m_pImgPay,
-        m_pImgSpinner, m_pImgBind, m_pImgService;
-    SkinFont m_font;
-
+    GameTitleBar m_face;
     TitleBarLayout m_layout;
     GameButtons m_buttons;
     bool m_bindShown = false;
     bool m_bCleaning = false;
     bool m_bTracking = false;
     bool m_tooltipShown = false;
-    BindAnimation m_bind;
-    sigc::connection m_bindTimer;
+    TitleBarAnimations m_animations;
 
-    GameSizer m_sizer;
+    GameFrameDrag m_frame;
     GameGeometry m_firstPlace{};
-    FrameHit m_cursorHit = FrameHit::kNone;
-    bool m_cursorSet = false;
-    bool m_busyCursor = false;
-    // A press on the caption that becomes a move once the pointer moves.
-    struct CaptionPress {
-        int button;
-        int x_root, y_root;
-    };
-    std::optional<CaptionPress> m_captionPress;
 
     GameViewArea m_area;
-    GameViewController m_host;
+    GameViewSession m_session;
     // Holds the game view's area under the pop-ups.
     GamePopups m_popups;
     CacheCleaner m_cleaner;
-    CleanSpinner m_spinner;
-    sigc::connection m_spinnerTimer;
-    // The portal's cookies as the host takes them, once they are read.
-    std::optional<std::string> m_portalCookies;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     CustomerService m_service;
     bool m_closed = false;
     PostTarget m_post;

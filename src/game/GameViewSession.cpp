@@ -1,0 +1,87 @@
+#include "game/GameViewSession.h"
+
+#include <gdk/gdkx.h>
+
+#include "net/HttpCookie.h"
+#include "net/PortalEndpoints.h"
+#include "platform/MessageBox.h"
+#include "viewwire/ViewCommands.h"
+
+namespace zelvane {
+
+GameViewSession::GameViewSession(ILauncher& launcher, std::string address)
+    : m_launcher(launcher), m_address(std::move(address)) {
+    m_host.set_on_restart([this](const GameViewLaunch& launch) { ReportLaunch(launch, false); });
+    m_host.set_on_view([this] { SendPortalCookies(); });
+    // The game page starts in the player's portal session: the host gets
+    // the portal's cookies before it loads the page.
+    ReadPortalCookies();
+}
+
+GameViewSession::~GameViewSession() {
+    Close();
+}
+
+void GameViewSession::Start(Gtk::Window& window) {
+    m_window = &window;
+    auto* xwindow = window.get_window() ? window.get_window()->gobj() : nullptr;
+    if (!*m_alive || !xwindow || !GDK_IS_X11_WINDOW(xwindow)) return;
+    // The host reads the window's size from X: X must have it first.
+    window.get_display()->sync();
+    ReportLaunch(m_host.Start(m_launcher.module_dir(), gdk_x11_window_get_xid(xwindow), m_address),
+                 true);
+}
+
+void GameViewSession::Refresh() {
+    // A host that is gone, or never started, cannot reload the page: a new
+    // one shows the game again.
+    if (m_host.NeedsRestart()) {
+        m_host.Retry();
+        return;
+    }
+    m_host.Send(VIEW_CMD_REFRESH, "");
+}
+
+void GameViewSession::Close() {
+    if (!*m_alive) return;
+    *m_alive = false;
+    m_host.Close();
+}
+
+void GameViewSession::ReadPortalCookies() {
+    std::weak_ptr<bool> alive = m_alive;
+    m_launcher.ReadCookies(HostOrigin(m_launcher.hosts().portal) + "/",
+                           [this, alive](std::vector<HttpCookie> cookies) {
+                               auto still = alive.lock();
+                               if (!still || !*still) return;
+                               m_portalCookies =
+                                   FormatCookieLines(cookies, CookieLineFields::kWithSameSite);
+                               SendPortalCookies();
+                           });
+}
+
+void GameViewSession::SendPortalCookies() {
+    // Whichever comes last, the cookies or the host's report, sends them; a
+    // host started again after F9 gets the same ones.
+    if (m_portalCookies && m_host.ViewId()) m_host.SendCookies(*m_portalCookies);
+}
+
+void GameViewSession::ReportLaunch(const GameViewLaunch& launch, bool first) {
+    switch (launch.outcome) {
+        case GameViewLaunch::Outcome::kStarted: break;
+        case GameViewLaunch::Outcome::kHostMissing:
+            // Once per window: the game area says it again for each retry.
+            if (first) {
+                ShowMessageBox(m_window,
+                               {"程序数据破坏", kAppTitle, MbButtons::kOk, MbIcon::kWarning});
+            }
+            break;
+        // The game area shows our page for it; whoever looks into the
+        // program's output also reads the system's reason.
+        case GameViewLaunch::Outcome::kSpawnFailed:
+            g_message("The game view host did not start: %s", launch.error.c_str());
+            break;
+    }
+}
+
+}  // namespace zelvane

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sigc++/connection.h>
+
+#include <functional>
+
+#include "game/BindAnimation.h"
+#include "game/CleanSpinner.h"
+#include "skin/SkinRect.h"
+
+namespace zelvane {
+
+// The title bar's two animations on the main loop's timers: the spinner on the
+// clear-cache button while a pass runs, and the bind button's cycle, which
+// waits for the window to be on screen and ends at a cycle's end once the
+// account is bound.
+class TitleBarAnimations {
+public:
+    struct Hooks {
+        // Where the buttons are now.
+        std::function<SkinRect()> clean_rect;
+        std::function<SkinRect()> bind_rect;
+        std::function<void(const SkinRect&)> invalidate;
+        // A cleaning pass still runs.
+        std::function<bool()> cleaning;
+        std::function<bool()> window_visible;
+        // The bind button is in the title bar.
+        std::function<bool()> bind_shown;
+        // The account is bound: the bind cycle ends at its end.
+        std::function<bool()> bound;
+        // The bind animation ended: the button goes.
+        std::function<void()> bind_ended;
+    };
+
+    explicit TitleBarAnimations(Hooks hooks);
+    ~TitleBarAnimations();
+    TitleBarAnimations(const TitleBarAnimations&) = delete;
+    TitleBarAnimations& operator=(const TitleBarAnimations&) = delete;
+
+    // A pass started: a spinner still finishing the last pass's turn simply
+    // turns on.
+    void Spin();
+    // The bind animation starts one step from now.
+    void StartBindSoon();
+    // Both stop for good.
+    void Stop();
+
+    const CleanSpinner& spinner() const { return m_spinner; }
+    const BindAnimation& bind() const { return m_bind; }
+
+private:
+    bool SpinnerStep();
+    void StartBind();
+    bool BindStep();
+
+    Hooks m_hooks;
+    CleanSpinner m_spinner;
+    sigc::connection m_spinnerTimer;
+    BindAnimation m_bind;
+    sigc::connection m_bindTimer;
+    bool m_stopped = false;
+};
+
+}  // namespace zelvane
