@@ -3,20 +3,12 @@
 #include <gdk/gdk.h>
 #include <gdkmm/display.h>
 #include <gdkmm/general.h>
-#include <gtkmm/icontheme.h>
-#include <gtkmm/menuitem.h>
 
 #include "app/ClientConfig.h"
-#include "bosskey/HotkeyKeys.h"
 #include "platform/FaceDrag.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
 #include "platform/SkinPixbuf.h"
-
-// X11 last: its macros clash with the toolkit's names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XI2.h>
-#include <gdk/gdkx.h>
 
 namespace zelvane {
 namespace {
@@ -24,13 +16,6 @@ namespace {
 CMainWnd* g_pMainWnd = nullptr;
 
 constexpr const char* kWindowText = "VantoroVelmira";
-// The program's name as desktops list it beside its notification icon.
-constexpr const char* kTrayTitle = "Vantoro Velmira";
-// The program's icon where the package installed it in the icon theme: the
-// desktop entry's id.
-constexpr const char* kTrayIconName = "org.zelvane.Zelvane";
-// The notification menu's one command.
-constexpr int kTrayExitCommand = 32772;
 
 }  // namespace
 
@@ -39,7 +24,9 @@ CMainWnd* CMainWnd::Instance() {
 }
 
 CMainWnd::CMainWnd(Options options)
-    : m_options(std::move(options)), m_hotkey([this] { ToggleBossKey(); }) {
+    : m_options(std::move(options)),
+      m_face(m_options.preload),
+      m_bossKey([this] { ToggleBossKey(); }) {
     m_bPortalCreated = m_options.mode == StartMode::kNormal ? 1 : 0;
     m_strModuleDir = m_options.module_dir.empty() ? ModuleDir() : m_options.module_dir;
 
@@ -57,28 +44,13 @@ CMainWnd::CMainWnd(Options options)
     add(m_fixed);
     m_fixed.show();
 
-    std::unique_ptr<SkinImage> icon;
-    LoadImage(148, icon);
-    m_hIcon = SkinPixbuf(icon.get());
+    m_hIcon = SkinPixbuf(m_face.icon());
     if (m_hIcon) set_icon(m_hIcon);
-    if (icon && icon->decoded()) {
-        const Cairo::RefPtr<Cairo::ImageSurface>& pixels = icon->surface();
-        pixels->flush();
-        m_trayPixmaps.push_back(TrayPixmapFromCairo(pixels->get_data(), icon->width(),
-                                                    icon->height(), pixels->get_stride()));
-    }
+    m_nWidth = m_face.width();
+    m_nHeight = m_face.height();
 
-    LoadImage(149, m_pImgBack);
-    LoadImage(138, m_pImgClose);
-    LoadImage(152, m_pImgMin);
-    m_nWidth = m_pImgBack ? m_pImgBack->width() : 0;
-    m_nHeight = m_pImgBack ? m_pImgBack->height() : 0;
-
-    // Clicks on the transparent margins reach the desktop below. The buttons
-    // lie on opaque parts of the face, so the outline never changes.
-    cairo_region_t* shape = m_options.preload ? m_options.preload->TakeShape() : nullptr;
-    if (!shape && m_pImgBack) shape = OpaqueRegion(*m_pImgBack);
-    if (shape) {
+    // Clicks on the transparent margins reach the desktop below.
+    if (cairo_region_t* shape = m_face.TakeShape(m_options.preload)) {
         if (!composited) gtk_widget_shape_combine_region(GTK_WIDGET(gobj()), shape);
         gtk_widget_input_shape_combine_region(GTK_WIDGET(gobj()), shape);
         cairo_region_destroy(shape);
@@ -95,16 +67,15 @@ CMainWnd::CMainWnd(Options options)
 
     // No debug privilege is taken: nothing here needs one on this platform.
 
-    const ConfigFiles files = LocateConfigFiles(m_strModuleDir);
-    m_strIniPath = files.path;
-    // Read once: the configuration and the hosts come from the same reading.
-    ProfileFile ini(files.path, files.packaged);
-    ClientConfig config = ReadClientConfig(ini);
-    m_strUid = std::move(config.uid);
-    m_strSuid = std::move(config.suid);
-    m_nHotkey = config.hotkey;
-    m_strHotkeyName = std::move(config.hotkey_name);
-    m_hosts = ReadPortalHosts(ini);
+    LauncherConfig config =
+        m_options.config ? std::move(*m_options.config) : ReadLauncherConfig(m_strModuleDir);
+    m_options.config.reset();
+    m_strIniPath = std::move(config.ini_path);
+    m_strUid = std::move(config.client.uid);
+    m_strSuid = std::move(config.client.suid);
+    m_nHotkey = config.client.hotkey;
+    m_strHotkeyName = std::move(config.client.hotkey_name);
+    m_hosts = std::move(config.hosts);
 
     // A hidden start has nothing on screen but the icon; a normal start adds it
     // right after the first frame.
@@ -117,25 +88,13 @@ CMainWnd::CMainWnd(Options options)
 }
 
 CMainWnd::~CMainWnd() {
-    if (m_prestartFilter && get_window()) {
-        gdk_window_remove_filter(get_window()->gobj(), &CMainWnd::OnRawEvent, this);
-    }
+    m_firstInput.reset();
     // The game window and the portal dialog go before the launcher they read.
     m_pGameWnd.reset();
     if (m_pPortalDlg) m_fixed.remove(m_pPortalDlg->widget());
     m_pPortalDlg.reset();
-    RemoveTrayIcon();
+    m_tray.reset();
     if (g_pMainWnd == this) g_pMainWnd = nullptr;
-}
-
-bool CMainWnd::LoadImage(int id, std::unique_ptr<SkinImage>& out) {
-    return m_options.preload ? m_options.preload->Load(id, out) : LoadSkinPng(id, out);
-}
-
-std::vector<SkinLayer> CMainWnd::FaceLayers() const {
-    return {SkinLayer::Image(m_pImgBack.get(), {0, 0, m_nWidth, m_nHeight}),
-            SkinLayer::Button({m_rcClose, m_pImgClose.get(), CloseState()}),
-            SkinLayer::Button({m_rcMin, m_pImgMin.get(), MinState()})};
 }
 
 // The whole face is drawn anew, off screen, at the next frame: GTK buffers
@@ -160,10 +119,10 @@ bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             // comes first. The page is what the player waits for, so it starts
             // loading before the icon is made.
             if (m_bPortalCreated == 1 && !m_pPortalDlg) CreatePortalDialog();
-            if (!m_trayItem) AddTrayIcon();
+            if (!m_tray) AddTrayIcon();
         });
     }
-    DrawLayers(cr, FaceLayers());
+    DrawLayers(cr, m_face.Layers());
     // The portal dialog on top.
     return Gtk::Window::on_draw(cr);
 }
@@ -176,8 +135,7 @@ void CMainWnd::SetHandCursor(bool hand) {
 }
 
 bool CMainWnd::on_motion_notify_event(GdkEventMotion* event) {
-    HoverButtons::Move move =
-        m_buttons.OnMove(static_cast<int>(event->x), static_cast<int>(event->y));
+    HoverButtons::Move move = m_face.OnMove(static_cast<int>(event->x), static_cast<int>(event->y));
     if (move.redraw) Compose();
     SetHandCursor(move.hit >= 0);
     return Gtk::Window::on_motion_notify_event(event);
@@ -185,29 +143,23 @@ bool CMainWnd::on_motion_notify_event(GdkEventMotion* event) {
 
 bool CMainWnd::on_button_press_event(GdkEventButton* event) {
     if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
-        // A button acts on the release of a press that went down on it.
-        m_pressedButton = m_buttons.HitTest(static_cast<int>(event->x), static_cast<int>(event->y));
+        m_face.OnPress(static_cast<int>(event->x), static_cast<int>(event->y));
     }
-    if (DragFromFace(*this, *event, m_buttons)) return true;
+    if (DragFromFace(*this, *event, m_face.buttons())) return true;
     return Gtk::Window::on_button_press_event(event);
 }
 
 bool CMainWnd::on_button_release_event(GdkEventButton* event) {
     if (event->button == 1) {
-        const int x = static_cast<int>(event->x);
-        const int y = static_cast<int>(event->y);
-        const int pressed = m_pressedButton;
-        m_pressedButton = -1;
-        if (m_rcClose.Contains(x, y) && pressed == kCloseButton) {
-            m_buttons.set_state(kCloseButton, 0);
+        const LauncherFace::Action action =
+            m_face.OnRelease(static_cast<int>(event->x), static_cast<int>(event->y));
+        if (action != LauncherFace::Action::kNone) {
             Compose();
-            ConfirmExit();
-            return true;
-        }
-        if (m_rcMin.Contains(x, y) && MinState() == 1 && pressed == kMinButton) {
-            m_buttons.set_state(kMinButton, 0);
-            Compose();
-            iconify();
+            if (action == LauncherFace::Action::kClose) {
+                ConfirmExit();
+            } else {
+                iconify();
+            }
             return true;
         }
     }
@@ -257,145 +209,39 @@ void CMainWnd::CreatePortalDialog() {
 }
 
 void CMainWnd::AddTrayIcon() {
-    m_trayMenu = std::make_unique<Gtk::Menu>();
-    auto* exit_item = Gtk::make_managed<Gtk::MenuItem>("退出");
-    exit_item->signal_activate().connect([this] { OnTrayExit(); });
-    m_trayMenu->append(*exit_item);
-    m_trayMenu->show_all();
-
-    // Today's desktops show icons on the session bus; the XEmbed icon comes up
-    // only where none of them takes this one, so a desktop that shows both never
-    // shows two.
-    StatusNotifierItem::Options item;
-    item.id = "zelvane";
-    item.title = kTrayTitle;
-    item.tooltip = kWindowText;
-    if (Gtk::IconTheme::get_default()->has_icon(kTrayIconName)) item.icon_name = kTrayIconName;
-    item.pixmaps = m_trayPixmaps;
-    item.menu = {{kTrayExitCommand, "退出"}};
-    // A single click on such an icon is what the double click is here.
-    item.on_activate = [this] { OnTrayDoubleClick(); };
-    item.on_context_menu = [this](int x, int y) { ShowTrayMenuAt(x, y); };
-    item.on_menu_item = [this](int id) {
-        if (id == kTrayExitCommand) OnTrayExit();
+    LauncherTray::Options tray;
+    tray.icon = m_hIcon;
+    tray.pixmaps = LauncherTray::PixmapsOf(m_face.icon());
+    tray.on_show = [this] { OnTrayDoubleClick(); };
+    tray.on_exit = [this] { OnTrayExit(); };
+    // Only a launcher on screen is raised with the menu.
+    tray.on_menu = [this] {
+        if (get_visible()) present();
     };
-    item.on_hosted = [this](bool hosted) { ShowStatusIcon(!hosted); };
-    m_trayItem = std::make_unique<StatusNotifierItem>(std::move(item));
-}
-
-void CMainWnd::ShowStatusIcon(bool show) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    if (!show) {
-        if (m_tray) m_tray->set_visible(false);
-        m_tray.reset();
-        return;
-    }
-    if (m_tray) return;
-    m_tray = m_hIcon ? Gtk::StatusIcon::create(m_hIcon)
-                     : Gtk::StatusIcon::create("application-x-executable");
-    m_tray->set_tooltip_text(kWindowText);
-    m_tray->set_title(kWindowText);
-    m_tray->signal_button_press_event().connect(sigc::mem_fun(*this, &CMainWnd::OnTrayButton));
-#pragma GCC diagnostic pop
-}
-
-void CMainWnd::RemoveTrayIcon() {
-    m_trayItem.reset();
-    ShowStatusIcon(false);
-    m_trayMenu.reset();
-}
-
-CMainWnd::TrayKind CMainWnd::tray_kind() const {
-    if (m_tray) return TrayKind::kXEmbed;
-    if (m_trayItem && m_trayItem->hosted() == StatusNotifierItem::Hosted::kYes) {
-        return TrayKind::kStatusNotifier;
-    }
-    return TrayKind::kNone;
-}
-
-std::optional<ScreenRect> CMainWnd::TrayIconArea() const {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Glib::RefPtr<Gdk::Screen> screen;
-    Gdk::Rectangle area;
-    Gtk::Orientation orientation;
-    if (!m_tray || !m_tray->is_embedded() || !m_tray->get_geometry(screen, area, orientation)) {
-        return std::nullopt;
-    }
-#pragma GCC diagnostic pop
-    return ScreenRect{area.get_x(), area.get_y(), area.get_width(), area.get_height()};
-}
-
-void CMainWnd::ShowTrayMenuAt(int x, int y) {
-    if (!m_trayMenu) return;
-    if (get_visible()) present();
-    // A menu wants the press that asked for it; a host's request over the bus
-    // brings none, so a right press at that point stands in for it.
-    Glib::RefPtr<Gdk::Window> root = get_screen()->get_root_window();
-    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
-    press->button.window = GDK_WINDOW(g_object_ref(root->gobj()));
-    press->button.button = 3;
-    press->button.time = GDK_CURRENT_TIME;
-    press->button.x = press->button.x_root = x;
-    press->button.y = press->button.y_root = y;
-    gdk_event_set_device(press,
-                         gdk_seat_get_pointer(gdk_display_get_default_seat(get_display()->gobj())));
-    m_trayMenu->popup_at_rect(root, Gdk::Rectangle(x, y, 1, 1), Gdk::GRAVITY_NORTH_WEST,
-                              Gdk::GRAVITY_NORTH_WEST, press);
-    gdk_event_free(press);
+    m_tray = std::make_unique<LauncherTray>(std::move(tray));
 }
 
 bool CMainWnd::OnTrayButton(GdkEventButton* event) {
-    if (event->type == GDK_2BUTTON_PRESS && event->button == 1) {
-        OnTrayDoubleClick();
-        return true;
-    }
-    if (event->type == GDK_BUTTON_PRESS && event->button == 3 && m_trayMenu) {
-        // The menu comes up on its own: a launcher hidden during a game or
-        // after a hidden start stays hidden. Only one on screen is raised.
-        if (get_visible()) present();
-        m_trayMenu->popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
-        return true;
-    }
-    return false;
+    return m_tray && m_tray->OnButton(event);
 }
 
 void CMainWnd::OnTrayDoubleClick() {
     // The icon gives back what the boss key took away: where the key cannot
     // be pressed again (a Wayland session), the icon is the only way back.
-    const bool game_hidden = m_bossHidden == BossHidden::kGame;
-    m_bossHidden = BossHidden::kNone;
-    m_bossMinimised = false;
-    if (game_hidden && m_pGameWnd) {
-        Gtk::Window& game = m_pGameWnd->window();
-        game.deiconify();
-        game.show();
-        game.present();
-        return;
-    }
-    // Shown even while the game window is open.
-    deiconify();
-    show();
-    present();
+    const bool game_hidden = m_bossHide.hidden() == BossHidden::kGame;
+    m_bossHide.Forget();
+    // The launcher is shown even while the game window is open.
+    BossKeyHiding::Bring(game_hidden && m_pGameWnd ? m_pGameWnd->window() : *this);
 }
 
 void CMainWnd::AskForAttention(bool ask) {
-    // The XEmbed icon has no such state: there the blinking button waits in
-    // the game window.
-    if (m_trayItem) m_trayItem->SetNeedsAttention(ask);
+    if (m_tray) m_tray->SetNeedsAttention(ask);
 }
 
 void CMainWnd::ShowGameWindow() {
     if (!m_pGameWnd) return;
-    if (m_bossHidden == BossHidden::kGame) {
-        m_bossHidden = BossHidden::kNone;
-        m_bossMinimised = false;
-    }
-    Gtk::Window& game = m_pGameWnd->window();
-    game.deiconify();
-    game.show();
-    game.present();
+    if (m_bossHide.hidden() == BossHidden::kGame) m_bossHide.Forget();
+    BossKeyHiding::Bring(m_pGameWnd->window());
 }
 
 void CMainWnd::OnTrayExit() {
@@ -406,105 +252,43 @@ void CMainWnd::OnTrayExit() {
 void CMainWnd::CloseLauncher() {
     if (m_closing) return;
     m_closing = true;
-    RemoveTrayIcon();
+    m_firstInput.reset();
+    m_tray.reset();
     if (m_pPortalDlg) {
         m_pPortalDlg->Close();
         m_fixed.remove(m_pPortalDlg->widget());
         m_pPortalDlg.reset();
     }
-    m_pImgBack.reset();
-    m_pImgClose.reset();
-    m_pImgMin.reset();
-    m_hotkey.Unregister();
-    m_portalKey.reset();
-    m_portalKeyReady = false;
+    m_face.Reset();
+    m_bossKey.Release();
     hide();
     if (m_options.on_closed) m_options.on_closed();
 }
 
 bool CMainWnd::BossKeyCanReturn() const {
-    return !X11Hotkey::OnlyWhileFocused() || m_portalKeyReady || tray_kind() != TrayKind::kNone;
+    return !X11Hotkey::OnlyWhileFocused() || m_bossKey.portal_ready() ||
+           tray_kind() != TrayKind::kNone;
 }
 
 void CMainWnd::ToggleBossKey() {
     Gtk::Window& target = m_pGameWnd ? m_pGameWnd->window() : *this;
-    const BossHidden which = &target == this ? BossHidden::kLauncher : BossHidden::kGame;
-    const auto gdk_window = target.get_window();
-    const bool minimised_by_key = m_bossMinimised && m_bossHidden == which && gdk_window &&
-                                  (gdk_window->get_state() & Gdk::WINDOW_STATE_ICONIFIED);
-    if (target.get_visible() && !minimised_by_key) {
-        m_bossHidden = which;
-        m_bossMinimised = !BossKeyCanReturn();
-        if (m_bossMinimised) {
-            // Nothing could bring a hidden window back: minimised, it is out
-            // of sight and still in the desktop's own list of windows.
-            target.iconify();
-            return;
-        }
-        // Out of sight, out of hearing; the window undoes it when shown.
-        if (which == BossHidden::kGame) {
-            m_pGameWnd->SetBossHidden();
-        } else if (m_pPortalDlg) {
-            m_pPortalDlg->SetHidden(true);
-        }
-        target.hide();
-    } else {
-        m_bossHidden = BossHidden::kNone;
-        m_bossMinimised = false;
-        target.deiconify();
-        target.show();
-        target.present();
-    }
+    const bool game = m_pGameWnd != nullptr;
+    m_bossHide.Toggle(target, game ? BossHidden::kGame : BossHidden::kLauncher, BossKeyCanReturn(),
+                      [&] {
+                          if (game) {
+                              m_pGameWnd->SetBossHidden();
+                          } else if (m_pPortalDlg) {
+                              m_pPortalDlg->SetHidden(true);
+                          }
+                      });
 }
-
-namespace {
-
-// The key as the desktop portal names it ("CTRL+F10").
-std::string PortalTrigger(const PackedHotkey& key) {
-    const std::optional<uint32_t> keysym = VirtualKeyToKeysym(key.vk);
-    const char* name = keysym ? XKeysymToString(*keysym) : nullptr;
-    if (!name) return {};
-    return PortalShortcut::Trigger((key.flags & kHotkeyControl) != 0, (key.flags & kHotkeyAlt) != 0,
-                                   (key.flags & kHotkeyShift) != 0, name);
-}
-
-}  // namespace
 
 void CMainWnd::RegisterBossKey(int packed) {
-    const PackedHotkey key = UnpackHotkey(packed);
-    if (!m_portalKeyReady) m_hotkey.Register(HotkeyFlagsToModifiers(key.flags), key.vk);
-    if (!X11Hotkey::OnlyWhileFocused()) return;
-    const std::string trigger = PortalTrigger(key);
-    if (m_portalKey) {
-        m_portalKey->Rebind(trigger);
-        return;
-    }
-    PortalShortcut::Options options;
-    options.trigger = trigger;
-    options.on_activated = [this] { ToggleBossKey(); };
-    options.on_ready = [this](bool ok) {
-        m_portalKeyReady = ok;
-        if (ok) {
-            m_hotkey.Unregister();
-        } else if (!m_hotkey.registered() && m_nHotkey != -1) {
-            const PackedHotkey current = UnpackHotkey(m_nHotkey);
-            m_hotkey.Register(HotkeyFlagsToModifiers(current.flags), current.vk);
-        }
-    };
-    m_portalKey = std::make_unique<PortalShortcut>(std::move(options));
+    m_bossKey.Register(packed);
 }
 
 bool CMainWnd::ReplaceBossKey(int packed) {
-    m_hotkey.Unregister();
-    const PackedHotkey key = UnpackHotkey(packed);
-    if (m_portalKeyReady && m_portalKey) {
-        // The desktop holds the key: it is asked for the new one.
-        m_portalKey->Rebind(PortalTrigger(key));
-        return true;
-    }
-    const bool grabbed = m_hotkey.Register(HotkeyFlagsToModifiers(key.flags), key.vk);
-    if (m_portalKey) m_portalKey->Rebind(PortalTrigger(key));
-    return grabbed;
+    return m_bossKey.Replace(packed);
 }
 
 void CMainWnd::ClearWebData(std::function<void()> done) {
@@ -526,11 +310,8 @@ void CMainWnd::OpenGame(GameInfo game) {
         // A game runs already, hidden by the boss key while the launcher came
         // back from the notification icon: picking a server means playing on,
         // so that game comes back as it was.
-        m_bossHidden = BossHidden::kNone;
-        m_bossMinimised = false;
-        m_pGameWnd->window().deiconify();
-        m_pGameWnd->window().show();
-        m_pGameWnd->window().present();
+        m_bossHide.Forget();
+        BossKeyHiding::Bring(m_pGameWnd->window());
         hide();
         return;
     }
@@ -551,10 +332,7 @@ void CMainWnd::PostCloseGame() {
 }
 
 void CMainWnd::OnCloseGame() {
-    if (m_bossHidden == BossHidden::kGame) {
-        m_bossHidden = BossHidden::kNone;
-        m_bossMinimised = false;
-    }
+    if (m_bossHide.hidden() == BossHidden::kGame) m_bossHide.Forget();
     if (m_pGameWnd) {
         m_pGameWnd->Close();
         m_pGameWnd.reset();
@@ -580,40 +358,12 @@ void CMainWnd::PortalPageShown() {
     // launcher nobody uses costs no host. Signing in and picking a server
     // take the player longer than the host takes to come up.
     if (m_pGameWnd || !m_options.peers.prestart_game_view || !get_window()) return;
-    m_prestartArmed = true;
-    if (!m_prestartFilter) {
-        // Below the toolkit: the web view keeps the pointer's and the keys'
-        // events to itself, and they all reach this window first.
-        GdkWindow* window = get_window()->gobj();
-        if (GDK_IS_X11_WINDOW(window)) {
-            int event = 0, error = 0;
-            if (!XQueryExtension(GDK_WINDOW_XDISPLAY(window), "XInputExtension", &m_inputOpcode,
-                                 &event, &error)) {
-                m_inputOpcode = -1;
-            }
-        }
-        gdk_window_add_filter(window, &CMainWnd::OnRawEvent, this);
-        m_prestartFilter = true;
-    }
-}
-
-GdkFilterReturn CMainWnd::OnRawEvent(GdkXEvent* xevent, GdkEvent*, gpointer self) {
-    auto* wnd = static_cast<CMainWnd*>(self);
-    const XEvent* x = static_cast<XEvent*>(xevent);
-    bool input = x->type == MotionNotify || x->type == ButtonPress || x->type == KeyPress;
-    if (x->type == GenericEvent && x->xcookie.extension == wnd->m_inputOpcode) {
-        const int what = x->xcookie.evtype;
-        input = what == XI_Motion || what == XI_ButtonPress || what == XI_KeyPress;
-    }
-    if (wnd->m_prestartArmed && input) {
-        wnd->m_prestartArmed = false;
-        // After this event has been handled: the page answers the player
-        // first.
-        wnd->m_post.Post([wnd] {
-            if (!wnd->m_closing && !wnd->m_pGameWnd) wnd->m_options.peers.prestart_game_view(*wnd);
+    if (!m_firstInput) {
+        m_firstInput = std::make_unique<FirstInputWatch>(get_window(), [this] {
+            if (!m_closing && !m_pGameWnd) m_options.peers.prestart_game_view(*this);
         });
     }
-    return GDK_FILTER_CONTINUE;
+    m_firstInput->Arm();
 }
 
 std::unique_ptr<IServiceChat> CMainWnd::MakeServiceChat(ServiceChatOptions options) {

@@ -1,16 +1,19 @@
 #pragma once
 
 #include <gtkmm/fixed.h>
-#include <gtkmm/menu.h>
-#include <gtkmm/statusicon.h>
 #include <gtkmm/window.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/BossKeyGrab.h"
+#include "app/BossKeyHiding.h"
+#include "app/ClientConfig.h"
 #include "app/CommandLine.h"
-#include "bosskey/X11Hotkey.h"
+#include "app/FirstInputWatch.h"
+#include "app/LauncherFace.h"
+#include "app/LauncherTray.h"
 #include "net/PortalEndpoints.h"
 #include "platform/Screen.h"
 #include "platform/UiPost.h"
@@ -18,8 +21,6 @@
 #include "skin/HoverButtons.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinPreload.h"
-#include "tray/PortalShortcut.h"
-#include "tray/StatusNotifierItem.h"
 
 namespace zelvane {
 
@@ -38,6 +39,9 @@ public:
         std::function<void()> on_closed;
         // The face's pictures, when start-up decoded them ahead of time.
         SkinPreload* preload = nullptr;
+        // What static.ini says, as the application read it; read from
+        // module_dir when not handed in.
+        std::optional<LauncherConfig> config;
     };
 
     explicit CMainWnd(Options options);
@@ -59,7 +63,7 @@ public:
     void ReadCookies(const std::string& url, CookiesReady done) override;
     std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatOptions options) override;
     void PortalPageShown() override;
-    bool GameHiddenByBossKey() const override { return m_bossHidden == BossHidden::kGame; }
+    bool GameHiddenByBossKey() const override { return boss_hidden() == BossHidden::kGame; }
     void AskForAttention(bool ask) override;
     void ShowGameWindow() override;
 
@@ -68,8 +72,8 @@ public:
     // The boss key's action: the game window if there is one, else the launcher.
     void ToggleBossKey();
     // Which window the boss key has hidden, for the notification icon to show.
-    enum class BossHidden { kNone, kLauncher, kGame };
-    BossHidden boss_hidden() const { return m_bossHidden; }
+    using BossHidden = BossKeyHiding::Hidden;
+    BossHidden boss_hidden() const { return m_bossHide.hidden(); }
     // WM_CLOSE: tears the launcher down in order and ends the program.
     void CloseLauncher();
 
@@ -82,17 +86,19 @@ public:
 
     // Which notification icon the desktop shows: the one on the session bus
     // where a watcher took it, else the XEmbed one; none while that is open.
-    enum class TrayKind { kNone, kStatusNotifier, kXEmbed };
-    TrayKind tray_kind() const;
+    using TrayKind = LauncherTray::Kind;
+    TrayKind tray_kind() const { return m_tray ? m_tray->kind() : TrayKind::kNone; }
     // Where the XEmbed icon sits on the screen; nothing while it is not docked.
-    std::optional<ScreenRect> TrayIconArea() const;
+    std::optional<ScreenRect> TrayIconArea() const {
+        return m_tray ? m_tray->IconArea() : std::nullopt;
+    }
 
-    int CloseState() const { return m_buttons.state(kCloseButton); }
-    int MinState() const { return m_buttons.state(kMinButton); }
-    bool BossKeyRegistered() const { return m_hotkey.registered() || m_portalKeyReady; }
-    bool TrayMenuShown() const { return m_trayMenu && m_trayMenu->get_visible(); }
+    int CloseState() const { return m_face.state(LauncherFace::kCloseButton); }
+    int MinState() const { return m_face.state(LauncherFace::kMinButton); }
+    bool BossKeyRegistered() const { return m_bossKey.registered(); }
+    bool TrayMenuShown() const { return m_tray && m_tray->MenuShown(); }
     // Whether the notification icon asks for the player's attention.
-    bool TrayNeedsAttention() const { return m_trayItem && m_trayItem->needs_attention(); }
+    bool TrayNeedsAttention() const { return m_tray && m_tray->needs_attention(); }
 
     // What tests and start-up look at.
     IPortalDialog* portal() const { return m_pPortalDlg.get(); }
@@ -110,16 +116,11 @@ protected:
     void on_hide() override;
 
 private:
-    static constexpr int kCloseButton = 0;
-    static constexpr int kMinButton = 1;
-
     std::string m_strModuleDir;
     // 0 after a hidden start until the first show makes the portal dialog.
     int m_bPortalCreated = 1;
     int m_nWidth = 0;
     int m_nHeight = 0;
-    SkinRect m_rcClose{1122, 204, 1142, 224};
-    SkinRect m_rcMin{1082, 205, 1108, 220};
     SkinRect m_rcPortal{409, 230, 1109, 660};
     std::unique_ptr<IPortalDialog> m_pPortalDlg;
     std::string m_strIniPath;
@@ -128,52 +129,27 @@ private:
     std::unique_ptr<IGameWindow> m_pGameWnd;
 
     void Compose();
-    std::vector<SkinLayer> FaceLayers() const;
-    bool LoadImage(int id, std::unique_ptr<SkinImage>& out);
     void CreatePortalDialog();
     void AddTrayIcon();
-    void RemoveTrayIcon();
-    void ShowStatusIcon(bool show);
-    void ShowTrayMenuAt(int x, int y);
     void OnCloseGame();
     void OnPassImText();
     void SetHandCursor(bool hand);
 
     Options m_options;
-    std::unique_ptr<SkinImage> m_pImgBack;
-    std::unique_ptr<SkinImage> m_pImgClose;
-    std::unique_ptr<SkinImage> m_pImgMin;
+    LauncherFace m_face;
     Glib::RefPtr<Gdk::Pixbuf> m_hIcon;
-    // The same icon as the session bus carries it.
-    std::vector<TrayPixmap> m_trayPixmaps;
-    HoverButtons m_buttons{{m_rcClose, m_rcMin}};
-    // The button the last left press went down on, or -1.
-    int m_pressedButton = -1;
     bool m_firstFrameDrawn = false;
-    // The portal's page is up and the player has not touched the launcher
-    // since: their first move gets a game view host going.
-    bool m_prestartArmed = false;
-    bool m_prestartFilter = false;
-    int m_inputOpcode = -1;  // the X input extension's, whose events the toolkit takes
-    static GdkFilterReturn OnRawEvent(GdkXEvent* xevent, GdkEvent* event, gpointer self);
+    // While the portal's page is up, the player's first move gets a game
+    // view host going.
+    std::unique_ptr<FirstInputWatch> m_firstInput;
     bool m_handCursor = false;
     bool m_closing = false;
     // Holds the portal dialog over the face.
     Gtk::Fixed m_fixed;
-    std::unique_ptr<StatusNotifierItem> m_trayItem;
-    // The XEmbed icon, made only where no watcher holds the item.
-    Glib::RefPtr<Gtk::StatusIcon> m_tray;
-    std::unique_ptr<Gtk::Menu> m_trayMenu;
-    X11Hotkey m_hotkey;
-    // Where the display gives the key grab only the keys pressed in our own
-    // windows (XWayland), the desktop's portal is asked for the boss key too;
-    // once it has it, the grab is let go, so one press is never taken twice.
-    std::unique_ptr<PortalShortcut> m_portalKey;
-    bool m_portalKeyReady = false;
+    std::unique_ptr<LauncherTray> m_tray;
+    BossKeyGrab m_bossKey;
     void RegisterBossKey(int packed);
-    BossHidden m_bossHidden = BossHidden::kNone;
-    // The boss key minimised that window rather than hiding it.
-    bool m_bossMinimised = false;
+    BossKeyHiding m_bossHide;
     // Whether something can bring back a window the boss key hides.
     bool BossKeyCanReturn() const;
     PostTarget m_post;

@@ -42,6 +42,7 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
     options.mode = mode;
     options.on_closed = [] { gtk_main_quit(); };
     options.preload = preload;
+    options.config = ReadLauncherConfig(ModuleDir());
     options.peers.make_game = [](ILauncher& launcher,
                                  const GameInfo& game) -> std::unique_ptr<IGameWindow> {
         // The pop-ups come from the web module, as the portal dialog does.

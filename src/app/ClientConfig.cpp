@@ -85,6 +85,15 @@ ConfigFiles LocateConfigFiles(const std::string& module_dir) {
     return LocateConfigFiles(module_dir, writable, home);
 }
 
+LauncherConfig ReadLauncherConfig(const std::string& module_dir) {
+    const ConfigFiles files = LocateConfigFiles(module_dir);
+    // Read once: the configuration and the hosts come from the same reading.
+    ProfileFile ini(files.path, files.packaged);
+    LauncherConfig config{files.path, ReadClientConfig(ini), {}};
+    config.hosts = ReadPortalHosts(ini);
+    return config;
+}
+
 std::string ModuleDir() {
     std::vector<char> buf(PATH_MAX);
     for (;;) {

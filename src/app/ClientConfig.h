@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/ProfileFile.h"
+#include "net/PortalEndpoints.h"
 
 namespace zelvane {
 
@@ -56,6 +57,15 @@ ConfigFiles LocateConfigFiles(const std::string& module_dir, bool module_writabl
 // The same for this process: the executable's folder takes the writes when
 // ModuleDirTakesWrites says so.
 ConfigFiles LocateConfigFiles(const std::string& module_dir);
+
+// All the launcher starts with, from one reading of static.ini in the
+// program's folder (or the player's own, LocateConfigFiles).
+struct LauncherConfig {
+    std::string ini_path;
+    ClientConfig client;
+    PortalHosts hosts;
+};
+LauncherConfig ReadLauncherConfig(const std::string& module_dir);
 
 // Whether static.ini may be written in the folder `dir`: this user may create
 // files there, and no other user but root may replace them, so the folder is

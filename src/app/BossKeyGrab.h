@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "bosskey/X11Hotkey.h"
+#include "tray/PortalShortcut.h"
+
+namespace zelvane {
+
+// The boss key as the desktop lets the client have it: a grab on the X root
+// window, and where the display gives that grab only the keys pressed in our
+// own windows (XWayland), the desktop portal's global shortcut as well. Once
+// the portal holds the key the grab is let go, so one press is never taken
+// twice; a portal that refuses leaves the grab in place.
+class BossKeyGrab {
+public:
+    explicit BossKeyGrab(std::function<void()> on_press);
+    ~BossKeyGrab();
+    BossKeyGrab(const BossKeyGrab&) = delete;
+    BossKeyGrab& operator=(const BossKeyGrab&) = delete;
+
+    // Takes the key, packed as static.ini keeps it.
+    void Register(int packed);
+    // Lets the old key go and takes the new one; false when it cannot be
+    // grabbed (no boss key is active then).
+    bool Replace(int packed);
+    // Lets the key go for good.
+    void Release();
+    bool registered() const { return m_hotkey.registered() || m_portalReady; }
+    // The desktop's portal holds the key.
+    bool portal_ready() const { return m_portalReady; }
+
+private:
+    std::function<void()> m_onPress;
+    X11Hotkey m_hotkey;
+    std::unique_ptr<PortalShortcut> m_portal;
+    bool m_portalReady = false;
+    // The key in use, for the grab to fall back on.
+    int m_packed = -1;
+};
+
+}  // namespace zelvane

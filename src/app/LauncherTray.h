@@ -1,0 +1,63 @@
+#pragma once
+
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/statusicon.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/Screen.h"
+#include "skin/SkinImage.h"
+#include "tray/StatusNotifierItem.h"
+
+namespace zelvane {
+
+// The launcher's notification icon: the item on the session bus where a
+// watcher takes it, else the XEmbed icon, never both; its double click (a
+// single click on the bus) and its menu with its one command, "退出".
+class LauncherTray {
+public:
+    enum class Kind { kNone, kStatusNotifier, kXEmbed };
+    struct Options {
+        Glib::RefPtr<Gdk::Pixbuf> icon;
+        // The same icon as the session bus carries it.
+        std::vector<TrayPixmap> pixmaps;
+        // The icon's double click: bring back what is out of sight.
+        std::function<void()> on_show;
+        // "退出" in the menu.
+        std::function<void()> on_exit;
+        // The menu is about to come up.
+        std::function<void()> on_menu;
+    };
+
+    explicit LauncherTray(Options options);
+    // The icon as the session bus carries it.
+    static std::vector<TrayPixmap> PixmapsOf(const SkinImage* icon);
+    ~LauncherTray();
+    LauncherTray(const LauncherTray&) = delete;
+    LauncherTray& operator=(const LauncherTray&) = delete;
+
+    // A button press on the XEmbed icon: the double click and the menu.
+    bool OnButton(GdkEventButton* event);
+    void SetNeedsAttention(bool ask);
+    bool needs_attention() const { return m_item && m_item->needs_attention(); }
+    Kind kind() const;
+    // Where the XEmbed icon sits on the screen; nothing while it is not docked.
+    std::optional<ScreenRect> IconArea() const;
+    bool MenuShown() const { return m_menu && m_menu->get_visible(); }
+
+private:
+    void ShowStatusIcon(bool show);
+    void ShowMenuAt(int x, int y);
+
+    Options m_options;
+    std::unique_ptr<Gtk::Menu> m_menu;
+    std::unique_ptr<StatusNotifierItem> m_item;
+    // Made only where no watcher holds the item.
+    Glib::RefPtr<Gtk::StatusIcon> m_icon;
+};
+
+}  // namespace zelvane
