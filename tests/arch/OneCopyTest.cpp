@@ -55,11 +55,17 @@ bool StrongDefinition(char type) {
     return std::string_view("TDBRtdbr").find(type) != std::string_view::npos;
 }
 
+// What the linker puts in every executable and library.
+const std::set<std::string> kLinkerSymbols = {"_IO_stdin_used", "_edata",    "_end",
+                                              "__bss_start",    "_init",     "_fini",
+                                              "__data_start",   "data_start"};
+
 // The core's own global definitions: the layers it carries.
 std::set<std::string> CoreSymbols() {
     std::set<std::string> names;
     for (const Symbol& symbol : Symbols("-D --defined-only", kBin + "/libzelvane-core.so")) {
-        if (std::string_view("TDBR").find(symbol.type) != std::string_view::npos) {
+        if (std::string_view("TDBR").find(symbol.type) != std::string_view::npos &&
+            !kLinkerSymbols.contains(symbol.name)) {
             names.insert(symbol.name);
         }
     }
@@ -99,14 +105,20 @@ TEST(OneCopy, NoProgramOrModuleHoldsACopyOfTheCore) {
 }
 
 TEST(OneCopy, TheProgramExportsNothingOfItsOwn) {
-    // The module's entry needs nothing from the executable. What the linker
-    // puts in every executable, and the copies of other libraries' data it
-    // holds (named with their library's version), are not the program's own.
+    // The module's entry needs nothing from the executable. The linker's
+    // symbols, the copies of other libraries' data it holds
+    // (named with their library's version), the sanitizers' runtime data, and
+    // inline code and data that the core defines too (exported so that the
+    // process keeps one of them) are not the program's own.
     const std::set<std::string> linker = {"_IO_stdin_used", "_edata", "_end",         "__bss_start",
                                           "_init",          "_fini",  "__data_start", "data_start"};
     std::vector<std::string> exported;
     for (const Symbol& symbol : Symbols("-D --defined-only", kBin + "/zelvane")) {
-        if (symbol.name.find('@') != std::string::npos || linker.contains(symbol.name)) continue;
+        if (!StrongDefinition(symbol.type) || symbol.name.find('@') != std::string::npos ||
+            kLinkerSymbols.contains(symbol.name) || symbol.name.starts_with("__asan_") ||
+            symbol.name.starts_with("__ubsan_")) {
+            continue;
+        }
         exported.push_back(symbol.name);
     }
     EXPECT_TRUE(exported.empty()) << "zelvane exports " << exported.size() << " symbols, the first "
