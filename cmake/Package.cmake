@@ -6,7 +6,11 @@ set(ZELVANE_APP_ID org.zelvane.Zelvane)
 set(ZELVANE_PROGRAM_DIR lib/zelvane)
 
 install(TARGETS zelvane trobelix RUNTIME DESTINATION ${ZELVANE_PROGRAM_DIR})
-install(TARGETS zelvane-web LIBRARY DESTINATION ${ZELVANE_PROGRAM_DIR})
+install(TARGETS zelvane-web zelvane_core LIBRARY DESTINATION ${ZELVANE_PROGRAM_DIR})
+# The layers the client and the web module share are libzelvane-core.so, beside
+# them: each finds it in its own folder, wherever the package is unpacked. The
+# build folder's copies find it by the build's own path.
+set_target_properties(zelvane trobelix zelvane-web PROPERTIES INSTALL_RPATH "$ORIGIN")
 if(TARGET ostrelsvc)
   install(TARGETS ostrelsvc LIBRARY DESTINATION ${ZELVANE_PROGRAM_DIR})
 endif()
@@ -74,8 +78,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The faces the skin's font names are mapped onto (assets/fonts): the texts
 # are drawn without them too, in whatever fontconfig falls back to.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-arphic-uming, fonts-wqy-zenhei, fonts-dejavu-core")
-# The web module and the plug-in are loaded by path, never found by the
-# dynamic linker: nothing outside the package depends on them.
+# The web module and the plug-in are loaded by path, and the core is found
+# beside the programs: nothing outside the package depends on them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

@@ -26,3 +26,14 @@ function(zelvane_folder_target target folder)
     target_include_directories(${target} PUBLIC ${_root})
   endif()
 endfunction()
+
+# zelvane_core_folder(<folder>): a folder of the shared core library. Its code,
+# compiled once in zelvane_<folder>_objs, goes into libzelvane-core.so only
+# (src/CMakeLists.txt); zelvane_<folder> is what the rest of the tree links:
+# the folder's include root and usage requirements, and the core. So the
+# executable, the web module, the tools and the tests all reach the one copy
+# of the folder's code and state, and no link can take a second one.
+function(zelvane_core_folder folder)
+  add_library(zelvane_${folder} INTERFACE)
+  target_link_libraries(zelvane_${folder} INTERFACE zelvane_${folder}_objs zelvane_core)
+endfunction()

@@ -10,7 +10,7 @@ runs=${RUNS:-15}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The client writes static.ini beside itself; keep the build folder clean.
-cp "$bin/zelvane" "$bin/libzelvane-web.so" "$bin/trobelix" "$work/"
+cp "$bin/zelvane" "$bin/libzelvane-core.so" "$bin/libzelvane-web.so" "$bin/trobelix" "$work/"
 export ZELVANE_BENCH_RESULTS=$out/results.tsv
 : >"$ZELVANE_BENCH_RESULTS"
 

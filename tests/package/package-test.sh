@@ -31,7 +31,7 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 program=$root/usr/lib/zelvane
 for f in zelvane trobelix; do [ -x "$program/$f" ] || fail "$f is not in /usr/lib/zelvane"; done
-for f in libzelvane-web.so Ostrelsvc.so static.ini; do [ -f "$program/$f" ] || fail "$f is not in /usr/lib/zelvane"; done
+for f in libzelvane-core.so libzelvane-web.so Ostrelsvc.so static.ini; do [ -f "$program/$f" ] || fail "$f is not in /usr/lib/zelvane"; done
 # A release trusts no local stand-in: the local portal's hosts belong to the
 # build folder, never to the package.
 if grep -Eq '127\.0\.0\.1|localhost|18470' "$program/static.ini"; then
