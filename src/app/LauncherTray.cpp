@@ -114,8 +114,8 @@ void LauncherTray::ShowMenuAt(int x, int y) {
     press->button.time = GDK_CURRENT_TIME;
     press->button.x = press->button.x_root = x;
     press->button.y = press->button.y_root = y;
-    gdk_event_set_device(press,
-                         gdk_seat_get_pointer(gdk_display_get_default_seat(root->get_display()->gobj())));
+    gdk_event_set_device(
+        press, gdk_seat_get_pointer(gdk_display_get_default_seat(root->get_display()->gobj())));
     m_menu->popup_at_rect(root, Gdk::Rectangle(x, y, 1, 1), Gdk::GRAVITY_NORTH_WEST,
                           Gdk::GRAVITY_NORTH_WEST, press);
     gdk_event_free(press);

@@ -292,7 +292,7 @@ void CVavorGame::Restore() {
         // the place to go is asked for right after the state.
         unfullscreen();
         unmaximize();
-        m_frame.MoveResize(g);
+        m_frame.AskRestoreTo(g);
         return;
     }
     m_frame.MoveResize(g);
@@ -330,6 +330,7 @@ bool CVavorGame::on_window_state_event(GdkEventWindowState* event) {
     // record and the pop-ups follow.
     if (m_wm && !m_closed && IsMaximized() != was) {
         if (was && m_frame.Dragging()) m_frame.EndResize();
+        if (was) m_frame.OnRestored();
         m_placePayOnSize = true;
         OnMaximizedChanged(!was);
     }

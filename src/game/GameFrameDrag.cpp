@@ -67,6 +67,18 @@ void GameFrameDrag::MoveResize(const GameGeometry& g) {
     if (auto w = m_window.get_window()) w->move_resize(g.x, g.y, g.width, g.height);
 }
 
+void GameFrameDrag::AskRestoreTo(const GameGeometry& g) {
+    MoveResize(g);
+    // mutter, busy, can carry out the place before the state and then
+    // restore its own record over it.
+    m_restorePlace = g;
+}
+
+void GameFrameDrag::OnRestored() {
+    if (m_restorePlace) MoveResize(*m_restorePlace);
+    m_restorePlace.reset();
+}
+
 bool GameFrameDrag::OnMotion(const GdkEventMotion& event) {
     if (m_sizer.Dragging()) {
         MoveResize(m_sizer.EdgeDragTo(event.x_root, event.y_root));

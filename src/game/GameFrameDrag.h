@@ -30,6 +30,10 @@ public:
     // Where the window is; `first` while it is not mapped yet, since a
     // window manager places a window only once it is mapped.
     GameGeometry Place(const GameGeometry& first) const;
+    // A restore the window manager carries out puts the window at `g`: asked
+    // for with the state, and again once the state has changed.
+    void AskRestoreTo(const GameGeometry& g);
+    void OnRestored();
     // Puts the window there at once, the toolkit's record included.
     void MoveResize(const GameGeometry& g);
 
@@ -62,6 +66,7 @@ private:
         int x_root, y_root;
     };
     std::optional<CaptionPress> m_captionPress;
+    std::optional<GameGeometry> m_restorePlace;
     sigc::connection m_grabBroken;
 };
 

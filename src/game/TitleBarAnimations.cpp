@@ -61,8 +61,8 @@ void TitleBarAnimations::StartBind() {
     }
     m_bind.Start();
     BindStep();
-    m_bindTimer = Glib::signal_timeout().connect([this] { return BindStep(); },
-                                                 BindAnimation::kStepMs);
+    m_bindTimer =
+        Glib::signal_timeout().connect([this] { return BindStep(); }, BindAnimation::kStepMs);
 }
 
 bool TitleBarAnimations::BindStep() {

@@ -333,11 +333,16 @@ TEST_F(DesktopWindows, TheTrayIconShowsWhatTheBossKeyHid) {
     EXPECT_TRUE(PumpUntil([&] { return XRect(w).has_value(); })) << "icon at " << *icon;
 
     CVavorGame& game = Open();
-    // A click elsewhere first, as a hand does: two double clicks on the icon
-    // in a row would make the toolkit count a triple click.
+    // Two clicks elsewhere first, apart, as a hand does: the toolkit counts a
+    // press as the third of a triple click when the click before last went
+    // to the same window less than two double-click times ago, and a fast
+    // machine gets from the first double click on the icon to the second
+    // within that.
     const ScreenRect f = *XRect(game);
-    XClickAt(f.x + 100, f.y + 20);
-    ASSERT_TRUE(XMarker(game));
+    for (int x : {100, 300}) {
+        XClickAt(f.x + x, f.y + 20);
+        ASSERT_TRUE(XMarker(game));
+    }
     XKey(GDK_KEY_F10);
     ASSERT_TRUE(GoneFromDesktop(game));
     ASSERT_TRUE(XDoubleClick(w, ix, iy));
