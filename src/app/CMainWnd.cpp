@@ -11,6 +11,7 @@
 #include "platform/FaceDrag.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
+#include "platform/SkinAccessible.h"
 #include "platform/SkinPixbuf.h"
 
 // X11 last: its macros clash with the toolkit's names.
@@ -91,6 +92,11 @@ CMainWnd::CMainWnd(Options options)
 
     g_pMainWnd = this;
     set_title(kWindowText);
+    // The face's buttons for screen readers, each with its click's action.
+    AttachSkinAccessible(
+        *this, kTrayTitle,
+        {{SkinName("最小化"), [this] { return m_rcMin; }, [this] { iconify(); }},
+         {SkinName("关闭"), [this] { return m_rcClose; }, [this] { ConfirmExit(); }}});
     Compose();
 
     // No debug privilege is taken: nothing here needs one on this platform.

@@ -12,6 +12,7 @@
 #include "platform/FaceDrag.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
+#include "platform/SkinAccessible.h"
 #include "platform/SkinPixbuf.h"
 #include "viewwire/ViewCommands.h"
 
@@ -91,6 +92,27 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
     m_nHeight = g.height;
     m_bindShown = m_state.m_bPromoFlag == 0 && m_pImgBind;
     Relayout();
+    // The title bar's buttons for screen readers, each with its click's action.
+    auto act = [this](GameAction a) { return [this, a] { RunAction(a, nullptr); }; };
+    AttachSkinAccessible(
+        *this, kWindowText + (m_game.server_name.empty() ? "" : "--" + m_game.server_name),
+        {{SkinName("充值"), [this] { return m_layout.pay; }, act(GameAction::kPay)},
+         {SkinName("选服"), [this] { return m_layout.server; }, act(GameAction::kConfirmExit)},
+         {SkinName("清除缓存"), [this] { return m_layout.clean; }, act(GameAction::kCleanCache)},
+         {SkinName("老板键"), [this] { return m_layout.boss; }, act(GameAction::kBossKey)},
+         {SkinName("绑定账号领礼包"),
+          [this] {
+              return ButtonContext().bind_active && m_bind.frame() >= 0 ? m_layout.bind
+                                                                        : SkinRect{};
+          },
+          act(GameAction::kBind)},
+         {SkinName("客服"),
+          [this] { return m_service.DataPresent() ? m_layout.service : SkinRect{}; },
+          act(GameAction::kService)},
+         {SkinName("最小化"), [this] { return m_layout.min; }, act(GameAction::kMinimize)},
+         {[this] { return std::string(IsMaximized() ? "还原" : "最大化"); },
+          [this] { return m_layout.max; }, act(GameAction::kToggleMaximize)},
+         {SkinName("关闭"), [this] { return m_layout.close; }, act(GameAction::kConfirmExit)}});
 
     m_popups.layer().set_base(m_area);
     // From the click until the page the player asked for shows, the pointer
