@@ -63,8 +63,8 @@ void Print(AtspiAccessible* a, int depth) {
         showing = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
         g_object_unref(states);
     }
-    std::printf("%d\t%s\t%s\t%d,%d,%d,%d\t%s\t%s\n", depth, role.c_str(), name.c_str(), x, y, w,
-                h, actions.c_str(), showing ? "showing" : "-");
+    std::printf("%d\t%s\t%s\t%d,%d,%d,%d\t%s\t%s\n", depth, role.c_str(), name.c_str(), x, y, w, h,
+                actions.c_str(), showing ? "showing" : "-");
 }
 
 void Walk(AtspiAccessible* a, int depth) {

@@ -40,8 +40,8 @@ struct Node {
 };
 
 std::ostream& operator<<(std::ostream& out, const Node& n) {
-    return out << n.depth << ' ' << n.role << " \"" << n.name << "\" " << n.box << ' '
-               << n.actions << (n.showing ? " showing" : "");
+    return out << n.depth << ' ' << n.role << " \"" << n.name << "\" " << n.box << ' ' << n.actions
+               << (n.showing ? " showing" : "");
 }
 
 // Runs the reader with `args` while this program's main loop answers it.
@@ -53,8 +53,7 @@ std::optional<std::string> Probe(std::vector<std::string> args) {
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
     GError* error = nullptr;
-    GSubprocess* probe =
-        g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error);
+    GSubprocess* probe = g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error);
     if (!probe) {
         ADD_FAILURE() << error->message;
         g_error_free(error);
@@ -100,8 +99,7 @@ std::vector<Node> Tree() {
         n.depth = std::stoi(f[0]);
         n.role = f[1];
         n.name = f[2];
-        std::sscanf(f[3].c_str(), "%d,%d,%d,%d", &n.box.x, &n.box.y, &n.box.width,
-                    &n.box.height);
+        std::sscanf(f[3].c_str(), "%d,%d,%d,%d", &n.box.x, &n.box.y, &n.box.width, &n.box.height);
         n.actions = f[4];
         n.showing = f[5] == "showing";
         nodes.push_back(n);
@@ -275,9 +273,9 @@ TEST_F(Accessible, GameTitleBarButtonsFollowTheWindowAndAct) {
     const struct {
         const char* name;
         SkinRect drawn;
-    } buttons[] = {{"充值", l.pay},         {"选服", l.server}, {"清除缓存", l.clean},
-                   {"老板键", l.boss},      {"最小化", l.min},  {"最大化", l.max},
-                   {"关闭", l.close},       {"绑定账号领礼包", l.bind}};
+    } buttons[] = {{"充值", l.pay},    {"选服", l.server},        {"清除缓存", l.clean},
+                   {"老板键", l.boss}, {"最小化", l.min},         {"最大化", l.max},
+                   {"关闭", l.close},  {"绑定账号领礼包", l.bind}};
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.name);
         auto node = Button(children, b.name);
@@ -303,6 +301,25 @@ TEST_F(Accessible, GameTitleBarButtonsFollowTheWindowAndAct) {
     })) << ::testing::PrintToString(tree);
     ASSERT_TRUE(Press("还原"));
     EXPECT_TRUE(PumpUntil([&] { return !game.IsMaximized(); }));
+}
+
+TEST_F(Accessible, ServiceButtonIsThereWhileTheServiceIsActiveAndActsAsAClick) {
+    CVavorGame& game = OpenGame();
+    ASSERT_TRUE(PumpUntil([&] { return game.get_mapped(); }));
+    EXPECT_FALSE(Button(Tree(), "客服"));
+    MessageBoxScript boxes(MbResult::kOk);
+    launcher->PassImText("d0|d1|d2|d3|d4|d5|d6|");
+    ASSERT_TRUE(PumpUntil([&] { return game.service().DataPresent(); }));
+    std::vector<Node> tree;
+    EXPECT_TRUE(PumpUntil([&] {
+        tree = Tree();
+        auto service = Button(tree, "客服");
+        return service && service->box == OnScreen(game, game.layout().service);
+    })) << ::testing::PrintToString(tree);
+    // With no plug-in beside the program, the click says so, as the mouse's does.
+    ASSERT_TRUE(Press("客服"));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.asked().size() == 1; }));
+    EXPECT_EQ(boxes.asked()[0].text, "DLL函数寻找失败！");
 }
 
 TEST_F(Accessible, ChatStripReadsItsStatusAndItsCloseButtonCloses) {
