@@ -123,6 +123,7 @@ CMainWnd::CMainWnd(Options options)
 }
 
 CMainWnd::~CMainWnd() {
+    DetachSkinAccessible(*this);
     if (m_prestartFilter && get_window()) {
         gdk_window_remove_filter(get_window()->gobj(), &CMainWnd::OnRawEvent, this);
     }

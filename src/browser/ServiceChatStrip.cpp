@@ -37,6 +37,10 @@ ServiceChatStrip::ServiceChatStrip(int width, Events events)
                            }}});
 }
 
+ServiceChatStrip::~ServiceChatStrip() {
+    DetachSkinAccessible(*this);
+}
+
 void ServiceChatStrip::SetStatus(std::string status) {
     m_strStatus = std::move(status);
     queue_draw();

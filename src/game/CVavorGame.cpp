@@ -159,6 +159,7 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
 }
 
 CVavorGame::~CVavorGame() {
+    DetachSkinAccessible(*this);
     Close();
     if (g_pGameWnd == this) g_pGameWnd = nullptr;
 }

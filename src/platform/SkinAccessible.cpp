@@ -147,10 +147,28 @@ void FreeTable(gpointer data) {
     delete table;
 }
 
-void OnDestroy(GtkWidget* widget, gpointer data) {
-    g_signal_handlers_disconnect_by_data(widget, data);
+void Detach(GtkWidget* widget) {
+    SkinTable* table = TableOf(widget);
+    if (!table) return;
+    g_signal_handlers_disconnect_by_data(widget, table);
+    // The tools learn that the items went, while the widget is still whole.
+    AtkObject* host = HostOf(*table);
+    const int base = BaseChildren(host);
+    for (auto e = table->entries.rbegin(); e != table->entries.rend(); ++e) {
+        if (!e->shown) continue;
+        e->shown = false;
+        int index = base;
+        for (auto before = table->entries.begin(); &*before != &*e; ++before) {
+            index += before->shown ? 1 : 0;
+        }
+        g_signal_emit_by_name(host, "children-changed::remove", index, ATK_OBJECT(e->object));
+    }
     // The items' actions reach into the widget's owner, which is going.
     g_object_set_qdata(G_OBJECT(widget), TableQuark(), nullptr);
+}
+
+void OnDestroy(GtkWidget* widget, gpointer) {
+    Detach(widget);
 }
 
 }  // namespace
@@ -236,9 +254,8 @@ static gboolean zelvane_skin_item_do_action(AtkAction* action, gint i) {
     // The click may open a modal dialog: it runs once the tool has its
     // answer, as a toolkit button's does.
     if (!item->pending_click) {
-        item->pending_click =
-            g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, zelvane_skin_item_run_click,
-                            g_object_ref(item), g_object_unref);
+        item->pending_click = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, zelvane_skin_item_run_click,
+                                              g_object_ref(item), g_object_unref);
     }
     return TRUE;
 }
@@ -249,8 +266,8 @@ static void zelvane_skin_item_action_init(AtkActionIface* iface) {
     iface->do_action = zelvane_skin_item_do_action;
 }
 
-static void zelvane_skin_item_get_extents(AtkComponent* component, gint* x, gint* y,
-                                          gint* width, gint* height, AtkCoordType coords) {
+static void zelvane_skin_item_get_extents(AtkComponent* component, gint* x, gint* y, gint* width,
+                                          gint* height, AtkCoordType coords) {
     *x = *y = *width = *height = 0;
     SkinEntry* e = EntryOf(reinterpret_cast<ZelvaneSkinItem*>(component));
     if (!e) return;
@@ -355,9 +372,8 @@ void AttachSkinAccessible(Gtk::Widget& widget, const std::string& name,
     // With no table it is the toolkit's own, so the class's other widgets
     // are served as before.
     GtkWidgetClass* klass = GTK_WIDGET_GET_CLASS(w);
-    gtk_widget_class_set_accessible_type(klass, window
-                                                    ? zelvane_skin_window_accessible_get_type()
-                                                    : zelvane_skin_area_accessible_get_type());
+    gtk_widget_class_set_accessible_type(klass, window ? zelvane_skin_window_accessible_get_type()
+                                                       : zelvane_skin_area_accessible_get_type());
     if (!window) gtk_widget_class_set_accessible_role(klass, ATK_ROLE_DRAWING_AREA);
 
     AtkObject* host = gtk_widget_get_accessible(w);
@@ -373,7 +389,8 @@ void AttachSkinAccessible(Gtk::Widget& widget, const std::string& name,
     table->entries.reserve(items.size());
     for (SkinAccessibleItem& item : items) {
         SkinEntry e;
-        e.object = static_cast<ZelvaneSkinItem*>(g_object_new(zelvane_skin_item_get_type(), nullptr));
+        e.object =
+            static_cast<ZelvaneSkinItem*>(g_object_new(zelvane_skin_item_get_type(), nullptr));
         e.object->table = table;
         e.object->index = static_cast<int>(table->entries.size());
         AtkObject* object = ATK_OBJECT(e.object);
@@ -390,6 +407,10 @@ void AttachSkinAccessible(Gtk::Widget& widget, const std::string& name,
         e.name = e.item.name ? e.item.name() : std::string();
         e.shown = !e.item.rect().empty();
     }
+}
+
+void DetachSkinAccessible(Gtk::Widget& widget) {
+    Detach(widget.gobj());
 }
 
 }  // namespace zelvane

@@ -38,4 +38,10 @@ inline std::function<std::string()> SkinName(std::string name) {
 void AttachSkinAccessible(Gtk::Widget& widget, const std::string& name,
                           std::vector<SkinAccessibleItem> items);
 
+// Takes the items out of the tree again. The widget's owner calls it first
+// thing in its destructor: the items read the owner's members, which go
+// before the widget does, and removing a widget from its parent can make an
+// assistive tool ask in between.
+void DetachSkinAccessible(Gtk::Widget& widget);
+
 }  // namespace zelvane

@@ -325,11 +325,12 @@ TEST_F(Accessible, ServiceButtonIsThereWhileTheServiceIsActiveAndActsAsAClick) {
 TEST_F(Accessible, ChatStripReadsItsStatusAndItsCloseButtonCloses) {
     Gtk::Window window;
     int closes = 0;
-    ServiceChatStrip strip(400, {.close = [&] { ++closes; }, .drag = {}});
-    window.add(strip);
-    strip.SetStatus("客服小美为您服务");
+    auto strip = std::make_unique<ServiceChatStrip>(
+        400, ServiceChatStrip::Events{.close = [&] { ++closes; }, .drag = {}});
+    window.add(*strip);
+    strip->SetStatus("客服小美为您服务");
     window.show_all();
-    ASSERT_TRUE(PumpUntil([&] { return strip.get_mapped(); }));
+    ASSERT_TRUE(PumpUntil([&] { return strip->get_mapped(); }));
 
     std::vector<Node> tree = Tree();
     auto status = Find(tree, "label", "客服小美为您服务");
@@ -337,17 +338,25 @@ TEST_F(Accessible, ChatStripReadsItsStatusAndItsCloseButtonCloses) {
     EXPECT_TRUE(status->showing);
     auto close = Button(tree, "关闭");
     ASSERT_TRUE(close);
-    EXPECT_EQ(close->box, OnScreen(window, strip.close_rect()));
+    EXPECT_EQ(close->box, OnScreen(window, strip->close_rect()));
 
     ASSERT_TRUE(Press("关闭"));
     EXPECT_TRUE(PumpUntil([&] { return closes == 1; }));
 
     // A new status is read as it is drawn.
-    strip.SetStatus("客服已离开");
+    strip->SetStatus("客服已离开");
     EXPECT_TRUE(PumpUntil([&] {
         tree = Tree();
         return Find(tree, "label", "客服已离开") && !Find(tree, "label", "客服小美为您服务");
     })) << ::testing::PrintToString(tree);
+
+    // Gone with the strip, while the window the reader walks stays.
+    strip.reset();
+    tree = Tree();
+    EXPECT_TRUE(Find(tree, "frame", ""));
+    EXPECT_FALSE(Button(tree, "关闭")) << ::testing::PrintToString(tree);
+    EXPECT_FALSE(Find(tree, "label", "客服已离开"));
+    EXPECT_EQ(closes, 1);
 }
 
 }  // namespace
