@@ -20,6 +20,9 @@ packages=(
   clang libclang-rt-14-dev
   # a private session bus for the notification-icon tests (dbus-run-session)
   dbus-daemon
+  # the accessibility tests: the desktop's accessibility bus (bus launcher and
+  # registry), gdbus to wait for it, and the screen readers' library
+  at-spi2-core libglib2.0-bin libatspi2.0-dev
   # the desktops the window tests run under: GNOME's manager, Openbox with a
   # panel that has a notification area
   mutter openbox tint2

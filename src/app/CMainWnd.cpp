@@ -8,20 +8,17 @@
 #include "platform/FaceDrag.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
+#include "platform/SkinAccessible.h"
 #include "platform/SkinPixbuf.h"
 
 namespace zelvane {
 namespace {
 
-CMainWnd* g_pMainWnd = nullptr;
-
 constexpr const char* kWindowText = "VantoroVelmira";
+// The program's name as desktops and screen readers give it.
+constexpr const char* kAccessibleName = "Vantoro Velmira";
 
 }  // namespace
-
-CMainWnd* CMainWnd::Instance() {
-    return g_pMainWnd;
-}
 
 CMainWnd::CMainWnd(Options options)
     : m_options(std::move(options)),
@@ -61,8 +58,14 @@ CMainWnd::CMainWnd(Options options)
     resize(std::max(m_nWidth, 1), std::max(m_nHeight, 1));
     move(screen.x + (screen.width - m_nWidth) / 2, screen.y + (screen.height - m_nHeight) / 2);
 
-    g_pMainWnd = this;
     set_title(kWindowText);
+    // The face's buttons for screen readers, each with its click's action.
+    AttachSkinAccessible(
+        *this, kAccessibleName,
+        {{SkinName("最小化"), [this] { return m_face.buttons().rect(LauncherFace::kMinButton); },
+          [this] { iconify(); }},
+         {SkinName("关闭"), [this] { return m_face.buttons().rect(LauncherFace::kCloseButton); },
+          [this] { ConfirmExit(); }}});
     Compose();
 
     // No debug privilege is taken: nothing here needs one on this platform.
@@ -88,13 +91,13 @@ CMainWnd::CMainWnd(Options options)
 }
 
 CMainWnd::~CMainWnd() {
+    DetachSkinAccessible(*this);
     m_firstInput.reset();
     // The game window and the portal dialog go before the launcher they read.
     m_pGameWnd.reset();
     if (m_pPortalDlg) m_fixed.remove(m_pPortalDlg->widget());
     m_pPortalDlg.reset();
     m_tray.reset();
-    if (g_pMainWnd == this) g_pMainWnd = nullptr;
 }
 
 // The whole face is drawn anew, off screen, at the next frame: GTK buffers

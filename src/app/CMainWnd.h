@@ -47,9 +47,6 @@ public:
     explicit CMainWnd(Options options);
     ~CMainWnd() override;
 
-    // The process-wide launcher, or null when there is none.
-    static CMainWnd* Instance();
-
     // ILauncher
     SignInState& state() override { return *this; }
     const PortalHosts& hosts() const override { return m_hosts; }

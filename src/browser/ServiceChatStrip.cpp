@@ -1,6 +1,9 @@
 #include "browser/ServiceChatStrip.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "platform/SkinAccessible.h"
 
 namespace zelvane {
 namespace {
@@ -21,6 +24,21 @@ ServiceChatStrip::ServiceChatStrip(int width, Events events)
     set_size_request(m_nWidth, kHeight);
     add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
                Gdk::LEAVE_NOTIFY_MASK);
+    // For screen readers: the status line as text and the close button.
+    AttachSkinAccessible(*this, {},
+                         {{[this] { return m_strStatus; },
+                           [this] {
+                               return SkinRect{35, 0, std::max(35, m_rcClose.left - 4), kHeight};
+                           },
+                           {}},
+                          {SkinName("关闭"), [this] { return m_rcClose; },
+                           [this] {
+                               if (m_events.close) m_events.close();
+                           }}});
+}
+
+ServiceChatStrip::~ServiceChatStrip() {
+    DetachSkinAccessible(*this);
 }
 
 void ServiceChatStrip::SetStatus(std::string status) {

@@ -27,6 +27,7 @@ public:
     };
 
     ServiceChatStrip(int width, Events events);
+    ~ServiceChatStrip() override;
 
     void SetStatus(std::string status);
     const std::string& status() const { return m_strStatus; }

@@ -3,15 +3,13 @@
 #include <gtkmm/tooltip.h>
 
 #include "bosskey/CBosskey.h"
+#include "game/TitleBarAccessible.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
-#include "platform/SkinPixbuf.h"
 #include "viewwire/ViewCommands.h"
 
 namespace zelvane {
 namespace {
-
-CVavorGame* g_pGameWnd = nullptr;
 
 GameGeometry ToGeometry(const ScreenRect& r) {
     return {r.x, r.y, r.width, r.height};
@@ -19,19 +17,12 @@ GameGeometry ToGeometry(const ScreenRect& r) {
 
 }  // namespace
 
-CVavorGame* CVavorGame::Instance() {
-    return g_pGameWnd;
-}
-
 CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popups)
     : m_launcher(launcher),
       m_state(launcher.state()),
       m_game(std::move(game)),
-      m_animations({.clean_rect = [this] { return m_layout.clean; },
-                    .bind_rect = [this] { return m_layout.bind; },
-                    .invalidate = [this](const SkinRect& r) { Invalidate({r}); },
-                    .cleaning = [this] { return m_bCleaning; },
-                    .window_visible = [this] { return get_visible(); },
+      m_animations(*this, m_layout,
+                   {.cleaning = [this] { return m_bCleaning; },
                     .bind_shown = [this] { return m_bindShown && !m_closed; },
                     .bound = [this] { return m_state.m_bPromoFlag == 1; },
                     .bind_ended =
@@ -61,15 +52,24 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
     m_wm = m_frame.ManagerMaximizes();
     add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
                Gdk::LEAVE_NOTIFY_MASK);
-    std::unique_ptr<SkinImage> icon;
-    LoadSkinPng(148, icon);
-    if (auto pixbuf = SkinPixbuf(icon.get())) set_icon(pixbuf);
+    if (auto icon = m_face.Icon()) set_icon(icon);
     const ScreenRect screen = PrimaryMonitor();
     const GameGeometry g = InitialGameGeometry(screen.width, screen.height);
     m_nWidth = g.width;
     m_nHeight = g.height;
     m_bindShown = m_state.m_bPromoFlag == 0 && m_face.HasBindPicture();
     Relayout();
+    // The title bar's buttons for screen readers, each with its click's action.
+    AttachSkinAccessible(
+        *this,
+        GameTitleBar::kWindowText + (m_game.server_name.empty() ? "" : "--" + m_game.server_name),
+        TitleBarAccessibleItems(
+            {.layout = [this]() -> const TitleBarLayout& { return m_layout; },
+             .bind_offered =
+                 [this] { return ButtonContext().bind_active && m_animations.bind().frame() >= 0; },
+             .service_present = [this] { return m_service.DataPresent(); },
+             .maximized = [this] { return IsMaximized(); },
+             .run = [this](GameAction action) { RunAction(action, nullptr); }}));
 
     m_popups.layer().set_base(m_area);
     // From the click until the page the player asked for shows, the pointer
@@ -83,7 +83,6 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
     m_firstPlace = {screen.x + g.x, screen.y + g.y, g.width, g.height};
     m_frame.MoveResize(m_firstPlace);
 
-    g_pGameWnd = this;
     set_has_tooltip(true);
     signal_query_tooltip().connect(sigc::mem_fun(*this, &CVavorGame::OnQueryTooltip));
     m_session.host().set_on_report(
@@ -100,8 +99,8 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
 }
 
 CVavorGame::~CVavorGame() {
+    DetachSkinAccessible(*this);
     Close();
-    if (g_pGameWnd == this) g_pGameWnd = nullptr;
 }
 
 void CVavorGame::Relayout() {
@@ -395,7 +394,6 @@ void CVavorGame::Close() {
     m_session.Close();
     m_face.Reset();
     hide();
-    if (g_pGameWnd == this) g_pGameWnd = nullptr;
 }
 
 }  // namespace zelvane

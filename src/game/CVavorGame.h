@@ -34,9 +34,6 @@ public:
     CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popups = {});
     ~CVavorGame() override;
 
-    // The process-wide game window, or null.
-    static CVavorGame* Instance();
-
     // IGameWindow
     Gtk::Window& window() override { return *this; }
     void Maximize() override;

@@ -1,6 +1,7 @@
 #include "game/GameTitleBar.h"
 
 #include "game/CleanSpinner.h"
+#include "platform/SkinPixbuf.h"
 
 namespace zelvane {
 namespace {
@@ -24,6 +25,12 @@ GameTitleBar::GameTitleBar() : m_font{std::string(kFamilySong), 13, false, false
     LoadSkinPng(158, m_spinner);
     LoadSkinPng(142, m_bind);
     LoadSkinPng(160, m_service);
+}
+
+Glib::RefPtr<Gdk::Pixbuf> GameTitleBar::Icon() const {
+    std::unique_ptr<SkinImage> icon;
+    LoadSkinPng(148, icon);
+    return SkinPixbuf(icon.get());
 }
 
 void GameTitleBar::Reset() {

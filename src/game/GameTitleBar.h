@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cairomm/context.h>
+#include <gdkmm/pixbuf.h>
 
 #include <memory>
 #include <string>
@@ -44,6 +45,8 @@ public:
     void Paint(const Cairo::RefPtr<Cairo::Context>& cr, const Frame& frame) const;
     // Whether there is a bind picture to animate at all.
     bool HasBindPicture() const { return static_cast<bool>(m_bind); }
+    // The program's icon for the window; null without its picture.
+    Glib::RefPtr<Gdk::Pixbuf> Icon() const;
     // Lets the pictures go with the window.
     void Reset();
 

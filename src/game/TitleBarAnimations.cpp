@@ -10,7 +10,13 @@ constexpr int kBindVisibleCheckMs = 50;
 
 }  // namespace
 
-TitleBarAnimations::TitleBarAnimations(Hooks hooks) : m_hooks(std::move(hooks)) {}
+TitleBarAnimations::TitleBarAnimations(Gtk::Widget& window, const TitleBarLayout& layout,
+                                       Hooks hooks)
+    : m_window(window), m_layout(layout), m_hooks(std::move(hooks)) {}
+
+void TitleBarAnimations::Invalidate(const SkinRect& r) {
+    if (!r.empty()) m_window.queue_draw_area(r.left, r.top, r.width(), r.height());
+}
 
 TitleBarAnimations::~TitleBarAnimations() {
     Stop();
@@ -31,10 +37,10 @@ void TitleBarAnimations::Spin() {
 
 bool TitleBarAnimations::SpinnerStep() {
     if (m_spinner.Step(m_hooks.cleaning())) {
-        m_hooks.invalidate(CleanSpinner::Place(m_hooks.clean_rect()));
+        Invalidate(CleanSpinner::Place(m_layout.clean));
         return true;
     }
-    m_hooks.invalidate(m_hooks.clean_rect());
+    Invalidate(m_layout.clean);
     return false;
 }
 
@@ -49,7 +55,7 @@ void TitleBarAnimations::StartBindSoon() {
 
 void TitleBarAnimations::StartBind() {
     if (m_stopped || !m_hooks.bind_shown()) return;
-    if (!m_hooks.window_visible()) {
+    if (!m_window.get_visible()) {
         // Waits for the window to be shown without holding anything up.
         m_bindTimer = Glib::signal_timeout().connect(
             [this] {
@@ -71,7 +77,7 @@ bool TitleBarAnimations::BindStep() {
         m_hooks.bind_ended();
         return false;
     }
-    m_hooks.invalidate(m_hooks.bind_rect());
+    Invalidate(m_layout.bind);
     return true;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
 #include <functional>
 
 #include "game/BindAnimation.h"
 #include "game/CleanSpinner.h"
+#include "game/GameFrame.h"
 #include "skin/SkinRect.h"
 
 namespace zelvane {
@@ -17,13 +19,8 @@ namespace zelvane {
 class TitleBarAnimations {
 public:
     struct Hooks {
-        // Where the buttons are now.
-        std::function<SkinRect()> clean_rect;
-        std::function<SkinRect()> bind_rect;
-        std::function<void(const SkinRect&)> invalidate;
         // A cleaning pass still runs.
         std::function<bool()> cleaning;
-        std::function<bool()> window_visible;
         // The bind button is in the title bar.
         std::function<bool()> bind_shown;
         // The account is bound: the bind cycle ends at its end.
@@ -32,7 +29,8 @@ public:
         std::function<void()> bind_ended;
     };
 
-    explicit TitleBarAnimations(Hooks hooks);
+    // Draws on `window`, whose buttons are where `layout` says.
+    TitleBarAnimations(Gtk::Widget& window, const TitleBarLayout& layout, Hooks hooks);
     ~TitleBarAnimations();
     TitleBarAnimations(const TitleBarAnimations&) = delete;
     TitleBarAnimations& operator=(const TitleBarAnimations&) = delete;
@@ -52,7 +50,10 @@ private:
     bool SpinnerStep();
     void StartBind();
     bool BindStep();
+    void Invalidate(const SkinRect& r);
 
+    Gtk::Widget& m_window;
+    const TitleBarLayout& m_layout;
     Hooks m_hooks;
     CleanSpinner m_spinner;
     sigc::connection m_spinnerTimer;

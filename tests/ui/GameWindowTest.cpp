@@ -171,7 +171,6 @@ TEST_F(GameWindow, SizedAndPlacedFromThePrimaryScreen) {
     EXPECT_TRUE(PumpUntil([&] { return XRect(game) == want; })) << XRect(game);
     EXPECT_EQ(game.get_title(), "VantoroVelmira");
     EXPECT_FALSE(launcher->get_visible());
-    EXPECT_EQ(CVavorGame::Instance(), &game);
 }
 
 TEST_F(GameWindow, ShowsTheGamePageInsideItsFrameAndReloadsOnF9) {

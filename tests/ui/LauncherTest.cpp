@@ -162,7 +162,6 @@ TEST_F(Launcher, StartsWithTheFieldsAndConfigurationItShares) {
     EXPECT_EQ(w->m_bPageLoading, 1);
     EXPECT_EQ(w->m_bMaximizeGame, 1);
     EXPECT_EQ(w->m_bPromoFlag, 1);
-    EXPECT_EQ(CMainWnd::Instance(), w.get());
     EXPECT_TRUE(w->BossKeyRegistered());
     // The portal exists from the start in a normal start, placed on the face and
     // hidden until its page has loaded.
