@@ -8,7 +8,9 @@ namespace zelvane {
 std::vector<SkinAccessibleItem> TitleBarAccessibleItems(TitleBarAccess access) {
     auto a = std::make_shared<TitleBarAccess>(std::move(access));
     auto act = [a](GameAction action) { return [a, action] { a->run(action); }; };
-    auto at = [a](SkinRect TitleBarLayout::*rect) { return [a, rect] { return a->layout().*rect; }; };
+    auto at = [a](SkinRect TitleBarLayout::*rect) {
+        return [a, rect] { return a->layout().*rect; };
+    };
     return {
         {SkinName("充值"), at(&TitleBarLayout::pay), act(GameAction::kPay)},
         {SkinName("选服"), at(&TitleBarLayout::server), act(GameAction::kConfirmExit)},
