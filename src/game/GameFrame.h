@@ -35,9 +35,12 @@ struct TitleBarLayout {
     SkinRect close, min, max, server, clean, boss, pay, bind, service, caption;
 };
 
-// Lays the buttons out from the right edge. The bind and service buttons come
-// from `bind_shown` / `service_shown`; the caption's right edge sits five pixels
-// left of the leftmost element.
+// Lays the buttons out from the right edge; the caption's right edge sits five
+// pixels left of the leftmost element. The bind button comes with
+// `bind_shown`. The game window passes `service_shown` false: customer service
+// places its own button over this layout, since that button keeps its place
+// when the bind button goes; `service_shown` gives the place it would have
+// beside a bind button laid out at the same time.
 TitleBarLayout LayoutTitleBar(int width, const TitleBarImageSizes& sizes, bool bind_shown,
                               bool service_shown);
 

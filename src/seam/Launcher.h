@@ -113,26 +113,20 @@ public:
     // The cookies the launcher's web engine would send to `url`, as they are
     // now: the player's portal session. `done` runs on the UI thread, at once
     // or later, with nothing when there is no web engine.
-    virtual void ReadCookies(const std::string& url, CookiesReady done) {
-        (void)url;
-        done({});
-    }
+    virtual void ReadCookies(const std::string& url, CookiesReady done) = 0;
     // WM_SERVICE_SHOW's new chat window, hidden until `options` says otherwise.
     // Null while no chat window is built in.
-    virtual std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatOptions options) {
-        (void)options;
-        return nullptr;
-    }
+    virtual std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatOptions options) = 0;
     // The portal's page is on screen: the player is about to sign in and pick
     // a server.
-    virtual void PortalPageShown() {}
+    virtual void PortalPageShown() = 0;
     // Whether the boss key has the game window out of sight now.
-    virtual bool GameHiddenByBossKey() const { return false; }
+    virtual bool GameHiddenByBossKey() const = 0;
     // The notification icon asks for the player's attention, or no longer.
-    virtual void AskForAttention(bool ask) { (void)ask; }
+    virtual void AskForAttention(bool ask) = 0;
     // Brings the game window back on screen and to the front, whatever took it
     // away (the boss key included).
-    virtual void ShowGameWindow() {}
+    virtual void ShowGameWindow() = 0;
 };
 
 // What the launcher asks of the game window it owns.
@@ -148,7 +142,7 @@ public:
     // The boss key hides the window: its pages go silent and see themselves
     // hidden until the window is shown again, however it comes back.
     // Minimising is no hiding: players minimise to listen.
-    virtual void SetBossHidden() {}
+    virtual void SetBossHidden() = 0;
 };
 
 // The portal dialog's size on the launcher's face.

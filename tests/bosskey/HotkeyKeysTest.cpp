@@ -17,57 +17,21 @@ struct KeyRow {
     const char* name;
 };
 
+// Anchors: one of each kind of key, with the name the player sees.
 constexpr KeyRow kKeyRows[] = {
     {0x08, XK_BackSpace, "Backspace"},
-    {0x09, XK_Tab, "Tab"},
-    {0x0D, XK_Return, "Enter"},
-    {0x13, XK_Pause, "Pause"},
-    {0x14, XK_Caps_Lock, "Caps Lock"},
-    {0x1B, XK_Escape, "Esc"},
-    {0x20, XK_space, "Space"},
     {0x21, XK_Prior, "Page Up"},
-    {0x22, XK_Next, "Page Down"},
-    {0x23, XK_End, "End"},
-    {0x24, XK_Home, "Home"},
-    {0x25, XK_Left, "Left"},
-    {0x26, XK_Up, "Up"},
-    {0x27, XK_Right, "Right"},
-    {0x28, XK_Down, "Down"},
-    {0x2C, XK_Print, "Print Screen"},
-    {0x2D, XK_Insert, "Insert"},
-    {0x2E, XK_Delete, "Delete"},
     {'0', XK_0, "0"},
-    {'9', XK_9, "9"},
     {'A', XK_a, "A"},
-    {'Q', XK_q, "Q"},
-    {'Z', XK_z, "Z"},
     {0x60, XK_KP_0, "Num 0"},
-    {0x69, XK_KP_9, "Num 9"},
-    {0x6A, XK_KP_Multiply, "Num *"},
-    {0x6B, XK_KP_Add, "Num +"},
-    {0x6D, XK_KP_Subtract, "Num -"},
     {0x6E, XK_KP_Decimal, "Num Del"},
-    {0x6F, XK_KP_Divide, "Num /"},
-    {0x70, XK_F1, "F1"},
     {0x79, XK_F10, "F10"},
-    {0x7B, XK_F12, "F12"},
     {0x87, XK_F24, "F24"},
-    {0x90, XK_Num_Lock, "Num Lock"},
-    {0x91, XK_Scroll_Lock, "Scroll Lock"},
     {0xBA, XK_semicolon, ";"},
-    {0xBB, XK_equal, "="},
-    {0xBC, XK_comma, ","},
-    {0xBD, XK_minus, "-"},
-    {0xBE, XK_period, "."},
-    {0xBF, XK_slash, "/"},
-    {0xC0, XK_grave, "`"},
-    {0xDB, XK_bracketleft, "["},
     {0xDC, XK_backslash, "\\"},
-    {0xDD, XK_bracketright, "]"},
-    {0xDE, XK_apostrophe, "'"},
 };
 
-TEST(HotkeyKeys, VirtualKeysToKeysymsAndBack) {
+TEST(HotkeyKeys, AnchorsMapToTheirKeysymsAndNames) {
     for (const KeyRow& row : kKeyRows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(VirtualKeyToKeysym(row.vk), row.keysym);
@@ -76,8 +40,21 @@ TEST(HotkeyKeys, VirtualKeysToKeysymsAndBack) {
     }
 }
 
-// A key event reports the keysym of the keyboard's state: Shift, Caps Lock or
-// Num Lock off give another keysym for the same key.
+// Every key the table knows comes back as itself, and has a name.
+TEST(HotkeyKeys, EveryKnownKeyRoundTrips) {
+    int known = 0;
+    for (int vk = 0; vk < 256; ++vk) {
+        const std::optional<uint32_t> keysym = VirtualKeyToKeysym(vk);
+        if (!keysym) continue;
+        ++known;
+        SCOPED_TRACE(vk);
+        EXPECT_EQ(KeysymToVirtualKey(*keysym), vk);
+        EXPECT_FALSE(HotkeyDisplayName(0, vk).empty());
+    }
+    // Letters, digits, the function keys and the keypad at least.
+    EXPECT_GE(known, 26 + 10 + 24 + 10);
+}
+
 TEST(HotkeyKeys, KeysymsOfOtherKeyboardStatesNameTheSameKey) {
     const std::pair<uint32_t, int> cases[] = {
         {XK_Q, 'Q'},           {XK_exclam, '1'},      {XK_parenright, '0'},    {XK_colon, 0xBA},

@@ -79,7 +79,8 @@ void RunPass() {
     work.enginesTimeout = {};
     std::promise<void> finished;
     ASSERT_TRUE(pass.Start(work, {{}, [&] { finished.set_value(); }}));
-    finished.get_future().wait();
+    // A pass that hangs fails here instead of holding the suite up.
+    ASSERT_EQ(finished.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
 }
 
 // The client is started from a folder another user shares, where a link

@@ -17,6 +17,12 @@ using namespace std::chrono_literals;
 using namespace zelvane::testing;
 namespace fs = std::filesystem;
 
+// Whether the worker kept its promise within a time no working pass comes
+// near: a pass that hangs fails here instead of holding the suite up.
+bool Arrives(std::promise<void>& promise) {
+    return promise.get_future().wait_for(60s) == std::future_status::ready;
+}
+
 class CleanPassTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -67,12 +73,12 @@ protected:
 TEST_F(CleanPassTest, TrimsThenEmptiesTheFolderOnceTheEnginesAreDone) {
     CleanPass pass;
     ASSERT_TRUE(pass.Start(TheWork(false), TheReports()));
-    trimmed.get_future().wait();
+    ASSERT_TRUE(Arrives(trimmed));
     // One pass at a time: the second click starts nothing.
     EXPECT_FALSE(pass.Start(TheWork(true), TheReports()));
     EXPECT_TRUE(pass.running());
     pass.EnginesCleared();
-    finished.get_future().wait();
+    ASSERT_TRUE(Arrives(finished));
     // A failed trim is told, and the pass still goes on.
     EXPECT_EQ(Events(), (std::vector<std::string>{"trim, folder full", "trim failed",
                                                   "finished, folder empty"}));
@@ -85,7 +91,7 @@ TEST_F(CleanPassTest, TrimsThenEmptiesTheFolderOnceTheEnginesAreDone) {
     WriteFile(folder + "/again", "x");
     ASSERT_TRUE(pass.Start(TheWork(true), TheReports()));
     pass.EnginesCleared();
-    finished.get_future().wait();
+    ASSERT_TRUE(Arrives(finished));
     EXPECT_FALSE(fs::exists(folder + "/again"));
 }
 
@@ -94,7 +100,7 @@ TEST_F(CleanPassTest, AnEngineThatNeverAnswersHoldsThePassUpOnlyUntilTheTimeOut)
     CleanPass::Work work = TheWork(true);
     work.enginesTimeout = 20ms;
     ASSERT_TRUE(pass.Start(work, TheReports()));
-    finished.get_future().wait();
+    ASSERT_TRUE(Arrives(finished));
     EXPECT_EQ(Events(), (std::vector<std::string>{"trim, folder full", "finished, folder empty"}));
 }
 
@@ -102,7 +108,7 @@ TEST_F(CleanPassTest, StoppingWaitsForTheWorkerAndNothingIsReportedAfter) {
     {
         CleanPass pass;
         ASSERT_TRUE(pass.Start(TheWork(true), TheReports()));
-        trimmed.get_future().wait();
+        ASSERT_TRUE(Arrives(trimmed));
         pass.Stop();
         EXPECT_FALSE(pass.running());
         EXPECT_EQ(Events(), std::vector<std::string>{"trim, folder full"});
@@ -116,7 +122,7 @@ TEST_F(CleanPassTest, StoppingWaitsForTheWorkerAndNothingIsReportedAfter) {
     work.pause = 1h;
     auto pass = std::make_unique<CleanPass>();
     ASSERT_TRUE(pass->Start(work, TheReports()));
-    trimmed.get_future().wait();
+    ASSERT_TRUE(Arrives(trimmed));
     pass.reset();
     EXPECT_EQ(Events().size(), 2u);
 }

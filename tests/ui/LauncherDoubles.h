@@ -34,6 +34,7 @@ public:
     void StartCustomerService(const std::string& text) override {
         m_log.calls.push_back("service " + text);
     }
+    void SetBossHidden() override { m_log.calls.push_back("game boss hidden"); }
 
 private:
     PeerLog& m_log;

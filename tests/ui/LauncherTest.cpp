@@ -352,9 +352,9 @@ TEST_F(Launcher, OpenAndCloseTheGame) {
     // Posted: nothing happens until the loop runs.
     w->PostCloseGame();
     EXPECT_TRUE(w->game());
-    PumpUntil([&] { return !w->game(); });
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"game maximize", "game close", "game deleted",
-                                                   "portal reload"}));
+    EXPECT_TRUE(PumpUntil([&] { return !w->game(); }));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"game maximize", "game boss hidden",
+                                                   "game close", "game deleted", "portal reload"}));
     EXPECT_TRUE(w->get_visible());
 
     // Without maximise flag the game opens as it is.
