@@ -68,8 +68,6 @@ CMainWnd::CMainWnd(Options options)
           [this] { ConfirmExit(); }}});
     Compose();
 
-    // No debug privilege is taken: nothing here needs one on this platform.
-
     LauncherConfig config =
         m_options.config ? std::move(*m_options.config) : ReadLauncherConfig(m_strModuleDir);
     m_options.config.reset();
