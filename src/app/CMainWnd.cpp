@@ -72,17 +72,17 @@ CMainWnd::CMainWnd(Options options)
         m_options.config ? std::move(*m_options.config) : ReadLauncherConfig(m_strModuleDir);
     m_options.config.reset();
     m_strIniPath = std::move(config.ini_path);
-    m_strUid = std::move(config.client.uid);
-    m_strSuid = std::move(config.client.suid);
-    m_nHotkey = config.client.hotkey;
-    m_strHotkeyName = std::move(config.client.hotkey_name);
+    m_signIn.SetUid(std::move(config.client.uid));
+    m_signIn.SetSuid(std::move(config.client.suid));
+    m_signIn.SetHotkey(config.client.hotkey);
+    m_signIn.SetHotkeyName(std::move(config.client.hotkey_name));
     m_hosts = std::move(config.hosts);
 
     // A hidden start has nothing on screen but the icon; a normal start adds it
     // right after the first frame.
     if (m_options.mode == StartMode::kHidden) AddTrayIcon();
 
-    if (m_nHotkey != -1) RegisterBossKey(m_nHotkey);
+    if (m_signIn->m_nHotkey != -1) RegisterBossKey(m_signIn->m_nHotkey);
 
     // The preload belongs to start-up and does not outlive it.
     m_options.preload = nullptr;
@@ -183,7 +183,7 @@ void CMainWnd::on_show() {
             // However the launcher comes back, what the boss key silenced
             // has its sound again.
             m_pPortalDlg->SetHidden(false);
-            if (m_bPageLoading == 0) {
+            if (m_signIn->m_bPageLoading == 0) {
                 m_pPortalDlg->widget().show();
             } else {
                 m_pPortalDlg->widget().hide();
@@ -316,12 +316,12 @@ void CMainWnd::OpenGame(GameInfo game) {
         hide();
         return;
     }
-    m_strGameUrl = game.address;
-    m_strServerName = game.server_name;
+    m_signIn.SetGameUrl(game.address);
+    m_signIn.SetServerName(game.server_name);
     if (m_options.peers.make_game) {
         m_pGameWnd = m_options.peers.make_game(*this, game);
         if (m_pGameWnd) {
-            if (m_bMaximizeGame) m_pGameWnd->Maximize();
+            if (m_signIn->m_bMaximizeGame) m_pGameWnd->Maximize();
             m_pGameWnd->window().show();
         }
     }
@@ -373,7 +373,7 @@ std::unique_ptr<IServiceChat> CMainWnd::MakeServiceChat(ServiceChatOptions optio
 }
 
 void CMainWnd::PassImText(std::string text) {
-    m_strImText = std::move(text);
+    m_signIn.SetImText(std::move(text));
     PostPassImText();
 }
 
@@ -382,8 +382,8 @@ void CMainWnd::PostPassImText() {
 }
 
 void CMainWnd::OnPassImText() {
-    if (m_strImText.empty() || !m_pGameWnd) return;
-    m_pGameWnd->StartCustomerService(m_strImText);
+    if (m_signIn->m_strImText.empty() || !m_pGameWnd) return;
+    m_pGameWnd->StartCustomerService(m_signIn->m_strImText);
 }
 
 }  // namespace zelvane

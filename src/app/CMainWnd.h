@@ -18,6 +18,7 @@
 #include "platform/Screen.h"
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"
+#include "seam/SignInStore.h"
 #include "skin/HoverButtons.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinPreload.h"
@@ -25,9 +26,10 @@
 namespace zelvane {
 
 // The launcher: a borderless, per-pixel-alpha window that frames the portal's
-// sign-in page, and the hub every other window reads and writes the player's
-// sign-in state through. Closing it ends the program.
-class CMainWnd : public Gtk::Window, public ILauncher, public SignInState {
+// sign-in page. It holds the player's sign-in state, which every other window
+// reads and writes through the store's setters, and owns those windows.
+// Closing it ends the program.
+class CMainWnd : public Gtk::Window, public ILauncher {
 public:
     struct Options {
         StartMode mode = StartMode::kNormal;
@@ -48,7 +50,7 @@ public:
     ~CMainWnd() override;
 
     // ILauncher
-    SignInState& state() override { return *this; }
+    SignInStore& signin() override { return m_signIn; }
     const PortalHosts& hosts() const override { return m_hosts; }
     const std::string& module_dir() const override { return m_strModuleDir; }
     void OpenGame(GameInfo game) override;
@@ -133,6 +135,7 @@ private:
     void SetHandCursor(bool hand);
 
     Options m_options;
+    SignInStore m_signIn;
     LauncherFace m_face;
     Glib::RefPtr<Gdk::Pixbuf> m_hIcon;
     bool m_firstFrameDrawn = false;

@@ -8,6 +8,7 @@
 
 #include "bosskey/CHotKeyEdit.h"
 #include "seam/Launcher.h"
+#include "seam/SignInStore.h"
 #include "skin/HoverButtons.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinText.h"
@@ -55,7 +56,7 @@ private:
     void InvalidateButtons();
 
     ILauncher& m_launcher;
-    SignInState& m_state;
+    SignInStore& m_signIn;
     std::unique_ptr<SkinImage> m_pImgClose;
     std::unique_ptr<SkinImage> m_pImgOk;
     std::unique_ptr<SkinImage> m_pImgBack;

@@ -76,7 +76,7 @@ ErrorPageText PortalStoppedText(const std::string& uri, bool reloading) {
 }  // namespace
 
 CWebDlg::CWebDlg(ILauncher& launcher)
-    : m_launcher(launcher), m_state(launcher.state()), m_hosts(launcher.hosts()) {
+    : m_launcher(launcher), m_signIn(launcher.signin()), m_hosts(launcher.hosts()) {
     BrowserOptions options;
     options.no_scroll = false;
     m_portalOrigin = HostOrigin(m_hosts.portal);
@@ -101,7 +101,7 @@ CWebDlg::CWebDlg(ILauncher& launcher)
         ShowNoPortal();
         return;
     }
-    m_pBrowser->Navigate(SignInUrl(m_hosts, m_state.m_strUid, m_state.m_strSuid));
+    m_pBrowser->Navigate(SignInUrl(m_hosts, m_signIn->m_strUid, m_signIn->m_strSuid));
 }
 
 CWebDlg::~CWebDlg() {
@@ -130,7 +130,7 @@ void CWebDlg::Close() {
 }
 
 void CWebDlg::OnShowBindBtn() {
-    m_state.m_bPromoFlag = 0;
+    m_signIn.SetPromoFlag(0);
 }
 
 void CWebDlg::OnOpenGame(std::string parameter) {
@@ -147,13 +147,13 @@ void CWebDlg::OnShowIM(std::string parameter) {
 }
 
 void CWebDlg::OnOpenPay(std::string parameter) {
-    m_state.m_strPayUrl = std::move(parameter);
+    m_signIn.SetPayUrl(std::move(parameter));
 }
 
 void CWebDlg::OnNewWindow3(const std::string& uri) {
     // The new window itself is never opened here.
     if (uri.find("client=1") != std::string::npos) {
-        m_state.m_strGameUrl = uri;
+        m_signIn.SetGameUrl(uri);
         return;
     }
     OpenInDefaultBrowser(uri);
@@ -163,7 +163,7 @@ void CWebDlg::OnBeforeNavigate2(const MainFrameNavigation& navigation) {
     // The navigation goes ahead either way.
     if (!OpensGame(navigation, m_portalOrigin)) return;
     // The address alone: the server name stays the one the portal gave last.
-    m_launcher.OpenGame({.address = navigation.uri, .server_name = m_state.m_strServerName});
+    m_launcher.OpenGame({.address = navigation.uri, .server_name = m_signIn->m_strServerName});
 }
 
 bool CWebDlg::OnLoadFailed(const std::string& uri) {
@@ -180,7 +180,7 @@ void CWebDlg::OnWebProcessEnded(const std::string& uri) {
     // crashing.
     const bool again = m_crashes.NoteCrash(CrashLoop::Clock::now());
     const std::string address =
-        IsWebAddress(uri) ? uri : SignInUrl(m_hosts, m_state.m_strUid, m_state.m_strSuid);
+        IsWebAddress(uri) ? uri : SignInUrl(m_hosts, m_signIn->m_strUid, m_signIn->m_strSuid);
     m_pBrowser->ShowInPlaceOf(address, ErrorPageHtml(PortalStoppedText(address, again)));
     if (!again) return;
     m_crashReload = Glib::signal_timeout().connect_seconds(
@@ -192,8 +192,8 @@ void CWebDlg::OnWebProcessEnded(const std::string& uri) {
 }
 
 void CWebDlg::OnDocumentComplete() {
-    if (m_state.m_bPageLoading == 0) return;
-    m_state.m_bPageLoading = 0;
+    if (m_signIn->m_bPageLoading == 0) return;
+    m_signIn.SetPageLoading(0);
     // Part of the launcher's face: while the launcher is hidden it is hidden too.
     m_box.show();
     // The player types the account name without clicking into the page first.

@@ -10,6 +10,7 @@
 #include "platform/FixedSizeBin.h"
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"
+#include "seam/SignInStore.h"
 
 namespace zelvane {
 
@@ -51,7 +52,7 @@ private:
     void OnWebProcessEnded(const std::string& uri);
 
     ILauncher& m_launcher;
-    SignInState& m_state;
+    SignInStore& m_signIn;
     PortalHosts m_hosts;
     std::string m_portalOrigin;
     FixedSizeBin m_box{kPortalWidth, kPortalHeight};

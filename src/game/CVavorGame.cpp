@@ -19,12 +19,12 @@ GameGeometry ToGeometry(const ScreenRect& r) {
 
 CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popups)
     : m_launcher(launcher),
-      m_state(launcher.state()),
+      m_signIn(launcher.signin()),
       m_game(std::move(game)),
       m_animations(*this, m_layout,
                    {.cleaning = [this] { return m_bCleaning; },
                     .bind_shown = [this] { return m_bindShown && !m_closed; },
-                    .bound = [this] { return m_state.m_bPromoFlag == 1; },
+                    .bound = [this] { return m_signIn->m_bPromoFlag == 1; },
                     .bind_ended =
                         [this] {
                             m_bindShown = false;
@@ -57,7 +57,7 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
     const GameGeometry g = InitialGameGeometry(screen.width, screen.height);
     m_nWidth = g.width;
     m_nHeight = g.height;
-    m_bindShown = m_state.m_bPromoFlag == 0 && m_face.HasBindPicture();
+    m_bindShown = m_signIn->m_bPromoFlag == 0 && m_face.HasBindPicture();
     Relayout();
     // The title bar's buttons for screen readers, each with its click's action.
     AttachSkinAccessible(
@@ -96,6 +96,11 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
         if (!m_closed) m_session.Start(*this);
     });
     if (m_bindShown) m_animations.StartBindSoon();
+    m_signInChanged = m_signIn.signal_changed().connect([this](SignInStore::Field field) {
+        if (field == SignInStore::Field::kPromoFlag && m_signIn->m_bPromoFlag != 0) {
+            m_animations.Bound();
+        }
+    });
 }
 
 CVavorGame::~CVavorGame() {
@@ -128,7 +133,6 @@ bool CVavorGame::IsMaximized() const {
 void CVavorGame::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Window::on_size_allocate(allocation);
     if (allocation.get_width() == m_nWidth && allocation.get_height() == m_nHeight) return;
-    if (m_state.m_bPromoFlag != 0 && m_animations.bind().frame() < 0) m_bindShown = false;
     TakeSize(allocation.get_width(), allocation.get_height());
 }
 
@@ -150,17 +154,11 @@ bool CVavorGame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 GameButtons::Context CVavorGame::ButtonContext() const {
     GameButtons::Context c;
     c.layout = &m_layout;
-    c.bind_active = m_bindShown && m_state.m_bPromoFlag == 0;
+    c.bind_active = m_bindShown && m_signIn->m_bPromoFlag == 0;
     c.service_active = m_service.DataPresent();
     c.cleaning = m_bCleaning;
-    c.caption_drag = m_state.m_bMaximizeGame == 0;
+    c.caption_drag = m_signIn->m_bMaximizeGame == 0;
     return c;
-}
-
-void CVavorGame::Invalidate(const std::vector<SkinRect>& rects) {
-    for (const SkinRect& r : rects) {
-        if (!r.empty()) queue_draw_area(r.left, r.top, r.width(), r.height());
-    }
 }
 
 bool CVavorGame::on_motion_notify_event(GdkEventMotion* event) {
@@ -170,7 +168,7 @@ bool CVavorGame::on_motion_notify_event(GdkEventMotion* event) {
     m_frame.ShowCursorFor(hit);
     if (hit == FrameHit::kNone) {
         GameButtons::Result r = m_buttons.OnMove(ButtonContext(), x, y);
-        Invalidate(r.invalidate);
+        QueueDrawRects(*this, r.invalidate);
         if (r.tooltip == TooltipChange::kShow) {
             m_tooltipShown = true;
         } else if (r.tooltip == TooltipChange::kHide) {
@@ -184,7 +182,7 @@ bool CVavorGame::on_motion_notify_event(GdkEventMotion* event) {
 
 bool CVavorGame::OnQueryTooltip(int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tip) {
     if (!m_tooltipShown || !m_layout.boss.Contains(x, y)) return false;
-    tip->set_text(m_state.m_strHotkeyName);
+    tip->set_text(m_signIn->m_strHotkeyName);
     return true;
 }
 
@@ -222,7 +220,7 @@ bool CVavorGame::on_button_press_event(GdkEventButton* event) {
         return true;
     }
     GameButtons::Result r = m_buttons.OnDown(ButtonContext(), x, y);
-    Invalidate(r.invalidate);
+    QueueDrawRects(*this, r.invalidate);
     RunAction(r.action, event);
     return true;
 }
@@ -236,7 +234,7 @@ bool CVavorGame::on_button_release_event(GdkEventButton* event) {
     if (event->button != 1) return Gtk::Window::on_button_release_event(event);
     GameButtons::Result r =
         m_buttons.OnUp(ButtonContext(), static_cast<int>(event->x), static_cast<int>(event->y));
-    Invalidate(r.invalidate);
+    QueueDrawRects(*this, r.invalidate);
     RunAction(r.action, event);
     return true;
 }
@@ -269,7 +267,7 @@ void CVavorGame::ConfirmExitGame() {
 void CVavorGame::Maximize() {
     const GameGeometry area =
         m_frame.sizer().Maximize(m_frame.Place(m_firstPlace), ToGeometry(PrimaryWorkArea()));
-    m_state.m_bMaximizeGame = 1;
+    m_signIn.SetMaximizeGame(1);
     if (m_wm) {
         // The window manager places the window; its answer comes back as a
         // state change.
@@ -301,7 +299,7 @@ void CVavorGame::Restore() {
 
 void CVavorGame::ToggleMaximize() {
     if (IsMaximized()) {
-        m_state.m_bMaximizeGame = 0;
+        m_signIn.SetMaximizeGame(0);
         Restore();
     } else {
         Maximize();
@@ -312,7 +310,7 @@ void CVavorGame::ToggleMaximize() {
 }
 
 void CVavorGame::OnMaximizedChanged(bool maximized) {
-    m_state.m_bMaximizeGame = maximized ? 1 : 0;
+    m_signIn.SetMaximizeGame(maximized ? 1 : 0);
     if (maximized && !m_bMaxNotified && m_session.host().ViewId()) {
         m_bMaxNotified = true;
         SendViewCommand(VIEW_CMD_MAXIMIZED, "");
@@ -356,7 +354,7 @@ void CVavorGame::SendViewCommand(uint32_t code, const std::string& text) {
 void CVavorGame::StartCacheClean() {
     if (m_bCleaning || m_closed || !m_cleaner.Start()) return;
     m_bCleaning = true;
-    Invalidate({m_layout.clean});
+    QueueDrawRects(*this, {m_layout.clean});
     m_animations.Spin();
 }
 
@@ -384,6 +382,7 @@ void CVavorGame::StartCustomerService(const std::string& text) {
 void CVavorGame::Close() {
     if (m_closed) return;
     m_closed = true;
+    m_signInChanged.disconnect();
     // The service's workers and timers end first: none of them may reach
     // the window once it starts to go.
     m_service.Close();

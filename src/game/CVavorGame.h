@@ -19,6 +19,7 @@
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"
 #include "seam/Popup.h"
+#include "seam/SignInStore.h"
 
 namespace zelvane {
 
@@ -87,7 +88,6 @@ private:
     bool OnQueryTooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tip);
     void Relayout();
     GameButtons::Context ButtonContext() const;
-    void Invalidate(const std::vector<SkinRect>& rects);
     void RunAction(GameAction action, GdkEventButton* event);
     void ConfirmExitGame();
     void Restore();
@@ -99,7 +99,8 @@ private:
     void SetPagesHidden(bool hidden);
 
     ILauncher& m_launcher;
-    SignInState& m_state;
+    SignInStore& m_signIn;
+    sigc::connection m_signInChanged;
     GameInfo m_game;
     int m_nWidth = 0;
     int m_nHeight = 0;

@@ -1,5 +1,7 @@
 #include "game/GamePopups.h"
 
+#include "seam/SignInStore.h"
+
 #include <gtkmm/widget.h>
 
 #include "net/PortalEndpoints.h"
@@ -58,7 +60,7 @@ void GamePopups::Drop(std::unique_ptr<IWebPopup>& popup) {
 
 void GamePopups::OnPayButton(int width) {
     if (m_pPayWnd) return;
-    const std::string& address = m_launcher.state().m_strPayUrl;
+    const std::string& address = m_launcher.signin()->m_strPayUrl;
     if (address.empty()) {
         OpenInDefaultBrowser(PayLandingUrl(m_launcher.hosts()));
         return;
@@ -83,7 +85,7 @@ void GamePopups::OnBindButton(int width, int height) {
         if (command == PopupCommand::kAccountBindSuccess) {
             // The bind button finishes its cycle and goes; the page stays
             // until it closes itself.
-            m_launcher.state().m_bPromoFlag = 1;
+            m_launcher.signin().SetPromoFlag(1);
         } else {
             OnClosePromo();
         }

@@ -10,6 +10,12 @@ constexpr uint32_t kTitleColour = 0xFFE4D10D;
 
 }  // namespace
 
+void QueueDrawRects(Gtk::Widget& widget, const std::vector<SkinRect>& rects) {
+    for (const SkinRect& r : rects) {
+        if (!r.empty()) widget.queue_draw_area(r.left, r.top, r.width(), r.height());
+    }
+}
+
 GameTitleBar::GameTitleBar() : m_font{std::string(kFamilySong), 13, false, false} {
     LoadSkinPng(143, m_back);
     LoadSkinPng(147, m_logo);

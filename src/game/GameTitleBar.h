@@ -2,9 +2,11 @@
 
 #include <cairomm/context.h>
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/widget.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/GameButtons.h"
 #include "game/GameFrame.h"
@@ -14,6 +16,9 @@
 namespace zelvane {
 
 class CleanSpinner;
+
+// Has `widget` drawn again where the rectangles say; empty ones are skipped.
+void QueueDrawRects(Gtk::Widget& widget, const std::vector<SkinRect>& rects);
 
 // The game window's face: its background, the 40-pixel title bar's pictures
 // and its text. It lays the bar out from the pictures it has and paints what

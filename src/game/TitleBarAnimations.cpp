@@ -28,6 +28,12 @@ void TitleBarAnimations::Stop() {
     m_bindTimer.disconnect();
 }
 
+void TitleBarAnimations::Bound() {
+    if (m_stopped || !m_hooks.bind_shown() || m_bind.frame() >= 0) return;
+    m_bindTimer.disconnect();
+    m_hooks.bind_ended();
+}
+
 void TitleBarAnimations::Spin() {
     if (m_stopped || m_spinner.running()) return;
     m_spinner.Start();

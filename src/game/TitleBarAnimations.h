@@ -40,6 +40,10 @@ public:
     void Spin();
     // The bind animation starts one step from now.
     void StartBindSoon();
+    // The account is bound now: a bind animation that has not begun yet
+    // ends at once, its button with it; one under way ends at its cycle's
+    // end.
+    void Bound();
     // Both stop for good.
     void Stop();
 

@@ -23,8 +23,9 @@ struct GameInfo {
 };
 
 // The sign-in state the windows share: written by the launcher and the portal
-// dialog, read by the game window and the boss-key dialog. The names are the
-// ones the windows have always used for these fields.
+// dialog, read by the game window and the boss-key dialog, through the
+// launcher's SignInStore. The names are the ones the windows have always used
+// for these fields.
 struct SignInState {
     std::string m_strUid;
     std::string m_strSuid;
@@ -87,10 +88,13 @@ using CookiesReady = std::function<void(std::vector<HttpCookie> cookies)>;
 
 // What the windows ask of the launcher that owns them. They hold this, never
 // the launcher itself.
+class SignInStore;
+
 class ILauncher {
 public:
     virtual ~ILauncher() = default;
-    virtual SignInState& state() = 0;
+    // The sign-in state the launcher holds for every window.
+    virtual SignInStore& signin() = 0;
     // The portal's hosts, read once at start.
     virtual const PortalHosts& hosts() const = 0;
     // The program's folder, ending in '/': where the game view host lives.

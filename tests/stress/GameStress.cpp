@@ -112,7 +112,7 @@ TEST(GameStress, OpenPlayCloseCycles) {
     };
     auto launcher = std::make_unique<CMainWnd>(std::move(options));
     launcher->show();
-    launcher->m_bMaximizeGame = 0;
+    launcher->signin().SetMaximizeGame(0);
 
     std::vector<std::string> first_fds;
     long first_pss = 0;

@@ -108,12 +108,12 @@ protected:
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
-        ASSERT_TRUE(PumpUntil([&] { return launcher->m_bPageLoading == 0; }, 15000));
+        ASSERT_TRUE(PumpUntil([&] { return launcher->signin()->m_bPageLoading == 0; }, 15000));
     }
 
     CVavorGame& OpenGame() {
-        launcher->m_bMaximizeGame = 0;
-        launcher->m_strPayUrl = server.Url("/pay/");
+        launcher->signin().SetMaximizeGame(0);
+        launcher->signin().SetPayUrl(server.Url("/pay/"));
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->game());
         EXPECT_TRUE(PumpUntil([&] { return game->GameViewEmbedded(); }, 15000));

@@ -83,7 +83,7 @@ TEST_F(Bosskey, OpensAtTheOpenersCornerShowingTheCurrentKey) {
     };
     EXPECT_TRUE(PumpUntil([&] { return white() > 20; }, 15000));
 
-    launcher->m_nHotkey = -1;
+    launcher->signin().SetHotkey(-1);
     auto empty = Open();
     EXPECT_EQ(empty->hotkey_edit().get_text(), "无");
 }
@@ -137,13 +137,13 @@ TEST_F(Bosskey, EscapeAndEnterInTheKeyFieldEndTheDialog) {
         EXPECT_EQ(dialog->result(), c.result) << c.key;
         EXPECT_EQ(dialog->hotkey_edit().get_text(), "Ctrl + F11") << c.key;
         if (c.result == CBosskey::kOk) {
-            EXPECT_EQ(launcher->m_nHotkey, 2 * 65536 + 122) << c.key;
-            EXPECT_EQ(launcher->m_strHotkeyName, "Ctrl + F11") << c.key;
+            EXPECT_EQ(launcher->signin()->m_nHotkey, 2 * 65536 + 122) << c.key;
+            EXPECT_EQ(launcher->signin()->m_strHotkeyName, "Ctrl + F11") << c.key;
             ASSERT_TRUE(launcher->ReplaceBossKey(121));
-            launcher->m_nHotkey = 121;
-            launcher->m_strHotkeyName = "F10";
+            launcher->signin().SetHotkey(121);
+            launcher->signin().SetHotkeyName("F10");
         } else {
-            EXPECT_EQ(launcher->m_nHotkey, 121) << c.key;
+            EXPECT_EQ(launcher->signin()->m_nHotkey, 121) << c.key;
         }
     }
 }
@@ -155,8 +155,8 @@ TEST_F(Bosskey, NewCombinationIsRegisteredAtOnceAndOnlyInMemory) {
     ClickIn(*dialog, 260, 80);
     EXPECT_FALSE(dialog->get_visible());
     EXPECT_EQ(dialog->result(), CBosskey::kOk);
-    EXPECT_EQ(launcher->m_nHotkey, 2 * 65536 + 122);
-    EXPECT_EQ(launcher->m_strHotkeyName, "Ctrl + F11");
+    EXPECT_EQ(launcher->signin()->m_nHotkey, 2 * 65536 + 122);
+    EXPECT_EQ(launcher->signin()->m_strHotkeyName, "Ctrl + F11");
     EXPECT_EQ(ReadFile(dir.File("static.ini")), kIni);
 
     launcher->show();
@@ -181,7 +181,7 @@ TEST_F(Bosskey, UnchangedKeyClosesWithoutTouchingTheRegistration) {
     EXPECT_FALSE(dialog->get_visible());
     EXPECT_EQ(dialog->result(), CBosskey::kOk);
     EXPECT_FALSE(launcher->BossKeyRegistered());
-    EXPECT_EQ(launcher->m_nHotkey, 121);
+    EXPECT_EQ(launcher->signin()->m_nHotkey, 121);
 }
 
 TEST_F(Bosskey, KeyHeldByAnotherClientReportsAndStaysOpen) {
@@ -196,8 +196,8 @@ TEST_F(Bosskey, KeyHeldByAnotherClientReportsAndStaysOpen) {
     ASSERT_EQ(boxes.asked().size(), 1u);
     EXPECT_EQ(boxes.asked()[0].text, "注册热键失败");
     EXPECT_TRUE(dialog->get_visible());
-    EXPECT_EQ(launcher->m_nHotkey, 121);
-    EXPECT_EQ(launcher->m_strHotkeyName, "F10");
+    EXPECT_EQ(launcher->signin()->m_nHotkey, 121);
+    EXPECT_EQ(launcher->signin()->m_strHotkeyName, "F10");
     // The old key was let go before the new one was refused.
     EXPECT_FALSE(launcher->BossKeyRegistered());
 }

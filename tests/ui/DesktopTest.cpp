@@ -145,9 +145,9 @@ protected:
 
     CVavorGame& Open(bool maximize = false, int promo = 1) {
         if (!launcher) Launch();
-        launcher->m_bMaximizeGame = maximize ? 1 : 0;
-        launcher->m_bPromoFlag = promo;
-        launcher->m_strPayUrl = server.Url("/pay/");
+        launcher->signin().SetMaximizeGame(maximize ? 1 : 0);
+        launcher->signin().SetPromoFlag(promo);
+        launcher->signin().SetPayUrl(server.Url("/pay/"));
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->game());
         // Focused too, as after a player's click in the launcher: a click
@@ -167,15 +167,16 @@ protected:
     bool IsMaximisedOnScreen(CVavorGame& game) {
         const ScreenRect area = PrimaryWorkArea();
         return PumpUntil([&] {
-            return XRect(game) == area && game.IsMaximized() && launcher->m_bMaximizeGame == 1 &&
+            return XRect(game) == area && game.IsMaximized() &&
+                   launcher->signin()->m_bMaximizeGame == 1 &&
                    MaxButtonShows(game, kRestorePicture);
         });
     }
 
     bool IsRestoredTo(CVavorGame& game, const ScreenRect& place) {
         return PumpUntil([&] {
-            return XRect(game) == place && !game.IsMaximized() && launcher->m_bMaximizeGame == 0 &&
-                   MaxButtonShows(game, kMaxPicture);
+            return XRect(game) == place && !game.IsMaximized() &&
+                   launcher->signin()->m_bMaximizeGame == 0 && MaxButtonShows(game, kMaxPicture);
         });
     }
 
@@ -211,7 +212,7 @@ TEST_F(DesktopWindows, AGameOpenedMaximisedCanBeRestored) {
     ClickIn(game, game.layout().max);
     EXPECT_TRUE(IsRestoredTo(game, FirstPlace()))
         << XRect(game) << (game.IsMaximized() ? " maximised" : "") << " record "
-        << launcher->m_bMaximizeGame;
+        << launcher->signin()->m_bMaximizeGame;
     EXPECT_FALSE(XHasState(game, "_NET_WM_STATE_FULLSCREEN"));
     EXPECT_FALSE(XHasState(game, "_NET_WM_STATE_MAXIMIZED_VERT"));
     // And maximised again by the player.

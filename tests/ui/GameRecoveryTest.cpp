@@ -83,7 +83,7 @@ protected:
         launcher->show();
         ASSERT_TRUE(PumpUntil([&] { return launcher->portal() != nullptr; }));
         if (real_portal) {
-            ASSERT_TRUE(PumpUntil([&] { return launcher->m_bPageLoading == 0; }, 15000));
+            ASSERT_TRUE(PumpUntil([&] { return launcher->signin()->m_bPageLoading == 0; }, 15000));
         }
     }
 
@@ -214,8 +214,8 @@ TEST_F(GameRecovery, AServerPickedWhileAGameRunsBringsThatGameBackUnchanged) {
     EXPECT_EQ(Game(), first);
     EXPECT_TRUE(PumpUntil([&] { return first->get_mapped(); }));
     EXPECT_FALSE(launcher->get_visible());
-    EXPECT_EQ(launcher->m_strGameUrl, game.Url("/play/?s=1"));
-    EXPECT_EQ(launcher->m_strServerName, "一区");
+    EXPECT_EQ(launcher->signin()->m_strGameUrl, game.Url("/play/?s=1"));
+    EXPECT_EQ(launcher->signin()->m_strServerName, "一区");
 }
 
 }  // namespace

@@ -118,8 +118,8 @@ protected:
         launcher->show();
         PumpUntil([&] { return launcher->portal() != nullptr; });
         if (before_game) before_game();
-        launcher->m_bMaximizeGame = maximize ? 1 : 0;
-        launcher->m_bPromoFlag = promo;
+        launcher->signin().SetMaximizeGame(maximize ? 1 : 0);
+        launcher->signin().SetPromoFlag(promo);
         launcher->OpenGame({.address = server.Url(game_path), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->game());
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));
@@ -380,7 +380,7 @@ TEST_F(GameWindow, BindButtonAnimatesUntilTheAccountIsBound) {
     EXPECT_EQ(game.BindRect(), (SkinRect{W - 532, 9, W - 396, 31}));
     EXPECT_EQ(game.layout().caption.right, W - 537);
     ASSERT_TRUE(PumpUntil([&] { return game.BindFrame() >= 3; }));
-    launcher->m_bPromoFlag = 1;
+    launcher->signin().SetPromoFlag(1);
     ASSERT_TRUE(PumpUntil([&] { return game.BindRect().empty(); }, 5000));
     EXPECT_EQ(game.layout().caption.right, W - 396);
 }

@@ -149,19 +149,19 @@ TEST_F(Launcher, SizeFromItsFaceCentredOnThePrimaryMonitor) {
 TEST_F(Launcher, StartsWithTheFieldsAndConfigurationItShares) {
     auto w =
         Make(StartMode::kNormal, "[qzta]\nfilename=123_7.exe\n[hosts]\nportal=portal.test:81\n");
-    EXPECT_EQ(w->m_strUid, "123");
-    EXPECT_EQ(w->m_strSuid, "7");
-    EXPECT_EQ(w->m_nHotkey, 121);
-    EXPECT_EQ(w->m_strHotkeyName, "F10");
+    EXPECT_EQ(w->signin()->m_strUid, "123");
+    EXPECT_EQ(w->signin()->m_strSuid, "7");
+    EXPECT_EQ(w->signin()->m_nHotkey, 121);
+    EXPECT_EQ(w->signin()->m_strHotkeyName, "F10");
     EXPECT_EQ(w->ini_path(), dir.File("static.ini"));
     // One reading gives the identity and the hosts, and the first-start write
     // keeps the hosts.
     EXPECT_EQ(ReadFile(dir.File("static.ini")),
               "[qzta]\nfilename=7\nstart=1\nuid=123\n[hosts]\nportal=portal.test:81\n");
     EXPECT_EQ(w->hosts().portal, "portal.test:81");
-    EXPECT_EQ(w->m_bPageLoading, 1);
-    EXPECT_EQ(w->m_bMaximizeGame, 1);
-    EXPECT_EQ(w->m_bPromoFlag, 1);
+    EXPECT_EQ(w->signin()->m_bPageLoading, 1);
+    EXPECT_EQ(w->signin()->m_bMaximizeGame, 1);
+    EXPECT_EQ(w->signin()->m_bPromoFlag, 1);
     EXPECT_TRUE(w->BossKeyRegistered());
     // The portal exists from the start in a normal start, placed on the face and
     // hidden until its page has loaded.
@@ -320,7 +320,7 @@ TEST_F(Launcher, HiddenStartMakesNoPortalUntilTheFirstShow) {
     // Shown with the launcher only once its page has loaded.
     EXPECT_FALSE(w->portal()->widget().get_visible());
     w->hide();
-    w->m_bPageLoading = 0;
+    w->signin().SetPageLoading(0);
     w->show();
     EXPECT_TRUE(w->portal()->widget().get_visible());
     w->hide();
@@ -359,7 +359,7 @@ TEST_F(Launcher, OpenAndCloseTheGame) {
 
     // Without maximise flag the game opens as it is.
     log.calls.clear();
-    w->m_bMaximizeGame = 0;
+    w->signin().SetMaximizeGame(0);
     w->OpenGame({});
     EXPECT_TRUE(log.calls.empty());
 }
@@ -375,17 +375,17 @@ TEST_F(Launcher, CloseGameWithoutAGameStillReloadsAndShows) {
 TEST_F(Launcher, PassImTextOnlyWithTextAndAGame) {
     auto w = Make(StartMode::kNormal);
     w->PostPassImText();  // no game, no text
-    w->m_strImText = "a|b|c|d|e|f|g|";
+    w->signin().SetImText("a|b|c|d|e|f|g|");
     w->PostPassImText();  // no game
     WaitForPosted();
     EXPECT_TRUE(log.calls.empty());
     w->OpenGame({});
-    w->m_strImText.clear();
+    w->signin().SetImText({});
     w->PostPassImText();  // no text
     WaitForPosted();
-    w->m_strImText = "a|b|c|d|e|f|g|";
+    w->signin().SetImText("a|b|c|d|e|f|g|");
     w->PostPassImText();
-    w->m_strImText = "changed after posting";
+    w->signin().SetImText("changed after posting");
     WaitForPosted();
     // The text is read when the message is handled, as the message carries none.
     EXPECT_EQ(log.calls,
@@ -413,7 +413,7 @@ TEST_F(Launcher, BossKeyFromTheKeyboardTogglesTheLauncher) {
 TEST_F(Launcher, ConfiguredComboAndNoKey) {
     {
         auto w = Make(StartMode::kNormal, "[qzta]\nstart=1\nhotkey=131194\nhotName=Ctrl + F11\n");
-        EXPECT_EQ(w->m_strHotkeyName, "Ctrl + F11");
+        EXPECT_EQ(w->signin()->m_strHotkeyName, "Ctrl + F11");
         XKey(XK_F11);
         ASSERT_TRUE(XMarker(*w));
         EXPECT_TRUE(w->get_visible());

@@ -186,9 +186,9 @@ protected:
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         PumpUntil([&] { return launcher->portal() != nullptr; });
-        launcher->m_bMaximizeGame = maximize ? 1 : 0;
-        launcher->m_bPromoFlag = promo;
-        launcher->m_strPayUrl = server.Url("/pay/?uid=7");
+        launcher->signin().SetMaximizeGame(maximize ? 1 : 0);
+        launcher->signin().SetPromoFlag(promo);
+        launcher->signin().SetPayUrl(server.Url("/pay/?uid=7"));
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->game());
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));
@@ -276,8 +276,8 @@ TEST_F(Popups, PayButtonMakesOnePopupAndClosedBoxLetsTheNextPressMakeAFreshOne) 
     EvalJs(view, "window.external.API_close()");
     ASSERT_TRUE(RunPostedCalls());
     EXPECT_EQ(game.popups().pay(), first);
-    EXPECT_EQ(launcher->m_bPromoFlag, 1);
-    EXPECT_EQ(launcher->m_strPayUrl, server.Url("/pay/?uid=7"));
+    EXPECT_EQ(launcher->signin()->m_bPromoFlag, 1);
+    EXPECT_EQ(launcher->signin()->m_strPayUrl, server.Url("/pay/?uid=7"));
     EXPECT_EQ(launcher->game(), &game);
 
     ASSERT_TRUE(XClickElement(game, view, "#close"));
@@ -319,7 +319,7 @@ TEST_F(Popups, APayPageThatEndsOnThePayHostStillClosesIt) {
                                           "\npay=localhost:" + std::to_string(server.port()) +
                                           "\n");
     CVavorGame& game = Open();
-    launcher->m_strPayUrl = server.Url("/provider");
+    launcher->signin().SetPayUrl(server.Url("/provider"));
     ClickIn(game, game.layout().pay);
     ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
     WebKitWebView* view = ViewOf(game.popups().pay());
@@ -330,7 +330,7 @@ TEST_F(Popups, APayPageThatEndsOnThePayHostStillClosesIt) {
 
 TEST_F(Popups, WithoutAPayAddressThePayHostOpensInTheBrowser) {
     CVavorGame& game = Open();
-    launcher->m_strPayUrl.clear();
+    launcher->signin().SetPayUrl({});
     ClickIn(game, game.layout().pay);
     ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
     ASSERT_TRUE(XMarker(game));
@@ -370,7 +370,7 @@ TEST_F(Popups, AnAddressThatCannotBeLoadedStillShowsThePopup) {
     }
     CVavorGame& game = Open();
     ASSERT_TRUE(WaitForGamePage(game));
-    launcher->m_strPayUrl = "http://127.0.0.1:" + std::to_string(closed_port) + "/pay/";
+    launcher->signin().SetPayUrl("http://127.0.0.1:" + std::to_string(closed_port) + "/pay/");
     ClickIn(game, game.layout().pay);
     const SkinRect place = PayPopupPlace(game.Width());
     ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
@@ -418,10 +418,10 @@ TEST_F(Popups, BindSuccessWithdrawsTheButtonAndThePageStaysUntilItCloses) {
     EvalJs(ViewOf(promo), "send('closedBox'); send('openPay', 'http://x.test/')");
     ASSERT_TRUE(RunPostedCalls());
     EXPECT_EQ(game.popups().promotion(), promo);
-    EXPECT_EQ(launcher->m_strPayUrl, server.Url("/pay/?uid=7"));
+    EXPECT_EQ(launcher->signin()->m_strPayUrl, server.Url("/pay/?uid=7"));
 
     ASSERT_TRUE(XClickElement(game, ViewOf(promo), "#bound"));
-    ASSERT_TRUE(PumpUntil([&] { return launcher->m_bPromoFlag == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return launcher->signin()->m_bPromoFlag == 1; }));
     // The animation ends its cycle and the button goes; the page stays.
     ASSERT_TRUE(PumpUntil([&] { return game.BindRect().empty(); }));
     EXPECT_EQ(game.popups().promotion(), promo);
@@ -429,7 +429,7 @@ TEST_F(Popups, BindSuccessWithdrawsTheButtonAndThePageStaysUntilItCloses) {
 
     ASSERT_TRUE(XClickElement(game, ViewOf(promo), "#close"));
     ASSERT_TRUE(PumpUntil([&] { return !game.popups().promotion(); }));
-    EXPECT_EQ(launcher->m_bPromoFlag, 1);
+    EXPECT_EQ(launcher->signin()->m_bPromoFlag, 1);
 }
 
 TEST_F(Popups, CloseBindPageAloneKeepsTheButtonForAnotherTry) {
@@ -438,7 +438,7 @@ TEST_F(Popups, CloseBindPageAloneKeepsTheButtonForAnotherTry) {
     ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().promotion()).has_value(); }, 15000));
     ASSERT_TRUE(XClickElement(game, ViewOf(game.popups().promotion()), "#close"));
     ASSERT_TRUE(PumpUntil([&] { return !game.popups().promotion(); }));
-    EXPECT_EQ(launcher->m_bPromoFlag, 0);
+    EXPECT_EQ(launcher->signin()->m_bPromoFlag, 0);
     EXPECT_FALSE(game.BindRect().empty());
 
     ClickIn(game, game.BindRect());

@@ -117,10 +117,10 @@ protected:
         // Made once the face is on screen, hidden until its page has loaded.
         ASSERT_TRUE(PumpUntil([&] { return launcher->portal() != nullptr; }));
         dlg = static_cast<CWebDlg*>(launcher->portal());
-        if (launcher->m_bPageLoading == 1) {
+        if (launcher->signin()->m_bPageLoading == 1) {
             EXPECT_FALSE(dlg->widget().get_visible());
         }
-        ASSERT_TRUE(PumpUntil([&] { return launcher->m_bPageLoading == 0; }, 15000));
+        ASSERT_TRUE(PumpUntil([&] { return launcher->signin()->m_bPageLoading == 0; }, 15000));
         EXPECT_TRUE(dlg->widget().get_visible());
     }
 
@@ -189,9 +189,9 @@ TEST_F(PortalDialog, LoadsTheSignInPageOfThePlayer) {
 
 TEST_F(PortalDialog, PageCommandsReachTheLauncher) {
     Eval("window.external.WD_JAPI('openPay', 'http://pay.test/p?x=1')");
-    EXPECT_EQ(launcher->m_strPayUrl, "http://pay.test/p?x=1");
+    EXPECT_EQ(launcher->signin()->m_strPayUrl, "http://pay.test/p?x=1");
     Eval("window.external.WD_JAPI('ShowBindBtn')");
-    EXPECT_EQ(launcher->m_bPromoFlag, 0);
+    EXPECT_EQ(launcher->signin()->m_bPromoFlag, 0);
 
     // The page is answered first; the game window follows.
     std::string page_during_make;
@@ -200,12 +200,12 @@ TEST_F(PortalDialog, PageCommandsReachTheLauncher) {
     ASSERT_TRUE(PumpUntil([&] { return log.games_made == 1; }));
     // Not made inside the page's call, where the page would hang meanwhile.
     EXPECT_EQ(page_during_make, "free");
-    EXPECT_EQ(launcher->m_strGameUrl, "http://game.test/?s=1");
-    EXPECT_EQ(launcher->m_strServerName, "星辉一区");
+    EXPECT_EQ(launcher->signin()->m_strGameUrl, "http://game.test/?s=1");
+    EXPECT_EQ(launcher->signin()->m_strServerName, "星辉一区");
     EXPECT_FALSE(launcher->get_visible());
 
     Eval("window.external.WD_JAPI('ShowIM', 'a|b|c|d|e|f|g|')");
-    EXPECT_EQ(launcher->m_strImText, "a|b|c|d|e|f|g|");
+    EXPECT_EQ(launcher->signin()->m_strImText, "a|b|c|d|e|f|g|");
     ASSERT_TRUE(PumpUntil([&] { return log.calls.size() >= 2; }));
     EXPECT_EQ(log.calls.back(), "service a|b|c|d|e|f|g|");
 
@@ -218,14 +218,14 @@ TEST_F(PortalDialog, PageCommandsReachTheLauncher) {
 TEST_F(PortalDialog, ClientMarkerNavigationOpensTheGameAndGoesOn) {
     Eval("location.href = '/play/?client = 1&s=3'");
     ASSERT_TRUE(PumpUntil([&] { return log.games_made == 1; }));
-    EXPECT_NE(launcher->m_strGameUrl.find("/play/?client"), std::string::npos);
+    EXPECT_NE(launcher->signin()->m_strGameUrl.find("/play/?client"), std::string::npos);
     EXPECT_TRUE(PumpUntil([&] { return pages.Played("s=3"); }));
 }
 
 TEST_F(PortalDialog, QuickEntryOpensOneGameThatClosesForGood) {
     ClickOn("#quick");
     ASSERT_TRUE(PumpUntil([&] { return log.games_made == 1; }));
-    EXPECT_EQ(launcher->m_strGameUrl, server.Url("/play/?client%20=%201&s=9"));
+    EXPECT_EQ(launcher->signin()->m_strGameUrl, server.Url("/play/?client%20=%201&s=9"));
     ASSERT_TRUE(PumpUntil([&] { return Shows("/play/"); }));
 
     // Closing the game reloads the page the portal shows: the quick entry.
@@ -279,10 +279,10 @@ TEST_F(PortalDialog, OnlyThePortalPageItselfOpensTheGameByAddress) {
 }
 
 TEST_F(PortalDialog, NewWindowsGoToTheDefaultBrowserOrOnlyStoreTheGame) {
-    launcher->m_strGameUrl = "before";
+    launcher->signin().SetGameUrl("before");
     ClickOn("#web");  // target=_blank, client=1
-    ASSERT_TRUE(PumpUntil([&] { return launcher->m_strGameUrl != "before"; }));
-    EXPECT_EQ(launcher->m_strGameUrl, server.Url("/play/?client=1&s=9"));
+    ASSERT_TRUE(PumpUntil([&] { return launcher->signin()->m_strGameUrl != "before"; }));
+    EXPECT_EQ(launcher->signin()->m_strGameUrl, server.Url("/play/?client=1&s=9"));
     EXPECT_EQ(log.games_made, 0);
     EXPECT_TRUE(opened.empty());
 
@@ -315,7 +315,8 @@ TEST_F(PortalDialog, ThePlayersFirstMoveOverThePageGetsOneGameViewHostReady) {
     Eval("window.external.WD_JAPI('OpenGame', 'http://game.test/?s=1|1|星辉一区')");
     ASSERT_TRUE(PumpUntil([&] { return log.games_made == 1; }));
     launcher->PostCloseGame();
-    ASSERT_TRUE(PumpUntil([&] { return pages.SignIns() == 2 && launcher->m_bPageLoading == 0; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return pages.SignIns() == 2 && launcher->signin()->m_bPageLoading == 0; }));
     ASSERT_TRUE(PumpUntil([&] { return launcher->get_visible(); }));
     XMoveTo(x + 500, y + 300);
     ASSERT_TRUE(PumpUntil([&] { return prestarts == 2; }));
@@ -480,9 +481,9 @@ TEST_F(PortalFixture, WithoutAPortalItSaysSoAndTrustsNoPage) {
     Eval("window.external.WD_JAPI('ShowBindBtn')");
     EXPECT_EQ(Eval("window.external.WD_JAPI('getApiVersion')"), "1");
     EXPECT_EQ(log.games_made, 0);
-    EXPECT_EQ(launcher->m_strGameUrl, "");
-    EXPECT_EQ(launcher->m_strPayUrl, "");
-    EXPECT_EQ(launcher->m_bPromoFlag, 1);
+    EXPECT_EQ(launcher->signin()->m_strGameUrl, "");
+    EXPECT_EQ(launcher->signin()->m_strPayUrl, "");
+    EXPECT_EQ(launcher->signin()->m_bPromoFlag, 1);
 
     // The reload after a game closes shows the same page again.
     Eval("window.before = 1");

@@ -202,10 +202,10 @@ protected:
         launcher->show();
         EXPECT_TRUE(PumpUntil([&] { return launcher->portal() != nullptr; }));
         if (real_portal) {
-            EXPECT_TRUE(PumpUntil([&] { return launcher->m_bPageLoading == 0; }, 15000));
+            EXPECT_TRUE(PumpUntil([&] { return launcher->signin()->m_bPageLoading == 0; }, 15000));
         }
-        launcher->m_bMaximizeGame = 0;
-        launcher->m_bPromoFlag = promo;
+        launcher->signin().SetMaximizeGame(0);
+        launcher->signin().SetPromoFlag(promo);
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->game());
         EXPECT_TRUE(PumpUntil([&] { return game->get_mapped(); }));
@@ -250,7 +250,7 @@ TEST_F(ServiceWindow, ButtonSitsBesideTheBindButtonUntilAResizeAfterItWent) {
     EXPECT_EQ(game.layout().caption.right, w - 617);
 
     // The bind button goes; the service button keeps its place.
-    launcher->m_bPromoFlag = 1;
+    launcher->signin().SetPromoFlag(1);
     ASSERT_TRUE(PumpUntil([&] { return game.layout().bind.empty(); }));
     EXPECT_EQ(game.layout().service.left, w - 612);
     // Until the window's size changes.
