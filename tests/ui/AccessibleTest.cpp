@@ -143,38 +143,6 @@ ScreenRect OnScreen(Gtk::Window& window, const SkinRect& r) {
     return {x + r.left, y + r.top, r.width(), r.height()};
 }
 
-// Asks to be minimised arrive at the root window as a window manager would
-// see them; the test reads them on a connection of its own.
-class IconifyRequests {
-public:
-    IconifyRequests() : m_dpy(XOpenDisplay(nullptr)) {
-        XSelectInput(m_dpy, DefaultRootWindow(m_dpy), SubstructureNotifyMask);
-        m_changeState = XInternAtom(m_dpy, "WM_CHANGE_STATE", False);
-        XSync(m_dpy, False);
-    }
-    ~IconifyRequests() { XCloseDisplay(m_dpy); }
-    IconifyRequests(const IconifyRequests&) = delete;
-    IconifyRequests& operator=(const IconifyRequests&) = delete;
-
-    int count(Gtk::Window& window) {
-        XSync(m_dpy, False);
-        XEvent event;
-        while (XCheckTypedEvent(m_dpy, ClientMessage, &event)) {
-            if (event.xclient.message_type == m_changeState &&
-                event.xclient.data.l[0] == IconicState &&
-                event.xclient.window == gdk_x11_window_get_xid(window.get_window()->gobj())) {
-                ++m_count;
-            }
-        }
-        return m_count;
-    }
-
-private:
-    Display* m_dpy;
-    Atom m_changeState;
-    int m_count = 0;
-};
-
 class Accessible : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -184,9 +152,9 @@ protected:
         }
     }
 
-    CMainWnd& Launch() {
+    CMainWnd& Launch(const std::string& module_dir = {}) {
         CMainWnd::Options options;
-        options.module_dir = dir.path() + "/";
+        options.module_dir = (module_dir.empty() ? dir.path() : module_dir) + "/";
         options.peers = FakePeers(log);
         options.peers.make_game = [](ILauncher& w,
                                      const GameInfo& game) -> std::unique_ptr<IGameWindow> {
@@ -206,16 +174,7 @@ protected:
         });
         server.Start();
         folder = MakeProgramFolder(dir.path(), ZELVANE_TROBELIX, "[qzta]\nstart=1\n");
-        CMainWnd::Options options;
-        options.module_dir = folder + "/";
-        options.peers = FakePeers(log);
-        options.peers.make_game = [](ILauncher& w,
-                                     const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game);
-        };
-        launcher = std::make_unique<CMainWnd>(std::move(options));
-        launcher->show();
-        PumpUntil([&] { return launcher->portal() != nullptr; });
+        Launch(folder);
         launcher->signin().SetMaximizeGame(0);
         launcher->signin().SetPromoFlag(0);
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});

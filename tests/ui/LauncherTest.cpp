@@ -20,39 +20,6 @@ namespace {
 
 using namespace zelvane::testing;
 
-// Asks to be minimised arrive at the root window as a window manager would
-// see them; the test reads them on a connection of its own.
-class IconifyRequests {
-public:
-    IconifyRequests() : m_dpy(XOpenDisplay(nullptr)) {
-        XSelectInput(m_dpy, DefaultRootWindow(m_dpy), SubstructureNotifyMask);
-        m_changeState = XInternAtom(m_dpy, "WM_CHANGE_STATE", False);
-        XSync(m_dpy, False);
-    }
-    ~IconifyRequests() { XCloseDisplay(m_dpy); }
-    IconifyRequests(const IconifyRequests&) = delete;
-    IconifyRequests& operator=(const IconifyRequests&) = delete;
-
-    // The asks seen so far for that window.
-    int count(Gtk::Window& window) {
-        XSync(m_dpy, False);
-        XEvent event;
-        while (XCheckTypedEvent(m_dpy, ClientMessage, &event)) {
-            if (event.xclient.message_type == m_changeState &&
-                event.xclient.data.l[0] == IconicState) {
-                m_seen.push_back(event.xclient.window);
-            }
-        }
-        const Window id = gdk_x11_window_get_xid(window.get_window()->gobj());
-        return static_cast<int>(std::count(m_seen.begin(), m_seen.end(), id));
-    }
-
-private:
-    Display* m_dpy;
-    Atom m_changeState;
-    std::vector<Window> m_seen;
-};
-
 // A press of `button` on the notification icon, as the toolkit hands it over.
 bool TrayButton(CMainWnd& w, unsigned button) {
     GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);

@@ -7,6 +7,7 @@
 #include <gdk/gdkx.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -122,6 +123,30 @@ void XKey(unsigned long keysym, const std::vector<unsigned long>& modifiers) {
         XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, *it), False, CurrentTime);
     }
     Flush();
+}
+
+IconifyRequests::IconifyRequests() : m_display(XOpenDisplay(nullptr)) {
+    auto* dpy = static_cast<Display*>(m_display);
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    m_changeState = XInternAtom(dpy, "WM_CHANGE_STATE", False);
+    XSync(dpy, False);
+}
+
+IconifyRequests::~IconifyRequests() {
+    XCloseDisplay(static_cast<Display*>(m_display));
+}
+
+int IconifyRequests::count(Gtk::Window& window) {
+    auto* dpy = static_cast<Display*>(m_display);
+    XSync(dpy, False);
+    XEvent event;
+    while (XCheckTypedEvent(dpy, ClientMessage, &event)) {
+        if (event.xclient.message_type == m_changeState && event.xclient.data.l[0] == IconicState) {
+            m_seen.push_back(event.xclient.window);
+        }
+    }
+    const unsigned long id = gdk_x11_window_get_xid(window.get_window()->gobj());
+    return static_cast<int>(std::count(m_seen.begin(), m_seen.end(), id));
 }
 
 OtherClientGrab::OtherClientGrab(unsigned long keysym, const std::vector<unsigned long>& modifiers)

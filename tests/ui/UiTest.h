@@ -54,6 +54,24 @@ private:
     void* m_display;
 };
 
+// Asks to be minimised arrive at the root window as a window manager would
+// see them; these are read on an X connection of their own.
+class IconifyRequests {
+public:
+    IconifyRequests();
+    ~IconifyRequests();
+    IconifyRequests(const IconifyRequests&) = delete;
+    IconifyRequests& operator=(const IconifyRequests&) = delete;
+
+    // The asks seen so far for that window.
+    int count(Gtk::Window& window);
+
+private:
+    void* m_display;
+    unsigned long m_changeState;
+    std::vector<unsigned long> m_seen;
+};
+
 // Whether a mapped top-level window of that exact title is on the screen.
 bool VisibleWindowNamed(const std::string& title);
 // Presses the key through XTEST, again and again, until a press no longer
