@@ -292,14 +292,6 @@ bool CMainWnd::ReplaceBossKey(int packed) {
     return m_bossKey.Replace(packed);
 }
 
-void CMainWnd::ClearWebData(std::function<void()> done) {
-    if (m_options.peers.clear_web_data) {
-        m_options.peers.clear_web_data(*this, std::move(done));
-    } else if (done) {
-        done();
-    }
-}
-
 void CMainWnd::ConfirmExit() {
     MessageBoxRequest request{"确定要退出吗？", "退出提示", MbButtons::kOkCancel,
                               MbIcon::kQuestion};
@@ -345,15 +337,6 @@ void CMainWnd::OnCloseGame() {
     if (m_pPortalDlg) PortalPageShown();
 }
 
-void CMainWnd::ReadCookies(const std::string& url, CookiesReady done) {
-    // The portal dialog holds the web engine; without it there is no session.
-    if (m_pPortalDlg) {
-        m_pPortalDlg->ReadCookies(url, std::move(done));
-    } else {
-        done({});
-    }
-}
-
 void CMainWnd::PortalPageShown() {
     // Not at once: the page's own loading has the machine first, and a
     // launcher nobody uses costs no host. Signing in and picking a server
@@ -365,11 +348,6 @@ void CMainWnd::PortalPageShown() {
         });
     }
     m_firstInput->Arm();
-}
-
-std::unique_ptr<IServiceChat> CMainWnd::MakeServiceChat(ServiceChatOptions options) {
-    if (!m_options.peers.make_service_chat) return nullptr;
-    return m_options.peers.make_service_chat(*this, std::move(options));
 }
 
 void CMainWnd::PassImText(std::string text) {

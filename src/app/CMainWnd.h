@@ -58,9 +58,6 @@ public:
     void PassImText(std::string text) override;
     void ConfirmExit() override;
     bool ReplaceBossKey(int packed) override;
-    void ClearWebData(std::function<void()> done) override;
-    void ReadCookies(const std::string& url, CookiesReady done) override;
-    std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatOptions options) override;
     void PortalPageShown() override;
     bool GameHiddenByBossKey() const override { return boss_hidden() == BossHidden::kGame; }
     void AskForAttention(bool ask) override;

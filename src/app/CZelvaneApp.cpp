@@ -45,27 +45,19 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
     options.config = ReadLauncherConfig(ModuleDir());
     options.peers.make_game = [](ILauncher& launcher,
                                  const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-        // The pop-ups come from the web module, as the portal dialog does.
-        WebPopupFactory popups = [dir = launcher.module_dir()](const WebPopupOptions& options) {
-            return CreateWebPopupFromModule(dir, options);
-        };
-        return std::make_unique<CVavorGame>(launcher, game, std::move(popups));
+        // The web module's engine, which the portal runs in, gives the game
+        // window the player's session, its pop-ups and the chat.
+        return std::make_unique<CVavorGame>(launcher, game,
+                                            WebSessionFromModule(launcher.module_dir()));
     };
     options.peers.make_portal = [](ILauncher& launcher) -> std::unique_ptr<IPortalDialog> {
         return CreatePortalFromModule(launcher.module_dir(), launcher);
-    };
-    options.peers.make_service_chat =
-        [](ILauncher& launcher, ServiceChatOptions options) -> std::unique_ptr<IServiceChat> {
-        return CreateServiceChatFromModule(launcher.module_dir(), options);
     };
     options.peers.prestart_game_view = [](ILauncher& launcher) {
         PrestartGameView(launcher.module_dir());
     };
     options.peers.preload_portal = [](ILauncher& launcher) {
         PreloadModule(launcher.module_dir() + kWebModuleName);
-    };
-    options.peers.clear_web_data = [](ILauncher& launcher, std::function<void()> done) {
-        ClearWebDataInModule(launcher.module_dir(), std::move(done));
     };
     m_pMainWnd = std::make_unique<CMainWnd>(std::move(options));
     if (mode == StartMode::kNormal) m_pMainWnd->show();

@@ -4,6 +4,21 @@
 #include "platform/WebModuleLoader.h"
 
 namespace zelvane {
+namespace {
+
+// A game window opened while the web module cannot be had still plays; it
+// only goes without what the web engine gives.
+class NoWebSession final : public IWebSession {
+public:
+    void ReadCookies(const std::string&, CookiesReady done) override { done({}); }
+    void ClearDataExceptCookies(std::function<void()> done) override {
+        if (done) done();
+    }
+    std::unique_ptr<IWebPopup> MakePopup(const WebPopupOptions&) override { return nullptr; }
+    std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatOptions) override { return nullptr; }
+};
+
+}  // namespace
 
 std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_dir,
                                                       ILauncher& launcher) {
@@ -13,35 +28,12 @@ std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_
     return std::unique_ptr<IPortalDialog>(create(launcher));
 }
 
-std::unique_ptr<IWebPopup> CreateWebPopupFromModule(const std::string& module_dir,
-                                                    const WebPopupOptions& options) {
-    auto create = reinterpret_cast<CreateWebPopupFn>(
-        FindModuleSymbol(module_dir + kWebModuleName, "zelvane_create_web_popup"));
-    if (!create) return nullptr;
-    return std::unique_ptr<IWebPopup>(create(options));
-}
-
-std::unique_ptr<IServiceChat> CreateServiceChatFromModule(const std::string& module_dir,
-                                                          const ServiceChatOptions& options) {
-    auto create = reinterpret_cast<CreateServiceChatFn>(
-        FindModuleSymbol(module_dir + kWebModuleName, "zelvane_create_service_chat"));
-    if (!create) return nullptr;
-    return std::unique_ptr<IServiceChat>(create(options));
-}
-
-void ClearWebDataInModule(const std::string& module_dir, std::function<void()> done) {
-    auto clear = reinterpret_cast<ClearWebDataFn>(
-        FindModuleSymbol(module_dir + kWebModuleName, "zelvane_clear_web_data"));
-    if (!clear) {
-        if (done) done();
-        return;
-    }
-    clear(
-        [](void* data) {
-            std::unique_ptr<std::function<void()>> call(static_cast<std::function<void()>*>(data));
-            if (*call) (*call)();
-        },
-        new std::function<void()>(std::move(done)));
+IWebSession& WebSessionFromModule(const std::string& module_dir) {
+    static NoWebSession none;
+    auto session = reinterpret_cast<WebSessionFn>(
+        FindModuleSymbol(module_dir + kWebModuleName, "zelvane_web_session"));
+    IWebSession* engine = session ? session() : nullptr;
+    return engine ? *engine : none;
 }
 
 }  // namespace zelvane

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "seam/Launcher.h"
-#include "seam/Popup.h"
+#include "seam/WebSession.h"
 
 namespace zelvane {
 
@@ -15,18 +14,9 @@ namespace zelvane {
 std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_dir,
                                                       ILauncher& launcher);
 
-// Makes a web pop-up from the same module; null when it cannot be had.
-std::unique_ptr<IWebPopup> CreateWebPopupFromModule(const std::string& module_dir,
-                                                    const WebPopupOptions& options);
-
-// Makes the customer-service chat from the same module; null when it cannot
-// be had.
-std::unique_ptr<IServiceChat> CreateServiceChatFromModule(const std::string& module_dir,
-                                                          const ServiceChatOptions& options);
-
-// Clears the web module's engine data except cookies, loading the module from
-// `module_dir` if need be. `done` runs on the UI thread when the engine is
-// finished, or at once when the module or its entry is missing.
-void ClearWebDataInModule(const std::string& module_dir, std::function<void()> done);
+// The web session of the same module's engine, for a game window. When the
+// module or its entry is missing, a session without an engine: no cookies,
+// nothing to clear, no pop-ups and no chat.
+IWebSession& WebSessionFromModule(const std::string& module_dir);
 
 }  // namespace zelvane

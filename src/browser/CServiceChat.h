@@ -11,7 +11,7 @@
 #include "browser/ServiceStatus.h"
 #include "platform/FixedSizeBin.h"
 #include "platform/UiPost.h"
-#include "seam/Launcher.h"
+#include "seam/WebSession.h"
 
 namespace zelvane {
 

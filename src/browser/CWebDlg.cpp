@@ -206,13 +206,4 @@ bool CWebDlg::OnKey(const GdkEventKey& key) {
     return key.keyval == GDK_KEY_F5;
 }
 
-void CWebDlg::ReadCookies(const std::string& url, CookiesReady done) {
-    // Without a portal host there is no portal session to hand on.
-    if (!IsWebAddress(url)) {
-        done({});
-        return;
-    }
-    WebEngine::Get().ReadCookies(url, std::move(done));
-}
-
 }  // namespace zelvane

@@ -26,7 +26,6 @@ public:
     Gtk::Widget& widget() override { return m_box; }
     void Reload() override;
     void Close() override;
-    void ReadCookies(const std::string& url, CookiesReady done) override;
     void SetHidden(bool hidden) override {
         if (m_pBrowser) m_pBrowser->SetHidden(hidden);
     }

@@ -1,5 +1,9 @@
 #include "browser/WebEngine.h"
 
+#include "base/WebAddress.h"
+#include "browser/CServiceChat.h"
+#include "browser/CWebPopup.h"
+
 #include <glib.h>
 
 #include <memory>
@@ -74,6 +78,11 @@ void OnCookiesRead(GObject* manager, GAsyncResult* result, gpointer data) {
 }  // namespace
 
 void WebEngine::ReadCookies(const std::string& url, CookiesReady done) {
+    // Without a portal host there is no portal session to hand on.
+    if (!IsWebAddress(url)) {
+        done({});
+        return;
+    }
     webkit_cookie_manager_get_cookies(webkit_web_context_get_cookie_manager(m_context), url.c_str(),
                                       nullptr, &OnCookiesRead, new CookiesReady(std::move(done)));
 }
@@ -88,6 +97,18 @@ void WebEngine::ClearDataExceptCookies(std::function<void()> done) {
         static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL & ~WEBKIT_WEBSITE_DATA_COOKIES);
     webkit_website_data_manager_clear(m_dataManager, types, 0, nullptr, &OnDataCleared,
                                       new std::function<void()>(std::move(done)));
+}
+
+}  // namespace zelvane
+
+namespace zelvane {
+
+std::unique_ptr<IWebPopup> WebEngine::MakePopup(const WebPopupOptions& options) {
+    return std::make_unique<CWebPopup>(options);
+}
+
+std::unique_ptr<IServiceChat> WebEngine::MakeServiceChat(ServiceChatOptions options) {
+    return std::make_unique<CServiceChat>(std::move(options));
 }
 
 }  // namespace zelvane

@@ -5,14 +5,14 @@
 #include <functional>
 #include <string>
 
-#include "seam/Launcher.h"
+#include "seam/WebSession.h"
 
 namespace zelvane {
 
 // The one web context of the client, with its own data and cache folders under
 // the user's XDG folders, shared by every page the client shows. The cache
-// cleaner clears what it keeps.
-class WebEngine {
+// cleaner clears what it keeps. It is the game windows' web session.
+class WebEngine final : public IWebSession {
 public:
     static WebEngine& Get();
 
@@ -20,18 +20,17 @@ public:
     WebKitWebsiteDataManager* data_manager() const { return m_dataManager; }
     const std::string& data_dir() const { return m_dataDir; }
     const std::string& cache_dir() const { return m_cacheDir; }
-    // The cookies the engine would send to `url` now, HTTP-only ones too;
-    // `done` runs on the UI thread once they are read, with none on failure.
-    void ReadCookies(const std::string& url, CookiesReady done);
 
-    // Clears every kind of data the engine keeps except cookies, which keep
-    // the player signed in. `done` runs on the UI thread once the engine is
-    // finished, whether or not everything went.
-    void ClearDataExceptCookies(std::function<void()> done);
+    // IWebSession
+    void ReadCookies(const std::string& url, CookiesReady done) override;
+    void ClearDataExceptCookies(std::function<void()> done) override;
+    std::unique_ptr<IWebPopup> MakePopup(const WebPopupOptions& options) override;
+    std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatOptions options) override;
 
 private:
     WebEngine();
-    ~WebEngine() = delete;
+    // Never deleted: see Get.
+    ~WebEngine() override = default;
 
     std::string m_dataDir;
     std::string m_cacheDir;

@@ -17,7 +17,7 @@ GameGeometry ToGeometry(const ScreenRect& r) {
 
 }  // namespace
 
-CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popups)
+CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, IWebSession& web)
     : m_launcher(launcher),
       m_signIn(launcher.signin()),
       m_game(std::move(game)),
@@ -32,15 +32,16 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popup
                             queue_draw_area(0, 0, m_nWidth, kTitleBarHeight);
                         }}),
       m_frame(*this),
-      m_session(launcher, m_game.address),
-      m_popups(launcher, std::move(popups)),
-      m_cleaner({[this](uint32_t code, const std::string& text) {
-                     return m_session.host().Send(code, text);
-                 },
-                 [this](std::function<void()> done) { m_launcher.ClearWebData(std::move(done)); },
-                 [this] { m_bCleaning = false; }},
-                ClientCacheFolder()),
-      m_service(launcher,
+      m_session(launcher, web, m_game.address),
+      m_popups(launcher, web),
+      m_cleaner(
+          {[this](uint32_t code, const std::string& text) {
+               return m_session.host().Send(code, text);
+           },
+           [&web](std::function<void()> done) { web.ClearDataExceptCookies(std::move(done)); },
+           [this] { m_bCleaning = false; }},
+          ClientCacheFolder()),
+      m_service(launcher, web,
                 {.window = this,
                  .invalidate_title = [this] { queue_draw_area(0, 0, m_nWidth, kTitleBarHeight); },
                  .relayout = [this] { Relayout(); },

@@ -20,6 +20,7 @@
 #include "seam/Launcher.h"
 #include "seam/Popup.h"
 #include "seam/SignInStore.h"
+#include "seam/WebSession.h"
 
 namespace zelvane {
 
@@ -31,8 +32,9 @@ namespace zelvane {
 // order in which they go.
 class CVavorGame : public Gtk::Window, public IGameWindow {
 public:
-    // Without a pop-up factory the window opens no pop-ups.
-    CVavorGame(ILauncher& launcher, GameInfo game, WebPopupFactory popups = {});
+    // The web session gives the window its portal cookies, its pop-ups and
+    // chat, and the engine data the cleaner clears; it outlives the window.
+    CVavorGame(ILauncher& launcher, GameInfo game, IWebSession& web);
     ~CVavorGame() override;
 
     // IGameWindow

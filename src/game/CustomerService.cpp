@@ -59,8 +59,8 @@ SkinRect DragServiceChat(const SkinRect& place, int dx, int dy, int width, int h
     return {x, y, x + place.width(), y + place.height()};
 }
 
-CustomerService::CustomerService(ILauncher& launcher, Frame frame)
-    : m_launcher(launcher), m_frame(std::move(frame)) {
+CustomerService::CustomerService(ILauncher& launcher, IWebSession& web, Frame frame)
+    : m_launcher(launcher), m_web(web), m_frame(std::move(frame)) {
     // The plug-in may call at any time from any thread: the text only
     // travels to this thread, and is dropped once the window has closed.
     m_notifications = ServiceNotifications::Attach([post = &m_post, this](std::string text) {
@@ -100,7 +100,7 @@ void CustomerService::StartHeartbeat(const HeartbeatData& data) {
     // cookies the launcher's web engine holds for the portal.
     const std::string portal = m_launcher.hosts().portal;
     std::weak_ptr<bool> alive = m_alive;
-    m_launcher.ReadCookies(
+    m_web.ReadCookies(
         HostOrigin(portal) + "/", [this, alive, portal, data](std::vector<HttpCookie> cookies) {
             auto still = alive.lock();
             if (!still || !*still) return;
@@ -271,7 +271,7 @@ void CustomerService::OnServiceShow(bool show) {
     options.on_drag = [this](int dx, int dy) { DragChat(dx, dy); };
     options.exit_prompt = [this] { m_launcher.ConfirmExit(); };
     options.on_agent = [this](const std::string& agent) { OnAgent(agent); };
-    m_pVipWnd = m_launcher.MakeServiceChat(std::move(options));
+    m_pVipWnd = m_web.MakeServiceChat(std::move(options));
     if (!m_pVipWnd) {
         g_debug("No chat window to open on %s", m_strServiceLink.c_str());
         return;

@@ -15,6 +15,7 @@
 #include "net/Heartbeat.h"
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"
+#include "seam/WebSession.h"
 #include "service/ServiceText.h"
 #include "tray/DesktopNotification.h"
 
@@ -51,7 +52,7 @@ public:
         PopupLayer* layer = nullptr;
     };
 
-    CustomerService(ILauncher& launcher, Frame frame);
+    CustomerService(ILauncher& launcher, IWebSession& web, Frame frame);
     ~CustomerService();
     CustomerService(const CustomerService&) = delete;
     CustomerService& operator=(const CustomerService&) = delete;
@@ -117,6 +118,7 @@ private:
     void EndAttention();
 
     ILauncher& m_launcher;
+    IWebSession& m_web;
     Frame m_frame;
     ServicePlugin* m_plugin = nullptr;
 

@@ -27,19 +27,18 @@ SkinRect PromotionPopupPlace(int width, int height) {
     return {x, y, x + kPromoWidth, y + kPromoHeight};
 }
 
-GamePopups::GamePopups(ILauncher& launcher, WebPopupFactory factory)
-    : m_launcher(launcher), m_factory(std::move(factory)) {}
+GamePopups::GamePopups(ILauncher& launcher, IWebSession& web) : m_launcher(launcher), m_web(web) {}
 
 GamePopups::~GamePopups() {
     CloseAll();
 }
 
 std::unique_ptr<IWebPopup> GamePopups::Make(WebPopupOptions options, const SkinRect& place) {
-    if (m_closed || !m_factory) return nullptr;
+    if (m_closed) return nullptr;
     options.width = place.width();
     options.height = place.height();
     options.exit_prompt = [this] { m_launcher.ConfirmExit(); };
-    std::unique_ptr<IWebPopup> popup = m_factory(options);
+    std::unique_ptr<IWebPopup> popup = m_web.MakePopup(options);
     if (popup) m_layer.put(popup->widget(), place);
     if (popup && m_hidden) popup->SetHidden(true);
     return popup;

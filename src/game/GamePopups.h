@@ -5,6 +5,7 @@
 #include "game/PopupLayer.h"
 #include "seam/Launcher.h"
 #include "seam/Popup.h"
+#include "seam/WebSession.h"
 #include "skin/SkinRect.h"
 
 namespace zelvane {
@@ -21,7 +22,7 @@ SkinRect PromotionPopupPlace(int width, int height);
 // closes it or the game window does.
 class GamePopups {
 public:
-    GamePopups(ILauncher& launcher, WebPopupFactory factory);
+    GamePopups(ILauncher& launcher, IWebSession& web);
     ~GamePopups();
     GamePopups(const GamePopups&) = delete;
     GamePopups& operator=(const GamePopups&) = delete;
@@ -52,7 +53,7 @@ private:
     void Drop(std::unique_ptr<IWebPopup>& popup);
 
     ILauncher& m_launcher;
-    WebPopupFactory m_factory;
+    IWebSession& m_web;
     PopupLayer m_layer;
     std::unique_ptr<IWebPopup> m_pPayWnd;
     std::unique_ptr<IWebPopup> m_pPromoWnd;

@@ -9,8 +9,8 @@
 
 namespace zelvane {
 
-GameViewSession::GameViewSession(ILauncher& launcher, std::string address)
-    : m_launcher(launcher), m_address(std::move(address)) {
+GameViewSession::GameViewSession(ILauncher& launcher, IWebSession& web, std::string address)
+    : m_launcher(launcher), m_web(web), m_address(std::move(address)) {
     m_host.set_on_restart([this](const GameViewLaunch& launch) { ReportLaunch(launch, false); });
     m_host.set_on_view([this] { SendPortalCookies(); });
     // The game page starts in the player's portal session: the host gets
@@ -50,14 +50,14 @@ void GameViewSession::Close() {
 
 void GameViewSession::ReadPortalCookies() {
     std::weak_ptr<bool> alive = m_alive;
-    m_launcher.ReadCookies(HostOrigin(m_launcher.hosts().portal) + "/",
-                           [this, alive](std::vector<HttpCookie> cookies) {
-                               auto still = alive.lock();
-                               if (!still || !*still) return;
-                               m_portalCookies =
-                                   FormatCookieLines(cookies, CookieLineFields::kWithSameSite);
-                               SendPortalCookies();
-                           });
+    m_web.ReadCookies(HostOrigin(m_launcher.hosts().portal) + "/",
+                      [this, alive](std::vector<HttpCookie> cookies) {
+                          auto still = alive.lock();
+                          if (!still || !*still) return;
+                          m_portalCookies =
+                              FormatCookieLines(cookies, CookieLineFields::kWithSameSite);
+                          SendPortalCookies();
+                      });
 }
 
 void GameViewSession::SendPortalCookies() {

@@ -8,6 +8,7 @@
 
 #include "game/GameViewController.h"
 #include "seam/Launcher.h"
+#include "seam/WebSession.h"
 
 namespace zelvane {
 
@@ -17,7 +18,7 @@ namespace zelvane {
 // and F9, which reloads the page or brings up a new host.
 class GameViewSession {
 public:
-    GameViewSession(ILauncher& launcher, std::string address);
+    GameViewSession(ILauncher& launcher, IWebSession& web, std::string address);
     ~GameViewSession();
     GameViewSession(const GameViewSession&) = delete;
     GameViewSession& operator=(const GameViewSession&) = delete;
@@ -38,6 +39,7 @@ private:
     void ReportLaunch(const GameViewLaunch& launch, bool first);
 
     ILauncher& m_launcher;
+    IWebSession& m_web;
     std::string m_address;
     Gtk::Window* m_window = nullptr;
     GameViewController m_host;

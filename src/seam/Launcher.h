@@ -3,9 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "net/HttpCookie.h"
 #include "net/PortalEndpoints.h"
 
 namespace Gtk {
@@ -48,44 +46,6 @@ struct SignInState {
     std::string m_strHotkeyName = "无";
 };
 
-// What a customer-service chat window is made with.
-struct ServiceChatOptions {
-    // The chat page the plug-in handed over.
-    std::string link;
-    // Shown once its page has loaded; otherwise hidden until Show.
-    bool show_on_load = false;
-    // WM_SERVICE_CLOSE: asks the game window to close the chat, which it
-    // does later from the main loop, never inside this call.
-    std::function<void()> on_close;
-    // The page says the agent is off line: the service button stops blinking.
-    std::function<void()> on_agent_offline;
-    // The player drags the chat's strip: the pointer moved by (dx, dy).
-    std::function<void(int dx, int dy)> on_drag;
-    // Alt+F4 inside the chat.
-    std::function<void()> exit_prompt;
-    // The page named the agent the player talks with.
-    std::function<void(const std::string& agent)> on_agent;
-};
-
-// The customer-service chat window the game window opens on the plug-in's
-// link. The game window owns it and places its face above the game view;
-// the chat window asks for its own closing through its options's on_close.
-class IServiceChat {
-public:
-    virtual ~IServiceChat() = default;
-    // The chat's face: a widget with an X window of its own.
-    virtual Gtk::Widget& widget() = 0;
-    // Shows the chat window.
-    virtual void Show() = 0;
-    // Closes the chat window; the game window deletes it after.
-    virtual void Close() = 0;
-    // The boss key hid the game window, or showed it again (IWebPopup).
-    virtual void SetHidden(bool hidden) { (void)hidden; }
-};
-
-// The cookies the launcher's web engine holds, handed over on the UI thread.
-using CookiesReady = std::function<void(std::vector<HttpCookie> cookies)>;
-
 // What the windows ask of the launcher that owns them. They hold this, never
 // the launcher itself.
 class SignInStore;
@@ -111,16 +71,6 @@ public:
     // Replaces the registered boss key; false when the new key cannot be
     // grabbed (no boss key is active then).
     virtual bool ReplaceBossKey(int packed) = 0;
-    // Clears what the launcher's web engine keeps except cookies (the cache
-    // cleaner); `done` runs on the UI thread once it is finished.
-    virtual void ClearWebData(std::function<void()> done) = 0;
-    // The cookies the launcher's web engine would send to `url`, as they are
-    // now: the player's portal session. `done` runs on the UI thread, at once
-    // or later, with nothing when there is no web engine.
-    virtual void ReadCookies(const std::string& url, CookiesReady done) = 0;
-    // WM_SERVICE_SHOW's new chat window, hidden until `options` says otherwise.
-    // Null while no chat window is built in.
-    virtual std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatOptions options) = 0;
     // The portal's page is on screen: the player is about to sign in and pick
     // a server.
     virtual void PortalPageShown() = 0;
@@ -166,11 +116,6 @@ public:
     virtual void Close() = 0;
     // The boss key hid the launcher, or showed it again (IWebPopup).
     virtual void SetHidden(bool hidden) { (void)hidden; }
-    // The cookies its web engine would send to `url` (ILauncher::ReadCookies).
-    virtual void ReadCookies(const std::string& url, CookiesReady done) {
-        (void)url;
-        done({});
-    }
 };
 
 // How the launcher makes the windows it owns. The application wires the real
@@ -178,12 +123,6 @@ public:
 struct LauncherPeers {
     std::function<std::unique_ptr<IGameWindow>(ILauncher&, const GameInfo&)> make_game;
     std::function<std::unique_ptr<IPortalDialog>(ILauncher&)> make_portal;
-    // Clears the web engine's data but cookies; without it there is nothing
-    // to clear.
-    std::function<void(ILauncher&, std::function<void()> done)> clear_web_data;
-    // The customer-service chat window (ILauncher::MakeServiceChat).
-    std::function<std::unique_ptr<IServiceChat>(ILauncher&, ServiceChatOptions options)>
-        make_service_chat;
     // Gets a game view host going ahead of the game window, while the player
     // picks a server; without it each game window starts its own.
     std::function<void(ILauncher&)> prestart_game_view;

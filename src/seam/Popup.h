@@ -63,8 +63,4 @@ public:
     virtual void SetHidden(bool hidden) { (void)hidden; }
 };
 
-// How a window makes its pop-ups; the application wires the real one. An
-// empty factory, or a null pop-up, means there are none.
-using WebPopupFactory = std::function<std::unique_ptr<IWebPopup>(const WebPopupOptions& options)>;
-
 }  // namespace zelvane

@@ -108,7 +108,7 @@ TEST(GameStress, OpenPlayCloseCycles) {
     options.peers = FakePeers(log);
     options.peers.make_game = [](ILauncher& w,
                                  const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-        return std::make_unique<CVavorGame>(w, game);
+        return std::make_unique<CVavorGame>(w, game, NoWeb());
     };
     auto launcher = std::make_unique<CMainWnd>(std::move(options));
     launcher->show();

@@ -158,7 +158,7 @@ protected:
         options.peers = FakePeers(log);
         options.peers.make_game = [](ILauncher& w,
                                      const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game);
+            return std::make_unique<CVavorGame>(w, game, NoWeb());
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();

@@ -16,6 +16,7 @@
 #include "app/CMainWnd.h"
 #include "browser/CWebDlg.h"
 #include "browser/CWebPopup.h"
+#include "browser/WebEngine.h"
 #include "game/CVavorGame.h"
 
 namespace zelvane {
@@ -102,9 +103,7 @@ protected:
         };
         options.peers.make_game = [](ILauncher& w,
                                      const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game, [](const WebPopupOptions& options) {
-                return std::make_unique<CWebPopup>(options);
-            });
+            return std::make_unique<CVavorGame>(w, game, WebEngine::Get());
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();

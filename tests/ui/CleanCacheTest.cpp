@@ -90,11 +90,11 @@ protected:
         CMainWnd::Options options;
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
-        options.peers.make_game = [](ILauncher& w, const GameInfo& game) {
-            return std::make_unique<CVavorGame>(w, game);
+        options.peers.make_game = [this](ILauncher& w, const GameInfo& game) {
+            return std::make_unique<CVavorGame>(w, game, web);
         };
-        // The launcher's own engine, as the web module's entry clears it.
-        options.peers.clear_web_data = [this](ILauncher&, std::function<void()> done) {
+        // The launcher's own engine, as the web module's session clears it.
+        web.clear_data = [this](std::function<void()> done) {
             ++launcherClears;
             WebEngine::Get().ClearDataExceptCookies(std::move(done));
         };
@@ -152,6 +152,7 @@ protected:
     std::mutex mutex;
     std::map<std::string, std::vector<Visit>> visits;
     PeerLog log;
+    TestWebSession web;
     int launcherClears = 0;
     std::unique_ptr<CMainWnd> launcher;
     GtkWidget* launcherWindow = nullptr;

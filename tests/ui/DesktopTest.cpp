@@ -131,11 +131,12 @@ protected:
         CMainWnd::Options options;
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
-        options.peers.make_game = [](ILauncher& w,
-                                     const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game, [](const WebPopupOptions& options) {
-                return std::make_unique<ColourPopup>(options);
-            });
+        web.make_popup = [](const WebPopupOptions& options) {
+            return std::make_unique<ColourPopup>(options);
+        };
+        options.peers.make_game = [this](ILauncher& w,
+                                         const GameInfo& game) -> std::unique_ptr<IGameWindow> {
+            return std::make_unique<CVavorGame>(w, game, web);
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
@@ -184,6 +185,7 @@ protected:
     std::string folder;
     HttpTestServer server;
     PeerLog log;
+    TestWebSession web;
     std::unique_ptr<CMainWnd> launcher;
 };
 

@@ -14,6 +14,7 @@
 #include "UiTest.h"
 #include "app/CMainWnd.h"
 #include "browser/CWebDlg.h"
+#include "browser/WebEngine.h"
 #include "game/CVavorGame.h"
 
 namespace zelvane {
@@ -77,7 +78,7 @@ protected:
         }
         options.peers.make_game = [](ILauncher& w,
                                      const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game);
+            return std::make_unique<CVavorGame>(w, game, WebEngine::Get());
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
@@ -161,7 +162,7 @@ TEST_F(GameRecovery, TwoThousandPortalCookiesReachTheGamePageWithTheirSameSitePo
             if (!*stored) return false;  // a reading is under way
             if (**stored >= static_cast<size_t>(kCookies) + 3) return true;
             stored->reset();
-            launcher->ReadCookies(
+            WebEngine::Get().ReadCookies(
                 "http://" + portal.Host() + "/",
                 [stored](std::vector<HttpCookie> cookies) { *stored = cookies.size(); });
             return false;

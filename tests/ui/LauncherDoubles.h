@@ -3,11 +3,14 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/window.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CMainWnd.h"
 #include "seam/Launcher.h"
+#include "seam/WebSession.h"
 
 namespace zelvane::testing {
 
@@ -52,6 +55,43 @@ private:
     PeerLog& m_log;
     Gtk::DrawingArea m_area;
 };
+
+// The web session a test's game windows get. Each call goes to the test's own
+// answer if it has one, else to `engine` (the real one, for tests that run a
+// portal page), else gets what a client without the web module gets: no
+// cookies, nothing to clear, no pop-ups and no chat.
+struct TestWebSession : IWebSession {
+    IWebSession* engine = nullptr;
+    std::function<void(const std::string& url, CookiesReady done)> read_cookies;
+    std::function<void(std::function<void()> done)> clear_data;
+    std::function<std::unique_ptr<IWebPopup>(const WebPopupOptions& options)> make_popup;
+    std::function<std::unique_ptr<IServiceChat>(ServiceChatOptions options)> make_chat;
+
+    void ReadCookies(const std::string& url, CookiesReady done) override {
+        if (read_cookies) return read_cookies(url, std::move(done));
+        if (engine) return engine->ReadCookies(url, std::move(done));
+        done({});
+    }
+    void ClearDataExceptCookies(std::function<void()> done) override {
+        if (clear_data) return clear_data(std::move(done));
+        if (engine) return engine->ClearDataExceptCookies(std::move(done));
+        if (done) done();
+    }
+    std::unique_ptr<IWebPopup> MakePopup(const WebPopupOptions& options) override {
+        if (make_popup) return make_popup(options);
+        return engine ? engine->MakePopup(options) : nullptr;
+    }
+    std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatOptions options) override {
+        if (make_chat) return make_chat(std::move(options));
+        return engine ? engine->MakeServiceChat(std::move(options)) : nullptr;
+    }
+};
+
+// The session of a client without the web module.
+inline IWebSession& NoWeb() {
+    static TestWebSession none;
+    return none;
+}
 
 inline LauncherPeers FakePeers(PeerLog& log) {
     LauncherPeers peers;

@@ -176,11 +176,13 @@ protected:
         CMainWnd::Options options;
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
-        options.peers.make_game = [](ILauncher& w,
-                                     const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game, [](const WebPopupOptions& options) {
-                return std::make_unique<CWebPopup>(options);
-            });
+        // The real pop-ups; with no portal page run, no portal cookies.
+        web.make_popup = [](const WebPopupOptions& options) {
+            return std::make_unique<CWebPopup>(options);
+        };
+        options.peers.make_game = [this](ILauncher& w,
+                                         const GameInfo& game) -> std::unique_ptr<IGameWindow> {
+            return std::make_unique<CVavorGame>(w, game, web);
         };
         options.on_closed = [this] { launcher_closed = true; };
         launcher = std::make_unique<CMainWnd>(std::move(options));
@@ -228,6 +230,7 @@ protected:
     std::mutex mutex;
     std::map<std::string, int> served;
     PeerLog log;
+    TestWebSession web;
     std::vector<std::string> opened;
     bool launcher_closed = false;
     std::unique_ptr<CMainWnd> launcher;

@@ -19,6 +19,7 @@
 #include "browser/CServiceChat.h"
 #include "browser/CWebPopup.h"
 #include "browser/ServiceStatus.h"
+#include "browser/WebEngine.h"
 #include "game/CVavorGame.h"
 #include "game/CustomerService.h"
 #include "platform/OpenUri.h"
@@ -183,15 +184,14 @@ protected:
         CMainWnd::Options options;
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
-        options.peers.make_game = [](ILauncher& w,
-                                     const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game, [](const WebPopupOptions& options) {
-                return std::make_unique<CWebPopup>(options);
-            });
+        web.engine = &WebEngine::Get();
+        options.peers.make_game = [this](ILauncher& w,
+                                         const GameInfo& game) -> std::unique_ptr<IGameWindow> {
+            return std::make_unique<CVavorGame>(w, game, web);
         };
         // The real chat window, on this server's chat page in place of the
         // test plug-in's address.
-        options.peers.make_service_chat = [this](ILauncher&, ServiceChatOptions options) {
+        web.make_chat = [this](ServiceChatOptions options) -> std::unique_ptr<IServiceChat> {
             options.link = server.Url("/chat/");
             show_on_load = options.show_on_load;
             auto made = std::make_unique<CServiceChat>(std::move(options));
@@ -278,6 +278,7 @@ protected:
     std::string folder;
     HttpTestServer server;
     PeerLog log;
+    TestWebSession web;
     std::unique_ptr<RecordingPlugin> plugin;
     std::vector<std::string> opened;
     bool launcher_closed = false;

@@ -17,6 +17,7 @@
 #include "UiTest.h"
 #include "app/CMainWnd.h"
 #include "browser/CWebDlg.h"
+#include "browser/WebEngine.h"
 #include "game/CVavorGame.h"
 #include "service/RecordingPlugin.h"
 #include "service/ServiceNotify.h"
@@ -186,11 +187,14 @@ protected:
                 return std::make_unique<CWebDlg>(w);
             };
         }
-        options.peers.make_game = [](ILauncher& w,
-                                     const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game);
+        // The portal's cookies come from the real engine when a real portal
+        // page runs in it.
+        web.engine = real_portal ? &WebEngine::Get() : nullptr;
+        options.peers.make_game = [this](ILauncher& w,
+                                         const GameInfo& game) -> std::unique_ptr<IGameWindow> {
+            return std::make_unique<CVavorGame>(w, game, web);
         };
-        options.peers.make_service_chat = [this](ILauncher&, ServiceChatOptions options) {
+        web.make_chat = [this](ServiceChatOptions options) -> std::unique_ptr<IServiceChat> {
             ++chat.made;
             chat.link = options.link;
             chat.show_on_load = options.show_on_load;
@@ -235,6 +239,7 @@ protected:
     std::vector<Seen> heartbeats, plays, played;
     bool hold_heartbeat = false;
     PeerLog log;
+    TestWebSession web;
     ChatLog chat;
     std::unique_ptr<RecordingPlugin> plugin;
     std::unique_ptr<CMainWnd> launcher;
