@@ -104,6 +104,17 @@ TEST(OneCopy, NoProgramOrModuleHoldsACopyOfTheCore) {
     }
 }
 
+TEST(OneCopy, TheWebModuleOffersThePortalAndTheWebSessionOnly) {
+    // The launcher makes its portal dialog through the one entry, and every
+    // game window reaches the engine through the other; nothing else of the
+    // engine's is relayed through the program.
+    std::set<std::string> entries;
+    for (const Symbol& symbol : Symbols("-D --defined-only", kBin + "/libzelvane-web.so")) {
+        if (symbol.type == 'T' && symbol.name.starts_with("zelvane_")) entries.insert(symbol.name);
+    }
+    EXPECT_EQ(entries, (std::set<std::string>{"zelvane_create_portal", "zelvane_web_session"}));
+}
+
 TEST(OneCopy, TheProgramExportsNothingOfItsOwn) {
     // The module's entry needs nothing from the executable. The linker's
     // symbols, the copies of other libraries' data it holds
