@@ -27,6 +27,14 @@ function(zelvane_folder_target target folder)
   endif()
 endfunction()
 
+# zelvane_uses_headers(<target> <folder>): the target includes the folder's
+# header-only parts (base's lifetime and handle helpers) without linking it:
+# a portable layer stays free of the core and the toolkit it links.
+function(zelvane_uses_headers target folder)
+  zelvane_include_root(${folder} _root)
+  target_include_directories(${target} PUBLIC ${_root})
+endfunction()
+
 # zelvane_core_folder(<folder>): a folder of the shared core library. Its code,
 # compiled once in zelvane_<folder>_objs, goes into libzelvane-core.so only
 # (src/CMakeLists.txt); zelvane_<folder> is what the rest of the tree links:

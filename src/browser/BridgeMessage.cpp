@@ -2,6 +2,8 @@
 
 #include <json-glib/json-glib.h>
 
+#include "base/GObjectPtr.h"
+
 namespace zelvane {
 
 std::string JsonString(const std::string& text) {
@@ -35,9 +37,9 @@ bool BooleanMember(JsonObject* object, const char* name) {
 
 BridgeCall DecodeBridgeCall(const char* payload) {
     BridgeCall call;
-    JsonParser* parser = json_parser_new();
-    if (payload && json_parser_load_from_data(parser, payload, -1, nullptr)) {
-        JsonNode* root = json_parser_get_root(parser);
+    const auto parser = GObjectPtr<JsonParser>::Adopt(json_parser_new());
+    if (payload && json_parser_load_from_data(parser.get(), payload, -1, nullptr)) {
+        JsonNode* root = json_parser_get_root(parser.get());
         if (root && JSON_NODE_HOLDS_OBJECT(root)) {
             JsonObject* object = json_node_get_object(root);
             if (const char* o = StringMember(object, "o")) call.origin = o;
@@ -57,7 +59,6 @@ BridgeCall DecodeBridgeCall(const char* payload) {
             }
         }
     }
-    g_object_unref(parser);
     return call;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/GObjectPtr.h"
 #include "browser/BridgeMessage.h"
 #include "browser/BridgeScripts.h"
 #include "browser/WebEngine.h"
@@ -59,34 +60,33 @@ CWebBrowser::CWebBrowser(IJSDispatch& owner, BrowserOptions options, BrowserEven
     m_marker = std::string("zelvane-bridge:") + nonce;
     g_free(nonce);
 
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const auto content =
+        GObjectPtr<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
     auto name_events = [](std::string script) {
         return ReplaceAll(ReplaceAll(std::move(script), "%CALL%", kBridgeCallEvent), "%REPLY%",
                           kBridgeReplyEvent);
     };
-    AddScript(content,
+    AddScript(content.get(),
               name_events(ReplaceAll(kCarrierBridgeScript, "%MARKER%", JsonString(m_marker))),
               kBridgeWorld);
-    AddScript(content, name_events(kPageBridgeScript), nullptr);
+    AddScript(content.get(), name_events(kPageBridgeScript), nullptr);
     if (options.no_scroll) {
         WebKitUserStyleSheet* style =
             webkit_user_style_sheet_new(kNoScrollStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                         WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-        webkit_user_content_manager_add_style_sheet(content, style);
+        webkit_user_content_manager_add_style_sheet(content.get(), style);
         webkit_user_style_sheet_unref(style);
     }
 
-    WebKitSettings* settings = webkit_settings_new_with_settings(
+    const auto settings = GObjectPtr<WebKitSettings>::Adopt(webkit_settings_new_with_settings(
         "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
         "hardware-acceleration-policy",
         options.accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                             : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
-        "enable-back-forward-navigation-gestures", FALSE, nullptr);
+        "enable-back-forward-navigation-gestures", FALSE, nullptr));
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                           WebEngine::Get().context(), "user-content-manager",
-                                          content, "settings", settings, nullptr));
-    g_object_unref(settings);
-    g_object_unref(content);
+                                          content.get(), "settings", settings.get(), nullptr));
     g_object_ref_sink(m_view);
     m_widget = Glib::wrap(GTK_WIDGET(m_view));
     ConnectSignals();

@@ -1,5 +1,6 @@
 #include "browser/WebEngine.h"
 
+#include "base/CallbackData.h"
 #include "base/WebAddress.h"
 #include "browser/CServiceChat.h"
 #include "browser/CWebPopup.h"
@@ -13,7 +14,7 @@ namespace zelvane {
 namespace {
 
 void OnDataCleared(GObject* manager, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+    const auto done = CallbackData<std::function<void()>>::Take(data);
     webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
     if (*done) (*done)();
 }
@@ -49,7 +50,7 @@ WebEngine::WebEngine() {
 namespace {
 
 void OnCookiesRead(GObject* manager, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<CookiesReady> done(static_cast<CookiesReady*>(data));
+    const auto done = CallbackData<CookiesReady>::Take(data);
     GList* list =
         webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
     std::vector<HttpCookie> cookies;
@@ -84,7 +85,8 @@ void WebEngine::ReadCookies(const std::string& url, CookiesReady done) {
         return;
     }
     webkit_cookie_manager_get_cookies(webkit_web_context_get_cookie_manager(m_context), url.c_str(),
-                                      nullptr, &OnCookiesRead, new CookiesReady(std::move(done)));
+                                      nullptr, &OnCookiesRead,
+                                      CallbackData<CookiesReady>::Give(std::move(done)));
 }
 
 }  // namespace zelvane
@@ -96,7 +98,7 @@ void WebEngine::ClearDataExceptCookies(std::function<void()> done) {
     const auto types =
         static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL & ~WEBKIT_WEBSITE_DATA_COOKIES);
     webkit_website_data_manager_clear(m_dataManager, types, 0, nullptr, &OnDataCleared,
-                                      new std::function<void()>(std::move(done)));
+                                      CallbackData<std::function<void()>>::Give(std::move(done)));
 }
 
 }  // namespace zelvane

@@ -1,9 +1,5 @@
 #include "game/CacheCleaner.h"
 
-#include <sigc++/adaptors/bind.h>
-#include <sigc++/functors/mem_fun.h>
-#include <sigc++/functors/slot.h>
-
 #include "cleaner/MemoryTrim.h"
 #include "platform/MessageBox.h"
 #include "viewwire/ViewCommands.h"
@@ -37,11 +33,11 @@ bool CacheCleaner::Start() {
     if (!m_peers.sendToHost || !m_peers.sendToHost(VIEW_CMD_CLEAR_WEB_DATA, std::to_string(round)))
         OnEngineCleared(round, kHostEngine);
     if (m_peers.clearLauncherWebData) {
-        // The launcher may answer after this object is gone: the slot then
+        // The engine may answer after this object is gone: the answer then
         // does nothing.
-        sigc::slot<void()> cleared = sigc::bind(
-            sigc::mem_fun(*this, &CacheCleaner::OnEngineCleared), round, kLauncherEngine);
-        m_peers.clearLauncherWebData([cleared] { cleared(); });
+        m_peers.clearLauncherWebData([this, life = m_life.watch(), round] {
+            if (life) OnEngineCleared(round, kLauncherEngine);
+        });
     } else {
         OnEngineCleared(round, kLauncherEngine);
     }

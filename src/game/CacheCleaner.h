@@ -1,11 +1,10 @@
 #pragma once
 
-#include <sigc++/trackable.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "base/LifeToken.h"
 #include "cleaner/CacheFolder.h"
 #include "cleaner/CleanPass.h"
 #include "platform/UiPost.h"
@@ -15,11 +14,11 @@ namespace zelvane {
 // The clear-cache button's pass as the game window runs it. Memory first:
 // this process's on the pass's worker, the game view host's over the
 // channel. Both web engines then clear everything they keep but cookies, the
-// launcher's through the launcher and the host's over the channel. Once both
+// launcher's through its web session and the host's over the channel. Once both
 // are done the worker empties the cache folder and pauses for a second; then
 // `finished` runs and "清除缓存成功" shows, modal to no window. Everything
 // but the worker's part runs on the UI thread.
-class CacheCleaner : public sigc::trackable {
+class CacheCleaner {
 public:
     struct Peers {
         // Sends a command to the game view host; false when no host hears it.
@@ -55,6 +54,7 @@ private:
     int m_enginesPending = 0;
     bool m_stopped = false;
     CleanPass m_pass;
+    LifeToken m_life;
 };
 
 }  // namespace zelvane

@@ -99,16 +99,14 @@ void CustomerService::StartHeartbeat(const HeartbeatData& data) {
     // The heartbeat speaks for the player's portal session: it carries the
     // cookies the launcher's web engine holds for the portal.
     const std::string portal = m_launcher.hosts().portal;
-    std::weak_ptr<bool> alive = m_alive;
-    m_web.ReadCookies(
-        HostOrigin(portal) + "/", [this, alive, portal, data](std::vector<HttpCookie> cookies) {
-            auto still = alive.lock();
-            if (!still || !*still) return;
-            HttpClientOptions http;
-            http.cookies = std::move(cookies);
-            m_heartbeats.push_back(std::make_unique<HeartbeatWorker>(
-                portal, data, m_bHeartbeat, HeartbeatWorker::kDefaultPause, std::move(http)));
-        });
+    m_web.ReadCookies(HostOrigin(portal) + "/", [this, life = m_life.watch(), portal,
+                                                 data](std::vector<HttpCookie> cookies) {
+        if (!life) return;
+        HttpClientOptions http;
+        http.cookies = std::move(cookies);
+        m_heartbeats.push_back(std::make_unique<HeartbeatWorker>(
+            portal, data, m_bHeartbeat, HeartbeatWorker::kDefaultPause, std::move(http)));
+    });
 }
 
 void CustomerService::OnResize() {
@@ -320,7 +318,7 @@ void CustomerService::Close() {
     // After this no notification reaches the window; one under way has been
     // queued already and is dropped with the post target.
     ServiceNotifications::Detach(m_notifications);
-    *m_alive = false;
+    m_life.End();
     m_showConnection.disconnect();
     m_blinkTimer.disconnect();
     EndAttention();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LifeToken.h"
 #include "game/PopupLayer.h"
 #include "game/ServiceButton.h"
 #include "net/Heartbeat.h"
@@ -145,7 +146,7 @@ private:
     uint64_t m_notifications = 0;
     bool m_closed = false;
     // Cookie reads answer later; they find out here whether we are still there.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifeToken m_life;
     PostTarget m_post;
 };
 

@@ -25,7 +25,7 @@ GameViewSession::~GameViewSession() {
 void GameViewSession::Start(Gtk::Window& window) {
     m_window = &window;
     auto* xwindow = window.get_window() ? window.get_window()->gobj() : nullptr;
-    if (!*m_alive || !xwindow || !GDK_IS_X11_WINDOW(xwindow)) return;
+    if (!m_life.alive() || !xwindow || !GDK_IS_X11_WINDOW(xwindow)) return;
     // The host reads the window's size from X: X must have it first.
     window.get_display()->sync();
     ReportLaunch(m_host.Start(m_launcher.module_dir(), gdk_x11_window_get_xid(xwindow), m_address),
@@ -43,17 +43,15 @@ void GameViewSession::Refresh() {
 }
 
 void GameViewSession::Close() {
-    if (!*m_alive) return;
-    *m_alive = false;
+    if (!m_life.alive()) return;
+    m_life.End();
     m_host.Close();
 }
 
 void GameViewSession::ReadPortalCookies() {
-    std::weak_ptr<bool> alive = m_alive;
     m_web.ReadCookies(HostOrigin(m_launcher.hosts().portal) + "/",
-                      [this, alive](std::vector<HttpCookie> cookies) {
-                          auto still = alive.lock();
-                          if (!still || !*still) return;
+                      [this, life = m_life.watch()](std::vector<HttpCookie> cookies) {
+                          if (!life) return;
                           m_portalCookies =
                               FormatCookieLines(cookies, CookieLineFields::kWithSameSite);
                           SendPortalCookies();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/LifeToken.h"
 #include "game/GameViewController.h"
 #include "seam/Launcher.h"
 #include "seam/WebSession.h"
@@ -45,7 +46,7 @@ private:
     GameViewController m_host;
     // The portal's cookies as the host takes them, once they are read.
     std::optional<std::string> m_portalCookies;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifeToken m_life;
 };
 
 }  // namespace zelvane

@@ -2,36 +2,29 @@
 
 #include <glib.h>
 
+#include "base/CallbackData.h"
+
 namespace zelvane {
 namespace {
 
 struct Pending {
-    std::weak_ptr<bool> alive;
+    LifeToken::Watch owner;
     std::function<void()> call;
 };
 
 gboolean RunPending(gpointer data) {
     auto* pending = static_cast<Pending*>(data);
-    if (auto alive = pending->alive.lock(); alive && *alive) pending->call();
+    if (pending->owner) pending->call();
     return G_SOURCE_REMOVE;
-}
-
-void FreePending(gpointer data) {
-    delete static_cast<Pending*>(data);
 }
 
 }  // namespace
 
-PostTarget::PostTarget() : m_alive(std::make_shared<bool>(true)) {}
-
-PostTarget::~PostTarget() {
-    *m_alive = false;
-}
-
 void PostTarget::Post(std::function<void()> call) const {
     // One idle source per call at the same priority keeps the calls in order.
-    g_idle_add_full(G_PRIORITY_DEFAULT, &RunPending, new Pending{m_alive, std::move(call)},
-                    &FreePending);
+    g_idle_add_full(G_PRIORITY_DEFAULT, &RunPending,
+                    CallbackData<Pending>::Give(m_life.watch(), std::move(call)),
+                    &CallbackData<Pending>::Free);
 }
 
 }  // namespace zelvane

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
-#include <memory>
+
+#include "base/LifeToken.h"
 
 namespace zelvane {
 
@@ -11,16 +11,15 @@ namespace zelvane {
 // is gone its queued calls are dropped instead of reaching freed memory.
 class PostTarget {
 public:
-    PostTarget();
-    ~PostTarget();
+    PostTarget() = default;
     PostTarget(const PostTarget&) = delete;
     PostTarget& operator=(const PostTarget&) = delete;
 
     void Post(std::function<void()> call) const;
 
 private:
-    // Written and read on the UI thread only: the call runs there.
-    std::shared_ptr<bool> m_alive;
+    // Ended and watched on the UI thread only: the call runs there.
+    LifeToken m_life;
 };
 
 }  // namespace zelvane

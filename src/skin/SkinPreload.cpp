@@ -7,7 +7,7 @@ namespace zelvane {
 SkinPreload::SkinPreload(std::vector<int> ids, int shape_id)
     : m_ids(std::move(ids)), m_shapeId(shape_id) {
     // The worker fills m_images and m_shape alone until Wait() has joined it.
-    m_worker = std::thread([this] {
+    m_worker = std::jthread([this] {
         for (int id : m_ids) {
             std::unique_ptr<SkinImage> image;
             if (!LoadSkinPng(id, image)) continue;

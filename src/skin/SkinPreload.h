@@ -34,7 +34,7 @@ private:
     int m_shapeId;
     std::map<int, std::unique_ptr<SkinImage>> m_images;
     cairo_region_t* m_shape = nullptr;
-    std::thread m_worker;
+    std::jthread m_worker;
 };
 
 }  // namespace zelvane

@@ -5,6 +5,10 @@
 #include <optional>
 #include <utility>
 
+#include "base/CallbackData.h"
+#include "base/GObjectPtr.h"
+#include "base/LifeToken.h"
+
 namespace zelvane {
 namespace {
 
@@ -20,7 +24,7 @@ struct DesktopNotification::Impl {
     ~Impl();
 
     Options options;
-    GCancellable* cancellable = g_cancellable_new();
+    GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::Adopt(g_cancellable_new());
     GDBusConnection* bus = nullptr;
     bool busAsked = false;
     // There is no session bus to be had.
@@ -35,10 +39,11 @@ struct DesktopNotification::Impl {
     // What waits for the bus.
     std::optional<std::pair<std::string, std::string>> pending;
     // Cleared when the object goes, for the bus requests that may outlive it.
-    std::shared_ptr<Impl*> self = std::make_shared<Impl*>(this);
+    LifeToken life;
+    WatchedPtr<Impl> self() { return {this, life}; }
 
     struct Call {
-        std::shared_ptr<Impl*> self;
+        WatchedPtr<Impl> self;
         unsigned generation;
     };
 
@@ -62,15 +67,14 @@ DesktopNotification::~DesktopNotification() {
 }
 
 DesktopNotification::Impl::~Impl() {
-    *self = nullptr;
-    g_cancellable_cancel(cancellable);
+    life.End();
+    g_cancellable_cancel(cancellable.get());
     if (actionSubscription) g_dbus_connection_signal_unsubscribe(bus, actionSubscription);
     if (closedSubscription) g_dbus_connection_signal_unsubscribe(bus, closedSubscription);
     // Where ours is the last hold on the connection, dropping it drops a close
     // not yet written. Writing it to the socket does not wait on the server.
     if (bus && closeSent) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     if (bus) g_object_unref(bus);
-    g_object_unref(cancellable);
 }
 
 uint32_t DesktopNotification::shown_id() const {
@@ -106,7 +110,8 @@ void DesktopNotification::Show(const std::string& summary, const std::string& bo
     impl.busAsked = true;
     // The process's shared connection: a cancelled request would cancel its
     // making for every other user, so a late answer finds us gone instead.
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::OnBus, new std::shared_ptr<Impl*>(impl.self));
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::OnBus,
+              CallbackData<WatchedPtr<Impl>>::Give(impl.self()));
 }
 
 void DesktopNotification::Withdraw() {
@@ -119,9 +124,7 @@ void DesktopNotification::Withdraw() {
 }
 
 void DesktopNotification::Impl::OnBus(GObject*, GAsyncResult* result, gpointer data) {
-    auto* token = static_cast<std::shared_ptr<Impl*>*>(data);
-    Impl* impl = **token;
-    delete token;
+    Impl* impl = CallbackData<WatchedPtr<Impl>>::Take(data)->get();
     GError* error = nullptr;
     GDBusConnection* connection = g_bus_get_finish(result, &error);
     if (error) g_error_free(error);
@@ -181,22 +184,21 @@ void DesktopNotification::Impl::Send(const std::string& summary, const std::stri
     g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(1));
     // A new message takes the place of ours still on screen: one at a time.
     const uint32_t replaces = id;
-    auto* call = new Call{self, ++generation};
+    void* call = CallbackData<Call>::Give(Call{self(), ++generation});
     ++calls;
     g_dbus_connection_call(bus, kServer, kPath, kInterface, "Notify",
                            g_variant_new("(susssasa{sv}i)", options.app_name.c_str(), replaces,
                                          options.icon_name.c_str(), summary.c_str(), body.c_str(),
                                          &actions, &hints, -1),
-                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, cancellable,
-                           &Impl::OnNotified, call);
+                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
+                           cancellable.get(), &Impl::OnNotified, call);
 }
 
 void DesktopNotification::Impl::OnNotified(GObject* source, GAsyncResult* result, gpointer data) {
-    Call call = std::move(*static_cast<Call*>(data));
-    delete static_cast<Call*>(data);
+    Call call = std::move(*CallbackData<Call>::Take(data));
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    Impl* impl = *call.self;
+    Impl* impl = call.self.get();
     uint32_t shown = 0;
     if (reply) {
         g_variant_get(reply, "(u)", &shown);

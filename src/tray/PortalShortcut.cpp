@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#include "base/CallbackData.h"
+#include "base/GObjectPtr.h"
+#include "base/LifeToken.h"
+
 namespace zelvane {
 namespace {
 
@@ -72,10 +76,11 @@ struct PortalShortcut::Impl {
 
     Options options;
     GMainContext* context = g_main_context_ref_thread_default();
-    GCancellable* cancellable = g_cancellable_new();
+    GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::Adopt(g_cancellable_new());
     GDBusConnection* bus = nullptr;
     // Cleared when the object goes, for the bus answers that may outlive it.
-    std::shared_ptr<Impl*> self = std::make_shared<Impl*>(this);
+    LifeToken life;
+    WatchedPtr<Impl> self() { return {this, life}; }
     State state = State::kChecking;
     std::string triggerDescription;
     guint activatedSub = 0;
@@ -92,14 +97,14 @@ struct PortalShortcut::Impl {
     guint closedSub = 0;
 
     struct Call {
-        std::shared_ptr<Impl*> token;
+        WatchedPtr<Impl> token;
         unsigned generation;
         // The request handle the call was made under.
         std::string requestPath;
     };
     // The object the call's answer is for, or null where the object or its
-    // registration has gone; frees the call.
-    static Impl* Claim(Call* call, GError* error);
+    // registration has gone.
+    static Impl* Claim(const Call& call, GError* error);
 
     static void OnBus(GObject*, GAsyncResult* result, gpointer data);
     void CheckPortal();
@@ -129,14 +134,15 @@ PortalShortcut::PortalShortcut(Options options)
     // The session bus connection is the process's shared one: a cancelled
     // request would cancel its making for every other user, so a request
     // outlived by this object finds it gone instead.
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::OnBus, new std::shared_ptr<Impl*>(m_impl->self));
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::OnBus,
+              CallbackData<WatchedPtr<Impl>>::Give(m_impl->self()));
 }
 
 PortalShortcut::~PortalShortcut() = default;
 
 PortalShortcut::Impl::~Impl() {
-    *self = nullptr;
-    g_cancellable_cancel(cancellable);
+    life.End();
+    g_cancellable_cancel(cancellable.get());
     if (bus) {
         // The desktop drops the shortcut with the session, and a dialog still
         // asking the player with the request.
@@ -150,7 +156,6 @@ PortalShortcut::Impl::~Impl() {
     }
     if (nameWatch) g_bus_unwatch_name(nameWatch);
     if (bus) g_object_unref(bus);
-    g_object_unref(cancellable);
     g_main_context_unref(context);
 }
 
@@ -190,17 +195,14 @@ std::string PortalShortcut::Trigger(bool ctrl, bool alt, bool shift, std::string
     return out;
 }
 
-PortalShortcut::Impl* PortalShortcut::Impl::Claim(Call* call, GError* error) {
-    Impl* impl = *call->token;
-    const bool current = impl && !Cancelled(error) && call->generation == impl->generation;
-    delete call;
+PortalShortcut::Impl* PortalShortcut::Impl::Claim(const Call& call, GError* error) {
+    Impl* impl = call.token.get();
+    const bool current = impl && !Cancelled(error) && call.generation == impl->generation;
     return current ? impl : nullptr;
 }
 
 void PortalShortcut::Impl::OnBus(GObject*, GAsyncResult* result, gpointer data) {
-    auto* token = static_cast<std::shared_ptr<Impl*>*>(data);
-    Impl* impl = **token;
-    delete token;
+    Impl* impl = CallbackData<WatchedPtr<Impl>>::Take(data)->get();
     GError* error = nullptr;
     GDBusConnection* connection = g_bus_get_finish(result, &error);
     if (error) g_error_free(error);
@@ -223,14 +225,15 @@ void PortalShortcut::Impl::CheckPortal() {
     // May start the portal, as the desktop starts it on first use.
     g_dbus_connection_call(bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
                            g_variant_new("(ss)", kShortcutsInterface, "version"),
-                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable,
-                           &Impl::OnVersion, new Call{self, generation, {}});
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
+                           &Impl::OnVersion,
+                           CallbackData<Call>::Give(Call{self(), generation, {}}));
 }
 
 void PortalShortcut::Impl::OnVersion(GObject* source, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    Impl* impl = Claim(static_cast<Call*>(data), error);
+    Impl* impl = Claim(*CallbackData<Call>::Take(data), error);
     if (reply) g_variant_unref(reply);
     if (error) g_error_free(error);
     if (!impl) return;
@@ -293,8 +296,8 @@ void PortalShortcut::Impl::Start() {
                           g_variant_new_string(sessionToken.c_str()));
     g_dbus_connection_call(bus, kPortalName, kPortalPath, kShortcutsInterface, "CreateSession",
                            g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"),
-                           G_DBUS_CALL_FLAGS_NONE, -1, cancellable, &Impl::OnRequestMade,
-                           new Call{self, generation, requestPath});
+                           G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(), &Impl::OnRequestMade,
+                           CallbackData<Call>::Give(Call{self(), generation, requestPath}));
 }
 
 void PortalShortcut::Impl::Bind() {
@@ -323,8 +326,8 @@ void PortalShortcut::Impl::Bind() {
     g_dbus_connection_call(
         bus, kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts",
         g_variant_new("(oa(sa{sv})sa{sv})", sessionPath.c_str(), &shortcuts, "", &callOptions),
-        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable, &Impl::OnRequestMade,
-        new Call{self, generation, requestPath});
+        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(), &Impl::OnRequestMade,
+        CallbackData<Call>::Give(Call{self(), generation, requestPath}));
 }
 
 void PortalShortcut::Impl::ListenForResponse(const std::string& path) {
@@ -367,11 +370,11 @@ void PortalShortcut::Impl::Report(bool ok) {
 }
 
 void PortalShortcut::Impl::OnRequestMade(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* call = static_cast<Call*>(data);
+    const std::unique_ptr<Call> call = CallbackData<Call>::Take(data);
     const std::string callPath = call->requestPath;
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    Impl* impl = Claim(call, error);
+    Impl* impl = Claim(*call, error);
     if (error) g_error_free(error);
     std::string handle;
     if (reply) {

@@ -3,6 +3,9 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include "base/CallbackData.h"
+#include "base/GObjectPtr.h"
+#include "base/LifeToken.h"
 #include "tray/DbusMenu.h"
 
 namespace zelvane {
@@ -102,7 +105,7 @@ struct StatusNotifierItem::Impl {
 
     Options options;
     DbusMenu menu;
-    GCancellable* cancellable = g_cancellable_new();
+    GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::Adopt(g_cancellable_new());
     GDBusConnection* bus = nullptr;
     guint itemRegistration = 0;
     guint ownId = 0;
@@ -111,7 +114,8 @@ struct StatusNotifierItem::Impl {
     bool watcherPresent = false;
     bool needsAttention = false;
     // Cleared when the item goes, for the bus request that may outlive it.
-    std::shared_ptr<Impl*> self = std::make_shared<Impl*>(this);
+    LifeToken life;
+    WatchedPtr<Impl> self() { return {this, life}; }
     // Tells a late answer to an older registration from the current one.
     unsigned generation = 0;
     std::string busName;
@@ -140,21 +144,21 @@ StatusNotifierItem::StatusNotifierItem(Options options)
     // The session bus connection is the process's shared one: a cancelled
     // request would cancel its making for every other user, so a request
     // outlived by the item finds the item gone instead.
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::OnBus, new std::shared_ptr<Impl*>(m_impl->self));
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::OnBus,
+              CallbackData<WatchedPtr<Impl>>::Give(m_impl->self()));
 }
 
 StatusNotifierItem::~StatusNotifierItem() = default;
 
 StatusNotifierItem::Impl::~Impl() {
     // Answers still on their way see the cancellation and leave this alone.
-    *self = nullptr;
-    g_cancellable_cancel(cancellable);
+    life.End();
+    g_cancellable_cancel(cancellable.get());
     if (watchId) g_bus_unwatch_name(watchId);
     if (ownId) g_bus_unown_name(ownId);
     menu.Unexport();
     if (itemRegistration) g_dbus_connection_unregister_object(bus, itemRegistration);
     if (bus) g_object_unref(bus);
-    g_object_unref(cancellable);
 }
 
 StatusNotifierItem::Hosted StatusNotifierItem::hosted() const {
@@ -180,9 +184,7 @@ const std::string& StatusNotifierItem::bus_name() const {
 }
 
 void StatusNotifierItem::Impl::OnBus(GObject*, GAsyncResult* result, gpointer data) {
-    auto* token = static_cast<std::shared_ptr<Impl*>*>(data);
-    Impl* impl = **token;
-    delete token;
+    Impl* impl = CallbackData<WatchedPtr<Impl>>::Take(data)->get();
     GError* error = nullptr;
     GDBusConnection* connection = g_bus_get_finish(result, &error);
     if (error) g_error_free(error);
@@ -238,16 +240,15 @@ void StatusNotifierItem::Impl::Start(GDBusConnection* connection) {
 
 void StatusNotifierItem::Impl::Register() {
     if (!nameOwned || !watcherPresent) return;
-    auto* call = new RegisterCall{this, ++generation};
+    void* call = CallbackData<RegisterCall>::Give(RegisterCall{this, ++generation});
     g_dbus_connection_call(bus, kWatcherName, kWatcherPath, kWatcherName,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", busName.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable, &Impl::OnRegistered,
-                           call);
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
+                           &Impl::OnRegistered, call);
 }
 
 void StatusNotifierItem::Impl::OnRegistered(GObject* source, GAsyncResult* result, gpointer data) {
-    RegisterCall call = *static_cast<RegisterCall*>(data);
-    delete static_cast<RegisterCall*>(data);
+    const RegisterCall call = *CallbackData<RegisterCall>::Take(data);
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     const bool cancelled = Cancelled(error);

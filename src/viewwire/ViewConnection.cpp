@@ -18,7 +18,7 @@ ViewConnection::ViewConnection(int fd, MessageHandler on_message, ClosedHandler 
 }
 
 ViewConnection::~ViewConnection() {
-    *m_alive = false;
+    m_life.End();
     Close();
 }
 
@@ -64,11 +64,11 @@ ViewConnection::ReadResult ViewConnection::ReadAndDispatch() {
     if (n <= 0) return ReadResult::kPeerEnded;
     std::vector<ViewMessage> messages;
     bool intact = m_reader.Feed(std::string_view(buffer, static_cast<size_t>(n)), messages);
-    std::shared_ptr<bool> alive = m_alive;
+    const LifeToken::Watch life = m_life.watch();
     for (const ViewMessage& message : messages) {
         MessageHandler handler = m_onMessage;
         if (handler) handler(message);
-        if (!*alive || m_fd < 0) return ReadResult::kClosedHere;
+        if (!life || m_fd < 0) return ReadResult::kClosedHere;
     }
     return intact ? ReadResult::kOpen : ReadResult::kPeerEnded;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/LifeToken.h"
 #include "viewwire/ViewWire.h"
 
 namespace zelvane {
@@ -54,7 +55,7 @@ private:
     ClosedHandler m_onClosed;
     ViewMessageReader m_reader;
     // Lets a handler that destroyed this object be noticed after it returns.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifeToken m_life;
 };
 
 }  // namespace zelvane

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     bool served = true;
-    std::thread server([&] {
+    std::jthread server([&] {
         served = portal.Serve();
         // A listening socket that fails ends the program the same way a stop
         // request does.

@@ -54,7 +54,7 @@ public:
         if (m_host.empty()) return false;
         if (!m_worker.joinable()) {
             m_stop = false;
-            m_worker = std::thread([this] { Poll(); });
+            m_worker = std::jthread([this] { Poll(); });
         }
         return true;
     }
@@ -139,7 +139,7 @@ private:
     std::atomic<ostrelsvc_notify_fn> m_notify{nullptr};
     std::string m_host, m_userId, m_account;
     std::map<std::thread::id, std::string> m_links;
-    std::thread m_worker;
+    std::jthread m_worker;
 };
 
 Service* g_service = nullptr;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/GObjectPtr.h"
+
 namespace zelvane {
 namespace {
 
@@ -15,11 +17,10 @@ std::string UnderXdg(const char* base) {
 WebKitWebContext* GameWebContext() {
     const std::string data = UnderXdg(g_get_user_data_dir());
     const std::string cache = UnderXdg(g_get_user_cache_dir());
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
-    return context;
+    const auto manager =
+        GObjectPtr<WebKitWebsiteDataManager>::Adopt(webkit_website_data_manager_new(
+            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    return webkit_web_context_new_with_website_data_manager(manager.get());
 }
 
 gboolean NoContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
@@ -30,10 +31,9 @@ gboolean NoContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitT
 }  // namespace
 
 WebKitWebView* NewGameWebView() {
-    WebKitWebContext* context = GameWebContext();
-    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
     // The view holds the context from here on.
-    g_object_unref(context);
+    const auto context = GObjectPtr<WebKitWebContext>::Adopt(GameWebContext());
+    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context.get()));
     // The page is drawn in software: the view sits in another process's
     // window, and machines without a GPU (or a display without GL) still
     // show the game.
