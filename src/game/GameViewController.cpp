@@ -56,13 +56,12 @@ GameViewLaunch GameViewController::Launch() {
     m_startFailed = false;
     const unsigned launch = ++m_launches;
     // A host that dies before it says a word is heard of by its exit too.
-    std::weak_ptr<GameViewController*> self = m_self;
-    GameViewLaunch result =
-        LaunchGameView(m_moduleDir, m_windowXid, m_address, m_channel, [self, launch] {
-            if (auto alive = self.lock(); alive && (*alive)->m_launches == launch) {
-                (*alive)->OnHostExited();
-            }
-        });
+    GameViewLaunch result = LaunchGameView(m_moduleDir, m_windowXid, m_address, m_channel,
+                                           [self = WatchedPtr(this, m_life), launch] {
+                                               GameViewController* alive = self.get();
+                                               if (alive && alive->m_launches == launch)
+                                                   alive->OnHostExited();
+                                           });
     if (!result) {
         m_startFailed = true;
         ShowPanel(LaunchFailureText(result.outcome));

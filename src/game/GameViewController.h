@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/LifeToken.h"
 #include "game/GameViewLauncher.h"
 #include "game/HostErrorPanel.h"
 #include "game/ViewChannel.h"
@@ -116,7 +117,7 @@ private:
     unsigned m_launches = 0;
     // Lets a host's exit, which can come after this object is gone, find out
     // that it is.
-    std::shared_ptr<GameViewController*> m_self = std::make_shared<GameViewController*>(this);
+    LifeToken m_life;
 };
 
 }  // namespace zelvane
