@@ -13,8 +13,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "TempDir.h"
 #include "app/Utf16File.h"
+#include "common/TempDir.h"
 #include "net/PortalEndpoints.h"
 
 namespace zelvane {

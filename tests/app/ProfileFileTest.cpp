@@ -6,8 +6,8 @@
 
 #include <climits>
 
-#include "TempDir.h"
 #include "app/Utf16File.h"
+#include "common/TempDir.h"
 
 namespace zelvane {
 namespace {

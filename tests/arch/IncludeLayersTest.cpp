@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "TempDir.h"
 #include "arch/IncludeLayers.h"
+#include "common/TempDir.h"
 
 namespace zelvane::testing {
 namespace {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "TempDir.h"
 #include "cleaner/CleanPass.h"
+#include "common/TempDir.h"
 
 namespace zelvane {
 namespace {

@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 
 namespace zelvane {
 namespace {

@@ -1,12 +1,9 @@
 // The devportal program as scripts use it: started as a child, its address
 // read from its first line of output, stopped with a signal.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +17,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "common/TestServers.h"
 
 extern char** environ;
 
@@ -101,32 +100,6 @@ private:
     std::optional<int> m_status;
 };
 
-// A socket listening on a free port of 127.0.0.1, so that port is taken.
-class TakenPort {
-public:
-    TakenPort() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(m_fd, 1) == 0 &&
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-            m_port = ntohs(addr.sin_port);
-        }
-    }
-    ~TakenPort() { Release(); }
-    void Release() {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = -1;
-};
-
 int PortOf(const std::string& line) {
     std::smatch match;
     static const std::regex kLine("devportal listening on 127\\.0\\.0\\.1:([0-9]+)");
@@ -154,12 +127,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramStop, ::testing::Values(SIGTERM, SIGINT
                          [](const auto& info) { return info.param == SIGTERM ? "Term" : "Int"; });
 
 TEST(Program, ListensOnTheGivenPort) {
-    TakenPort free_port;
-    int port = free_port.port();
+    std::optional<zelvane::testing::SilentListener> free_port(std::in_place);
+    int port = free_port->port();
     ASSERT_GT(port, 0);
     // Freed just before the start; nothing else on this machine picks ports
     // from the ephemeral range by number.
-    free_port.Release();
+    free_port.reset();
     Program program({"--port", std::to_string(port)});
     ASSERT_TRUE(program.started());
     EXPECT_EQ(PortOf(program.ReadLine()), port);
@@ -168,7 +141,8 @@ TEST(Program, ListensOnTheGivenPort) {
 }
 
 TEST(Program, FailsWithoutAnAddressWhenThePortIsTaken) {
-    TakenPort taken;
+    // Listening, so the port is taken.
+    zelvane::testing::SilentListener taken;
     ASSERT_GT(taken.port(), 0);
     Program program({"--port=" + std::to_string(taken.port())});
     ASSERT_TRUE(program.started());

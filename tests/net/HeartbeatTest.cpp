@@ -12,7 +12,7 @@
 #include <ostream>
 #include <vector>
 
-#include "net/TestServers.h"
+#include "common/TestServers.h"
 
 namespace zelvane {
 namespace {

@@ -8,7 +8,7 @@
 #include <future>
 #include <ostream>
 
-#include "net/TestServers.h"
+#include "common/TestServers.h"
 
 namespace zelvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 
 namespace zelvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "platform/WebModuleLoader.h"
 
 namespace zelvane::testing {

@@ -3,9 +3,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "common/TestServers.h"
 #include "net/Heartbeat.h"
 #include "net/HttpCookie.h"
-#include "net/TestServers.h"
 
 namespace zelvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "RecordingPlugin.h"
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "game/GameFrame.h"
 #include "game/ServiceButton.h"
 #include "service/ServiceNotify.h"

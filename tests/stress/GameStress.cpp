@@ -2,7 +2,7 @@
 // game run for a second, close it; STRESS_CYCLES times (500 unless set). Then
 // the launcher exits. No host may be left, and the client's open descriptors
 // and proportional memory must come back to within 10 % of the first cycle's.
-#include "net/TestServers.h"  // before any X11 header, whose macros clash with it
+#include "common/TestServers.h"  // before any X11 header, whose macros clash with it
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
 #include "app/CMainWnd.h"
+#include "common/TempDir.h"
 #include "game/CVavorGame.h"
+#include "ui/GameTestKit.h"
 #include "ui/LauncherDoubles.h"
 #include "ui/UiTest.h"
 
@@ -31,16 +32,6 @@ namespace zelvane {
 namespace {
 
 using namespace zelvane::testing;
-
-int HostsRunningFrom(const std::string& folder) {
-    int hosts = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        if (ReadFile(entry.path().string() + "/cmdline").rfind(folder + "/trobelix", 0) == 0) {
-            ++hosts;
-        }
-    }
-    return hosts;
-}
 
 // What each open descriptor of this process refers to.
 std::vector<std::string> OpenDescriptors() {
@@ -96,11 +87,8 @@ TEST(GameStress, OpenPlayCloseCycles) {
     });
     server.Start();
     TempDir dir;
-    const std::string folder = dir.path() + "/game";
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(ZELVANE_TROBELIX, folder + "/trobelix");
-    std::filesystem::permissions(folder + "/trobelix", std::filesystem::perms::owner_all);
-    WriteFile(folder + "/static.ini", "[qzta]\nstart=1\n");
+    const std::string folder =
+        MakeProgramFolder(dir.path(), ZELVANE_TROBELIX, "[qzta]\nstart=1\n", "game");
 
     PeerLog log;
     CMainWnd::Options options;

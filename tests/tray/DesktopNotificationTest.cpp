@@ -9,7 +9,7 @@
 namespace zelvane {
 namespace {
 
-using testing::PumpMainUntil;
+using testing::PumpUntil;
 using testing::TestNotifications;
 
 class Notification : public ::testing::Test {
@@ -32,7 +32,7 @@ TEST_F(Notification, CarriesTheTextTheIconAndTheDefaultAction) {
     ASSERT_TRUE(server.Start());
     auto notice = Make();
     notice->Show("客服消息", "小美");
-    ASSERT_TRUE(PumpMainUntil([&] { return notice->shown_id() != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return notice->shown_id() != 0; }));
     ASSERT_EQ(server.notices().size(), 1u);
     const TestNotifications::Notice n = server.notices()[0];
     EXPECT_EQ(n.app_name, "Vantoro Velmira");
@@ -52,22 +52,22 @@ TEST_F(Notification, CarriesTheTextTheIconAndTheDefaultAction) {
 
     // A new text takes the place of the one on screen.
     notice->Show("客服消息", "阿青");
-    ASSERT_TRUE(PumpMainUntil([&] { return server.notices().size() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return server.notices().size() == 2; }));
     EXPECT_EQ(server.notices()[1].replaces_id, n.id);
 
     // Another program's notification clicked means nothing to us; ours does.
     server.Invoke(n.id + 100);
     server.Invoke(notice->shown_id());
-    ASSERT_TRUE(PumpMainUntil([&] { return clicks == 1 && notice->shown_id() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return clicks == 1 && notice->shown_id() == 0; }));
 
     // Shown again and withdrawn: the server is asked to close it, once.
     notice->Show("客服消息", "");
-    ASSERT_TRUE(PumpMainUntil([&] { return notice->shown_id() != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return notice->shown_id() != 0; }));
     EXPECT_EQ(server.notices().back().replaces_id, 0u);
     const uint32_t id = notice->shown_id();
     notice->Withdraw();
     notice.reset();
-    ASSERT_TRUE(PumpMainUntil([&] { return !server.closed().empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !server.closed().empty(); }));
     EXPECT_EQ(server.closed(), std::vector<uint32_t>{id});
     EXPECT_EQ(clicks, 1);
 }
@@ -76,7 +76,7 @@ TEST_F(Notification, AThemeIconGoesByNameWithoutThePixels) {
     ASSERT_TRUE(server.Start());
     auto notice = Make("org.zelvane.Zelvane");
     notice->Show("客服消息", "");
-    ASSERT_TRUE(PumpMainUntil([&] { return server.notices().size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return server.notices().size() == 1; }));
     EXPECT_EQ(server.notices()[0].app_icon, "org.zelvane.Zelvane");
     EXPECT_EQ(server.notices()[0].image_width, 0);
 }
@@ -89,15 +89,15 @@ TEST_F(Notification, WithdrawnBeforeTheServerAnsweredItIsClosedWhenItDoes) {
     notice->Withdraw();
     EXPECT_FALSE(notice->waiting());
     notice->Show("客服消息", "first");
-    ASSERT_TRUE(PumpMainUntil([&] { return notice->shown_id() != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return notice->shown_id() != 0; }));
     EXPECT_EQ(server.notices().size(), 1u);
     notice->Withdraw();
-    ASSERT_TRUE(PumpMainUntil([&] { return server.closed().size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return server.closed().size() == 1; }));
 
     // On its way to the server when withdrawn.
     notice->Show("客服消息", "second");
     notice->Withdraw();
-    ASSERT_TRUE(PumpMainUntil([&] { return server.closed().size() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return server.closed().size() == 2; }));
     EXPECT_EQ(server.notices().size(), 2u);
     EXPECT_EQ(server.closed()[1], server.notices().at(1).id);
     EXPECT_EQ(notice->shown_id(), 0u);
@@ -112,11 +112,11 @@ TEST_F(Notification, WithoutAServerNothingHappensUntilOneComes) {
     gone.reset();
     // Not under way for long: the bus answers that nobody has the name, as
     // no server is started for it.
-    ASSERT_TRUE(PumpMainUntil([&] { return !notice->waiting(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !notice->waiting(); }));
     EXPECT_EQ(notice->shown_id(), 0u);
     ASSERT_TRUE(server.Start());
     notice->Show("客服消息", "later");
-    ASSERT_TRUE(PumpMainUntil([&] { return notice->shown_id() != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return notice->shown_id() != 0; }));
     ASSERT_EQ(server.notices().size(), 1u);
     EXPECT_EQ(server.notices()[0].body, "later");
     EXPECT_EQ(clicks, 0);
@@ -142,7 +142,7 @@ TEST(NoSessionBus, ANotificationIsQuietlyDropped) {
     auto notice = std::make_unique<DesktopNotification>(std::move(o));
     notice->Show("客服消息", "");
     notice->Show("客服消息", "again");
-    ASSERT_TRUE(PumpMainUntil([&] { return !notice->waiting(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !notice->waiting(); }));
     EXPECT_EQ(notice->shown_id(), 0u);
     // Nothing more is tried.
     notice->Show("客服消息", "");

@@ -10,7 +10,7 @@
 namespace zelvane {
 namespace {
 
-using testing::PumpMainUntil;
+using testing::PumpUntil;
 using testing::TestPortal;
 using State = PortalShortcut::State;
 
@@ -36,7 +36,7 @@ protected:
     bool NextReport() {
         const size_t seen = m_seen;
         m_seen = seen + 1;
-        return PumpMainUntil([&] { return reports.size() > seen; });
+        return PumpUntil([&] { return reports.size() > seen; });
     }
 
     // Waits until everything the portal has sent so far has reached the
@@ -52,7 +52,7 @@ protected:
                gpointer seen) { *static_cast<bool*>(seen) = true; },
             &seen, nullptr);
         portal.Fence(g_dbus_connection_get_unique_name(bus));
-        const bool ok = PumpMainUntil([&] { return seen; });
+        const bool ok = PumpUntil([&] { return seen; });
         g_dbus_connection_signal_unsubscribe(bus, sub);
         g_object_unref(bus);
         return ok;
@@ -101,7 +101,7 @@ TEST_F(Portal, RegistersTheBossKeyAndPassesOnItsPresses) {
 
     // Gone, it closes its session: the desktop drops the shortcut.
     shortcut.reset();
-    EXPECT_TRUE(PumpMainUntil([&] { return portal.open_sessions().empty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return portal.open_sessions().empty(); }));
     EXPECT_EQ(reports.size(), 1u);
 }
 
@@ -123,7 +123,7 @@ TEST_F(Portal, RebindingMakesANewSessionWithTheNewTrigger) {
     EXPECT_EQ(second.trigger, "SHIFT+F9");
     EXPECT_NE(second.session, first);
     EXPECT_EQ(shortcut->trigger_description(), "Press SHIFT+F9");
-    EXPECT_TRUE(PumpMainUntil([&] { return portal.open_sessions().size() == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return portal.open_sessions().size() == 1; }));
     EXPECT_EQ(portal.open_sessions(), std::vector<std::string>{second.session});
 
     // Presses of the old session are not the boss key any more.
@@ -133,15 +133,15 @@ TEST_F(Portal, RebindingMakesANewSessionWithTheNewTrigger) {
     // A rebind before the desktop has answered closes that request.
     portal.answers.hold = true;
     shortcut->Rebind("F8");
-    ASSERT_TRUE(PumpMainUntil([&] { return portal.held() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return portal.held() == 1; }));
     shortcut->Rebind("F7");
-    ASSERT_TRUE(PumpMainUntil([&] { return portal.closed_requests() == 1 && portal.held() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return portal.closed_requests() == 1 && portal.held() == 1; }));
     portal.answers.hold = false;
     portal.Release();
     ASSERT_TRUE(NextReport());
     EXPECT_EQ(reports, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(portal.binds().back().trigger, "F7");
-    EXPECT_TRUE(PumpMainUntil([&] { return portal.open_sessions().size() == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return portal.open_sessions().size() == 1; }));
 }
 
 TEST_F(Portal, ARefusalIsReportedAndTheSessionClosed) {
@@ -165,15 +165,15 @@ TEST_F(Portal, ARefusalIsReportedAndTheSessionClosed) {
         o.trigger = "CTRL+F10";
         o.on_ready = [&](bool ok) { reports.push_back(ok); };
         PortalShortcut shortcut(std::move(o));
-        ASSERT_TRUE(PumpMainUntil([&] { return !reports.empty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !reports.empty(); }));
         EXPECT_EQ(reports, std::vector<bool>{false});
         EXPECT_EQ(shortcut.state(), State::kFailed);
-        EXPECT_TRUE(PumpMainUntil([&] { return portal.open_sessions().empty(); }));
+        EXPECT_TRUE(PumpUntil([&] { return portal.open_sessions().empty(); }));
 
         // Once the desktop agrees, a new trigger registers.
         portal.answers = {};
         shortcut.Rebind("ALT+F10");
-        ASSERT_TRUE(PumpMainUntil([&] { return reports.size() == 2; }));
+        ASSERT_TRUE(PumpUntil([&] { return reports.size() == 2; }));
         EXPECT_TRUE(reports[1]);
         EXPECT_EQ(shortcut.state(), State::kReady);
     }
@@ -192,7 +192,7 @@ TEST_F(Portal, WithoutGlobalShortcutsItIsUnavailable) {
         o.trigger = "CTRL+F10";
         o.on_ready = [&](bool ok) { seen.push_back(ok); };
         PortalShortcut shortcut(std::move(o));
-        ASSERT_TRUE(PumpMainUntil([&] { return !seen.empty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }));
         EXPECT_EQ(seen, std::vector<bool>{false});
         EXPECT_EQ(shortcut.state(), State::kUnavailable);
         // Final: a new trigger changes nothing.
@@ -237,16 +237,16 @@ TEST_F(Portal, DestroyedMidRegistrationItCallsNothingAndClosesWhatItOpened) {
     // player about the key.
     for (int creates : {1, 2}) {
         auto shortcut = Make();
-        ASSERT_TRUE(PumpMainUntil([&] { return portal.held() == 1; }));
+        ASSERT_TRUE(PumpUntil([&] { return portal.held() == 1; }));
         if (creates == 2) {
             portal.Release();
-            ASSERT_TRUE(PumpMainUntil([&] { return portal.held() == 1; }));
+            ASSERT_TRUE(PumpUntil([&] { return portal.held() == 1; }));
             EXPECT_EQ(portal.binds().size(), 1u);
         }
         shortcut.reset();
         // The request and the session are closed; the answer never comes.
         EXPECT_TRUE(
-            PumpMainUntil([&] { return portal.held() == 0 && portal.open_sessions().empty(); }));
+            PumpUntil([&] { return portal.held() == 0 && portal.open_sessions().empty(); }));
         portal.Release();
     }
     EXPECT_EQ(portal.closed_requests(), 2);
@@ -266,17 +266,17 @@ TEST_F(Portal, HandlersMayDestroyTheObject) {
     o.trigger = "CTRL+F10";
     o.on_ready = [&](bool) { shortcut.reset(); };
     shortcut = std::make_unique<PortalShortcut>(o);
-    ASSERT_TRUE(PumpMainUntil([&] { return !shortcut; }));
-    EXPECT_TRUE(PumpMainUntil([&] { return portal.open_sessions().empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !shortcut; }));
+    EXPECT_TRUE(PumpUntil([&] { return portal.open_sessions().empty(); }));
 
     bool ready = false;
     o.on_ready = [&](bool ok) { ready = ok; };
     o.on_activated = [&] { shortcut.reset(); };
     shortcut = std::make_unique<PortalShortcut>(o);
-    ASSERT_TRUE(PumpMainUntil([&] { return ready; }));
+    ASSERT_TRUE(PumpUntil([&] { return ready; }));
     portal.Activate(portal.binds().back().session, PortalShortcut::kShortcutId);
-    ASSERT_TRUE(PumpMainUntil([&] { return !shortcut; }));
-    EXPECT_TRUE(PumpMainUntil([&] { return portal.open_sessions().empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !shortcut; }));
+    EXPECT_TRUE(PumpUntil([&] { return portal.open_sessions().empty(); }));
 }
 
 TEST_F(Portal, EverythingRunsOnTheContextItWasMadeOn) {
@@ -328,7 +328,7 @@ TEST(NoSessionBus, ThePortalIsUnavailable) {
     PortalShortcut::Options o;
     o.on_ready = [&](bool ok) { reports.push_back(ok); };
     PortalShortcut shortcut(std::move(o));
-    EXPECT_TRUE(PumpMainUntil([&] { return !reports.empty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(reports, std::vector<bool>{false});
     EXPECT_EQ(shortcut.state(), PortalShortcut::State::kUnavailable);
 }

@@ -9,7 +9,7 @@ namespace zelvane {
 namespace {
 
 using testing::Printed;
-using testing::PumpMainUntil;
+using testing::PumpUntil;
 using testing::TestWatcher;
 
 constexpr const char* kItem = "org.kde.StatusNotifierItem";
@@ -73,7 +73,7 @@ protected:
         if (!m_watching) m_watching = watcher.Start();
         if (!m_watching) return nullptr;
         auto item = Make();
-        PumpMainUntil([&] { return item->hosted() != StatusNotifierItem::Hosted::kUnknown; });
+        PumpUntil([&] { return item->hosted() != StatusNotifierItem::Hosted::kUnknown; });
         return item;
     }
 
@@ -153,10 +153,10 @@ TEST_F(Item, AsksForAttentionAndHostsHearOfEachChange) {
     item->SetNeedsAttention(true);
     EXPECT_TRUE(item->needs_attention());
     EXPECT_EQ(Printed(ItemProperty(*item, "Status")), "'NeedsAttention'");
-    ASSERT_TRUE(PumpMainUntil([&] { return heard.size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return heard.size() == 1; }));
     item->SetNeedsAttention(false);
     EXPECT_EQ(Printed(ItemProperty(*item, "Status")), "'Active'");
-    ASSERT_TRUE(PumpMainUntil([&] { return heard.size() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return heard.size() == 2; }));
     EXPECT_EQ(heard, (std::vector<std::string>{"NeedsAttention", "Active"}));
     g_dbus_connection_signal_unsubscribe(bus, subscription);
     g_object_unref(bus);
@@ -255,9 +255,8 @@ TEST_F(Item, AHandlerMayDestroyTheItem) {
         o.on_menu_item = [&item](int) { item.reset(); };
         o.on_activate = [&item] { item.reset(); };
         item = std::make_unique<StatusNotifierItem>(std::move(o));
-        ASSERT_TRUE(PumpMainUntil([&] {
-            return item->hosted() == StatusNotifierItem::Hosted::kYes;
-        })) << what;
+        ASSERT_TRUE(PumpUntil([&] { return item->hosted() == StatusNotifierItem::Hosted::kYes; }))
+            << what;
         GVariant* reply =
             std::string(what) == "menu"
                 ? watcher.Call(item->bus_name(), StatusNotifierItem::kMenuPath, kMenu, "Event",
@@ -266,28 +265,28 @@ TEST_F(Item, AHandlerMayDestroyTheItem) {
                                g_variant_new("(ii)", 0, 0));
         EXPECT_EQ(Printed(reply), "()") << what;
         EXPECT_FALSE(item) << what;
-        EXPECT_TRUE(PumpMainUntil([&] { return watcher.items().empty(); })) << what;
+        EXPECT_TRUE(PumpUntil([&] { return watcher.items().empty(); })) << what;
     }
 }
 
 TEST_F(Item, WithoutAWatcherTheOwnerHearsItIsNotShown) {
     auto item = Make();
-    EXPECT_TRUE(PumpMainUntil([&] { return !hosted_reports.empty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !hosted_reports.empty(); }));
     EXPECT_EQ(hosted_reports, std::vector<bool>{false});
     EXPECT_EQ(item->hosted(), StatusNotifierItem::Hosted::kNo);
 }
 
 TEST_F(Item, FollowsTheWatcherComingAndGoing) {
     auto item = Make();
-    ASSERT_TRUE(PumpMainUntil([&] { return hosted_reports.size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return hosted_reports.size() == 1; }));
     ASSERT_TRUE(watcher.Start());
-    EXPECT_TRUE(PumpMainUntil([&] { return hosted_reports.size() == 2; }));
+    EXPECT_TRUE(PumpUntil([&] { return hosted_reports.size() == 2; }));
     EXPECT_EQ(watcher.items(), std::vector<std::string>{item->bus_name()});
     watcher.Stop();
-    EXPECT_TRUE(PumpMainUntil([&] { return hosted_reports.size() == 3; }));
+    EXPECT_TRUE(PumpUntil([&] { return hosted_reports.size() == 3; }));
     // A watcher that restarts (a panel that crashed) gets the item again.
     ASSERT_TRUE(watcher.Start());
-    EXPECT_TRUE(PumpMainUntil([&] { return hosted_reports.size() == 4; }));
+    EXPECT_TRUE(PumpUntil([&] { return hosted_reports.size() == 4; }));
     EXPECT_EQ(hosted_reports, (std::vector<bool>{false, true, false, true}));
     EXPECT_EQ(watcher.registrations(), 2);
 }
@@ -296,7 +295,7 @@ TEST_F(Item, AWatcherThatRefusesLeavesItNotShown) {
     watcher.set_refuse(true);
     ASSERT_TRUE(watcher.Start());
     auto item = Make();
-    EXPECT_TRUE(PumpMainUntil([&] { return !hosted_reports.empty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !hosted_reports.empty(); }));
     EXPECT_EQ(hosted_reports, std::vector<bool>{false});
     EXPECT_TRUE(watcher.items().empty());
 }
@@ -307,15 +306,15 @@ TEST_F(Item, DestroyedItemsLeaveTheBusAtAnyStage) {
     Make().reset();
     {
         auto item = Make();
-        PumpMainUntil([&] { return !item->bus_name().empty(); });
+        PumpUntil([&] { return !item->bus_name().empty(); });
     }
     auto item = MakeHosted();
     ASSERT_TRUE(item);
     EXPECT_EQ(hosted_reports, std::vector<bool>{true});
-    EXPECT_TRUE(PumpMainUntil([&] { return watcher.items().size() == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return watcher.items().size() == 1; }));
     const std::string name = item->bus_name();
     item.reset();
-    EXPECT_TRUE(PumpMainUntil([&] { return watcher.items().empty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return watcher.items().empty(); }));
     // Its objects are gone from the bus with it.
     std::string error;
     EXPECT_EQ(Printed(watcher.Call(name, StatusNotifierItem::kItemPath, kItem, "Activate",
@@ -330,7 +329,7 @@ TEST(NoSessionBus, TheOwnerHearsItIsNotShown) {
     StatusNotifierItem::Options o;
     o.on_hosted = [&](bool hosted) { reports.push_back(hosted); };
     StatusNotifierItem item(std::move(o));
-    EXPECT_TRUE(PumpMainUntil([&] { return !reports.empty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(reports, std::vector<bool>{false});
     // Asking for attention without a bus changes the item's state only.
     item.SetNeedsAttention(true);

@@ -80,7 +80,7 @@ bool TestNotifications::Start() {
             static_cast<TestNotifications*>(self)->m_owned = false;
         },
         this, nullptr);
-    return PumpMainUntil([this] { return m_owned; });
+    return PumpUntil([this] { return m_owned; });
 }
 
 void TestNotifications::Emit(const char* signal, GVariant* parameters) {

@@ -122,7 +122,7 @@ bool TestPortal::Start() {
             static_cast<TestPortal*>(self)->m_owned = false;
         },
         this, nullptr);
-    return PumpMainUntil([this] { return m_owned; });
+    return PumpUntil([this] { return m_owned; });
 }
 
 void TestPortal::Stop() {

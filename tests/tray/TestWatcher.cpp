@@ -1,7 +1,6 @@
 #include "tray/TestWatcher.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace zelvane::testing {
 namespace {
@@ -17,24 +16,6 @@ constexpr const char* kIntrospection = R"xml(<node>
 </node>)xml";
 
 }  // namespace
-
-bool PumpMainUntil(const std::function<bool()>& done, int timeout_ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    // Wakes the loop so that the condition is checked even when nothing comes.
-    guint tick = g_timeout_add_full(
-        G_PRIORITY_LOW, 5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr,
-        nullptr);
-    bool ok = true;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ok = false;
-            break;
-        }
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    g_source_remove(tick);
-    return ok;
-}
 
 std::string Printed(GVariant* value, bool unref) {
     if (!value) return "<null>";
@@ -84,7 +65,7 @@ bool TestWatcher::Start() {
             static_cast<TestWatcher*>(self)->m_owned = false;
         },
         this, nullptr);
-    return PumpMainUntil([this] { return m_owned; });
+    return PumpUntil([this] { return m_owned; });
 }
 
 void TestWatcher::Stop() {
@@ -154,7 +135,7 @@ GVariant* TestWatcher::Call(const std::string& service, const char* path, const 
             delete p;
         },
         pending);
-    if (!PumpMainUntil([&] { return pending->done; }, 10000)) {
+    if (!PumpUntil([&] { return pending->done; }, 10000)) {
         pending->abandoned = true;
         if (error) *error = "no answer";
         return nullptr;

@@ -2,14 +2,12 @@
 
 #include <gio/gio.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-namespace zelvane::testing {
+#include "common/Pump.h"
 
-// Runs this thread's main loop until `done` holds or `timeout_ms` passes.
-bool PumpMainUntil(const std::function<bool()>& done, int timeout_ms = 5000);
+namespace zelvane::testing {
 
 // A StatusNotifierWatcher of the test's own, on a connection of its own to the
 // session bus, and the desktop panel behind it: it keeps the items that

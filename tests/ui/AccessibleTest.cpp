@@ -1,4 +1,4 @@
-#include "net/TestServers.h"  // before any X11 header, whose macros clash with it
+#include "common/TestServers.h"  // before any X11 header, whose macros clash with it
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
-#include "TempDir.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
 #include "browser/ServiceChatStrip.h"
+#include "common/TempDir.h"
 #include "game/CVavorGame.h"
 
 // X11 last: its macros clash with the toolkit's and the test framework's names.

@@ -1,4 +1,4 @@
-#include "net/TestServers.h"  // before any X11 header, whose macros clash with it
+#include "common/TestServers.h"  // before any X11 header, whose macros clash with it
 
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
@@ -11,12 +11,12 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
-#include "TempDir.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
 #include "browser/CWebDlg.h"
 #include "browser/CWebPopup.h"
 #include "browser/WebEngine.h"
+#include "common/TempDir.h"
 #include "game/CVavorGame.h"
 
 namespace zelvane {

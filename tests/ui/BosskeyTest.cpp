@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "LauncherDoubles.h"
-#include "TempDir.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
 #include "bosskey/CBosskey.h"
+#include "common/TempDir.h"
 
 namespace zelvane {
 namespace {

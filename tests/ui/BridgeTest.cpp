@@ -6,7 +6,7 @@
 #include "UiTest.h"
 #include "WebTest.h"
 #include "browser/CWebBrowser.h"
-#include "net/TestServers.h"
+#include "common/TestServers.h"
 
 namespace zelvane {
 namespace {

@@ -7,8 +7,8 @@
 #include "UiTest.h"
 #include "WebTest.h"
 #include "browser/CWebBrowser.h"
+#include "common/TestServers.h"
 #include "net/PortalEndpoints.h"
-#include "net/TestServers.h"
 
 namespace zelvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "net/TestServers.h"  // before any X11 header, whose macros clash with it
+#include "common/TestServers.h"  // before any X11 header, whose macros clash with it
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "GameTestKit.h"
 #include "LauncherDoubles.h"
-#include "TempDir.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
 #include "browser/WebEngine.h"
+#include "common/TempDir.h"
 #include "game/CVavorGame.h"
 #include "game/CacheCleaner.h"
 #include "viewwire/ViewCommands.h"
@@ -74,11 +75,7 @@ protected:
                  req.get_param_value("storage")});
         });
         server.Start();
-        folder = dir.path() + "/Zelvane";
-        fs::create_directories(folder);
-        fs::copy_file(ZELVANE_TROBELIX, folder + "/trobelix");
-        fs::permissions(folder + "/trobelix", fs::perms::owner_all);
-        WriteFile(folder + "/static.ini", "[qzta]\nstart=1\n");
+        folder = MakeProgramFolder(dir.path(), ZELVANE_TROBELIX, "[qzta]\nstart=1\n", "Zelvane");
     }
 
     void TearDown() override {

@@ -1,4 +1,4 @@
-#include "net/TestServers.h"  // before any X11 header, whose macros clash with it
+#include "common/TestServers.h"  // before any X11 header, whose macros clash with it
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "GameTestKit.h"
 #include "LauncherDoubles.h"
-#include "TempDir.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
 #include "browser/CWebDlg.h"
 #include "browser/WebEngine.h"
+#include "common/TempDir.h"
 #include "game/CVavorGame.h"
 
 namespace zelvane {
@@ -23,16 +24,6 @@ namespace {
 using namespace zelvane::testing;
 
 constexpr int kHostMs = 30000;
-
-int HostsRunningFrom(const std::string& folder) {
-    int running = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        if (ReadFile(entry.path().string() + "/cmdline").rfind(folder + "/trobelix", 0) == 0) {
-            ++running;
-        }
-    }
-    return running;
-}
 
 // How many of the cookies the sign-in page sets ("c<n>=v<n>") a Cookie header
 // carries, each once and unchanged.

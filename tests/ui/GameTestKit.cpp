@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "TempDir.h"
 #include "UiTest.h"
+#include "common/TempDir.h"
 #include "skin/SkinImage.h"
 
 // X11 last: its macros clash with the toolkit's names.
@@ -25,8 +25,8 @@ std::ostream& operator<<(std::ostream& out, const std::optional<ScreenRect>& r) 
 namespace testing {
 
 std::string MakeProgramFolder(const std::string& parent, const std::string& host,
-                              const std::string& static_ini) {
-    const std::string folder = parent + "/Zelvane Game";
+                              const std::string& static_ini, const std::string& name) {
+    const std::string folder = parent + "/" + name;
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(host, folder + "/trobelix");
     std::filesystem::permissions(folder + "/trobelix", std::filesystem::perms::owner_all);

@@ -22,11 +22,12 @@ namespace testing {
 // What the game window tests share: the real host's processes, where the
 // frame keeps the view, and the player's hand on the title bar.
 
-// A program folder of the test's own under `parent`, with a blank in its
-// name as installs often have: the game view host copied from `host` and
-// `static_ini` beside it. Returns the folder.
+// A program folder of the test's own, `name` under `parent` (by default with a
+// blank in its name, as installs often have): the game view host copied from
+// `host` and `static_ini` beside it. Returns the folder.
 std::string MakeProgramFolder(const std::string& parent, const std::string& host,
-                              const std::string& static_ini);
+                              const std::string& static_ini,
+                              const std::string& name = "Zelvane Game");
 
 // The hosts started from this folder that are running.
 std::vector<pid_t> HostPidsFrom(const std::string& folder);

@@ -1,4 +1,4 @@
-#include "net/TestServers.h"  // before any X11 header, whose macros clash with it
+#include "common/TestServers.h"  // before any X11 header, whose macros clash with it
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
-#include "TempDir.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
+#include "common/TempDir.h"
 #include "game/CVavorGame.h"
 #include "platform/OpenUri.h"
 #include "platform/Screen.h"

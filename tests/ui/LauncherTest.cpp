@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "LauncherDoubles.h"
-#include "TempDir.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
+#include "common/TempDir.h"
 #include "platform/Screen.h"
 // After the toolkit's headers, whose names X11's macros would clash with.
 #include <X11/Xlib.h>

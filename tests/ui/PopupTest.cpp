@@ -1,4 +1,4 @@
-#include "net/TestServers.h"  // before any X11 header, whose macros clash with it
+#include "common/TestServers.h"  // before any X11 header, whose macros clash with it
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "GameTestKit.h"
 #include "LauncherDoubles.h"
-#include "TempDir.h"
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
 #include "browser/CWebPopup.h"
+#include "common/TempDir.h"
 #include "game/CVavorGame.h"
 #include "platform/OpenUri.h"
 #include "platform/Screen.h"
@@ -37,15 +38,6 @@ void ReleaseASharedPointer() {
     std::shared_ptr<int> shared = std::make_shared<int>(0);
 }
 }  // namespace testing
-
-std::ostream& operator<<(std::ostream& out, const ScreenRect& r) {
-    return out << r.width << " x " << r.height << " at (" << r.x << ", " << r.y << ")";
-}
-
-std::ostream& operator<<(std::ostream& out, const std::optional<ScreenRect>& r) {
-    if (!r) return out << "nothing";
-    return out << *r;
-}
 
 namespace {
 
@@ -92,12 +84,6 @@ bool ShowsAt(const ScreenRect& frame, const SkinRect& place, uint32_t colour) {
            PixelIn(frame, place.left - 1, mid_y) == kGameColour &&
            PixelIn(frame, place.right, mid_y) == kGameColour &&
            PixelIn(frame, mid_x, place.bottom) == kGameColour;
-}
-
-void ClickIn(CVavorGame& game, const SkinRect& r) {
-    const ScreenRect f = XRect(game).value_or(ScreenRect{});
-    XMoveTo(f.x + r.left + 4, f.y + r.top + 4);
-    XClickAt(f.x + r.left + 5, f.y + r.top + 5);
 }
 
 // A page of the pop-ups' own: its colour all over, a few buttons that send
@@ -149,12 +135,9 @@ protected:
             Count("foreign-sent");
         });
         server.Start();
-        folder = dir.path() + "/Zelvane Game";
-        std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(ZELVANE_TROBELIX, folder + "/trobelix");
-        std::filesystem::permissions(folder + "/trobelix", std::filesystem::perms::owner_all);
-        WriteFile(folder + "/static.ini",
-                  "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\npay=pay.test:81\n");
+        folder = MakeProgramFolder(
+            dir.path(), ZELVANE_TROBELIX,
+            "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\npay=pay.test:81\n");
         SetUriOpener([this](const std::string& uri) { opened.push_back(uri); });
     }
 

@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "LauncherDoubles.h"
-#include "TempDir.h"
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
 #include "browser/CWebDlg.h"
-#include "net/TestServers.h"
+#include "common/TempDir.h"
+#include "common/TestServers.h"
 #include "platform/OpenUri.h"
 
 namespace zelvane {

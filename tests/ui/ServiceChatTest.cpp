@@ -1,4 +1,4 @@
-#include "net/TestServers.h"  // before any X11 header, whose macros clash with it
+#include "common/TestServers.h"  // before any X11 header, whose macros clash with it
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "GameTestKit.h"
 #include "LauncherDoubles.h"
-#include "TempDir.h"
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
@@ -20,6 +20,7 @@
 #include "browser/CWebPopup.h"
 #include "browser/ServiceStatus.h"
 #include "browser/WebEngine.h"
+#include "common/TempDir.h"
 #include "game/CVavorGame.h"
 #include "game/CustomerService.h"
 #include "platform/OpenUri.h"
@@ -163,12 +164,9 @@ protected:
             res.set_content("1", "text/plain");
         });
         server.Start();
-        folder = dir.path() + "/Zelvane Game";
-        std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(ZELVANE_TROBELIX, folder + "/trobelix");
-        std::filesystem::permissions(folder + "/trobelix", std::filesystem::perms::owner_all);
-        WriteFile(folder + "/static.ini",
-                  "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\nservice=svc.test:81\n");
+        folder = MakeProgramFolder(
+            dir.path(), ZELVANE_TROBELIX,
+            "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\nservice=svc.test:81\n");
         std::filesystem::copy_file(std::string(ZELVANE_TEST_PLUGINS) + "/full/Ostrelsvc.so",
                                    folder + "/Ostrelsvc.so");
         plugin = std::make_unique<RecordingPlugin>(folder + "/");
@@ -218,10 +216,9 @@ protected:
         return *game;
     }
 
+    // The click, handled.
     void ClickIn(CVavorGame& game, const SkinRect& r) {
-        const ScreenRect f = XRect(game).value_or(ScreenRect{});
-        XMoveTo(f.x + r.left + 4, f.y + r.top + 4);
-        XClickAt(f.x + r.left + 5, f.y + r.top + 5);
+        testing::ClickIn(game, r);
         ASSERT_TRUE(XMarker(game));
     }
 

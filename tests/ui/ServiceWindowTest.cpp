@@ -1,4 +1,4 @@
-#include "net/TestServers.h"  // before any X11 header, whose macros clash with it
+#include "common/TestServers.h"  // before any X11 header, whose macros clash with it
 
 #include <gtest/gtest.h>
 #include <gtkmm/eventbox.h>
@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "DevPortal.h"
+#include "GameTestKit.h"
 #include "LauncherDoubles.h"
-#include "TempDir.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
 #include "browser/CWebDlg.h"
 #include "browser/WebEngine.h"
+#include "common/TempDir.h"
 #include "game/CVavorGame.h"
 #include "service/RecordingPlugin.h"
 #include "service/ServiceNotify.h"
@@ -29,17 +30,6 @@ namespace zelvane {
 namespace {
 
 using namespace zelvane::testing;
-
-// Whether a game view host started from this folder is still running.
-int HostsRunningFrom(const std::string& folder) {
-    int running = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        if (ReadFile(entry.path().string() + "/cmdline").rfind(folder + "/trobelix", 0) == 0) {
-            ++running;
-        }
-    }
-    return running;
-}
 
 // Whether the service button's picture is on the screen where the layout puts
 // it: every opaque pixel of a grid over the picture shows as in the picture.
@@ -133,12 +123,9 @@ protected:
     // A program folder of its own: a plug-in, once loaded, stays for the
     // process, so each plug-in the test uses lies in a folder of its own.
     void MakeFolder(const std::string& name) {
-        folder = dir.path() + "/" + name;
-        std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(ZELVANE_TROBELIX, folder + "/trobelix");
-        std::filesystem::permissions(folder + "/trobelix", std::filesystem::perms::owner_all);
-        WriteFile(folder + "/static.ini",
-                  "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\nservice=svc.test:81\n");
+        folder = MakeProgramFolder(
+            dir.path(), ZELVANE_TROBELIX,
+            "[qzta]\nstart=1\n[hosts]\nportal=" + server.Host() + "\nservice=svc.test:81\n", name);
     }
 
     void TearDown() override {

@@ -1,4 +1,4 @@
-#include "net/TestServers.h"  // before any X11 header, whose macros clash with it
+#include "common/TestServers.h"  // before any X11 header, whose macros clash with it
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "TempDir.h"
 #include "UiTest.h"
+#include "common/TempDir.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "net/TestServers.h"  // before any X11 header, whose macros clash with it
+#include "common/TestServers.h"  // before any X11 header, whose macros clash with it
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,9 +10,9 @@
 #include <set>
 
 #include "LauncherDoubles.h"
-#include "TempDir.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
+#include "common/TempDir.h"
 #include "tray/TestWatcher.h"
 // After the toolkit's headers, whose names X11's macros would clash with.
 #include <X11/Xlib.h>

@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "common/Pump.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
 
 namespace zelvane::testing {
 
-// Runs the GLib main loop until `done` holds or `timeout_ms` passes.
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 5000);
 // A positive marker for "nothing happened" checks: changes a property of
 // `window` through the same X connection that sent the input, then runs the main
 // loop until the window has seen that change. X keeps the order of one client's

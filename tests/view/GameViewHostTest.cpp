@@ -14,7 +14,7 @@
 
 #include "PageServer.h"
 #include "Processes.h"
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "game/GameViewController.h"
 #include "game/GameViewLauncher.h"
 #include "game/ViewChannel.h"

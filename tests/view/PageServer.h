@@ -1,11 +1,11 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "common/TestServers.h"
 
 namespace zelvane::testing {
 
@@ -16,9 +16,6 @@ public:
     static constexpr uint32_t kColour = 0x1e90ff;
 
     PageServer();
-    ~PageServer();
-    PageServer(const PageServer&) = delete;
-    PageServer& operator=(const PageServer&) = delete;
 
     // "http://127.0.0.1:<port>/game" and the query, as given.
     std::string GameUrl(const std::string& query = "") const;
@@ -26,13 +23,11 @@ public:
     std::string last_server() const;
 
 private:
-    httplib::Server m_server;
-    int m_port = -1;
-    std::thread m_thread;
-    std::atomic<bool> m_listenReturned{false};
     std::atomic<int> m_hits{0};
     mutable std::mutex m_mutex;
     std::string m_lastServer;
+    // Last: its handler uses the members above, so it must stop first.
+    HttpTestServer m_server;
 };
 
 // A game server on a port of 127.0.0.1 that stays the same while the test

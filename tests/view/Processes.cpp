@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "TempDir.h"
+#include "common/TempDir.h"
 #include "ui/UiTest.h"
 
 namespace zelvane::testing {

@@ -127,4 +127,12 @@ private:
 // Where the build put the test certificate authority and server certificates.
 std::string TestCertFile(std::string_view name);
 
+// The socket pieces the servers above are made of, for a server a test needs
+// in a shape of its own.
+// A TCP socket of 127.0.0.1 bound to `port`, any free one for 0; stores the
+// port it got. `reuse` lets it take over a port a closed socket still holds.
+int BindLoopback(int& port, int flags = 0, bool reuse = false);
+// Waits until `fd` is readable: true, or false once `stop_fd` is readable.
+bool AwaitReadable(int fd, int stop_fd);
+
 }  // namespace zelvane::testing

@@ -1,4 +1,4 @@
-#include "net/TestServers.h"
+#include "common/TestServers.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,32 +18,6 @@
 namespace zelvane::testing {
 namespace {
 
-// A TCP socket bound to an ephemeral port of 127.0.0.1; stores the port.
-int BindLoopback(int& port, int flags = 0) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
-    if (fd < 0) throw std::runtime_error("socket failed");
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ::close(fd);
-        throw std::runtime_error("bind failed");
-    }
-    port = ntohs(addr.sin_port);
-    return fd;
-}
-
-// True when `fd` is readable; false when the stop descriptor fired first.
-bool AwaitReadable(int fd, int stop_fd) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-    while (::poll(fds, 2, -1) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return (fds[1].revents & POLLIN) == 0;
-}
-
 // Proxy variables of the machine running the tests would send the requests
 // for 127.0.0.1 elsewhere; the tests that need a proxy set their own.
 class NoProxyEnvironment : public ::testing::Environment {
@@ -59,6 +33,35 @@ public:
     ::testing::AddGlobalTestEnvironment(new NoProxyEnvironment);
 
 }  // namespace
+
+int BindLoopback(int& port, int flags, bool reuse) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+    if (fd < 0) throw std::runtime_error("socket failed");
+    if (reuse) {
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        throw std::runtime_error("bind failed");
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+bool AwaitReadable(int fd, int stop_fd) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    while (::poll(fds, 2, -1) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return (fds[1].revents & POLLIN) == 0;
+}
 
 HttpTestServer::HttpTestServer(std::unique_ptr<httplib::Server> server)
     : m_server(std::move(server)) {
@@ -94,6 +97,7 @@ std::string HttpTestServer::Url(std::string_view path, std::string_view scheme) 
 }
 
 RawServer::RawServer(Serve serve) : m_serve(std::move(serve)) {
+    m_port = 0;
     m_listenFd = BindLoopback(m_port);
     m_stopFd = ::eventfd(0, EFD_CLOEXEC);
     if (::listen(m_listenFd, 16) != 0 || m_stopFd < 0) throw std::runtime_error("listen failed");
@@ -169,6 +173,7 @@ void RawConnection::DrainUntilClosed() {
 }
 
 RefusingPort::RefusingPort() {
+    m_port = 0;
     m_fd = BindLoopback(m_port);
 }
 
@@ -177,6 +182,7 @@ RefusingPort::~RefusingPort() {
 }
 
 SilentListener::SilentListener() {
+    m_port = 0;
     m_fd = BindLoopback(m_port, SOCK_NONBLOCK);
     if (::listen(m_fd, 16) != 0) throw std::runtime_error("listen failed");
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+namespace zelvane::testing {
+
+// Runs this thread's default main loop until `done` holds or `timeout_ms`
+// passes; false on time-out. Tests wait for what they expect through this, never
+// for a fixed time.
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 5000);
+
+}  // namespace zelvane::testing
