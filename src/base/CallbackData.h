@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace zelvane {
@@ -12,7 +13,13 @@ template <typename T>
 struct CallbackData {
     template <typename... Args>
     static void* Give(Args&&... args) {
-        return new T(std::forward<Args>(args)...);
+        // Braces for a plain struct: not every compiler we build with makes
+        // an aggregate from parentheses yet.
+        if constexpr (std::is_aggregate_v<T>) {
+            return new T{std::forward<Args>(args)...};
+        } else {
+            return new T(std::forward<Args>(args)...);
+        }
     }
     static std::unique_ptr<T> Take(void* data) { return std::unique_ptr<T>(static_cast<T*>(data)); }
     static void Free(void* data) { delete static_cast<T*>(data); }
