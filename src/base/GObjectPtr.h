@@ -7,16 +7,12 @@
 namespace zelvane {
 
 // One reference to a GObject, let go when the handle goes. Adopt takes over a
-// reference the caller was given (a constructor's, a _finish's); Ref adds one.
+// reference the caller was given (a constructor's, a _finish's).
 template <typename T>
 class GObjectPtr {
 public:
     GObjectPtr() = default;
     static GObjectPtr Adopt(T* object) { return GObjectPtr(object); }
-    static GObjectPtr Ref(T* object) {
-        if (object) g_object_ref(object);
-        return GObjectPtr(object);
-    }
     ~GObjectPtr() { reset(); }
     GObjectPtr(GObjectPtr&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
     GObjectPtr& operator=(GObjectPtr&& other) noexcept {

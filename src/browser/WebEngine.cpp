@@ -101,10 +101,6 @@ void WebEngine::ClearDataExceptCookies(std::function<void()> done) {
                                       CallbackData<std::function<void()>>::Give(std::move(done)));
 }
 
-}  // namespace zelvane
-
-namespace zelvane {
-
 std::unique_ptr<IWebPopup> WebEngine::MakePopup(const WebPopupOptions& options) {
     return std::make_unique<CWebPopup>(options);
 }

@@ -58,8 +58,7 @@ TEST(GObjectPtr, HoldsOneReferenceAndLetsItGo) {
     gpointer watched = object;
     g_object_add_weak_pointer(object, &watched);
     {
-        auto held = GObjectPtr<GObject>::Ref(object);
-        g_object_unref(object);  // the creator's reference; the handle keeps it
+        auto held = GObjectPtr<GObject>::Adopt(object);
         ASSERT_NE(watched, nullptr);
         GObjectPtr<GObject> moved = std::move(held);
         EXPECT_FALSE(held);

@@ -94,10 +94,7 @@ TEST(GameStress, OpenPlayCloseCycles) {
     CMainWnd::Options options;
     options.module_dir = folder + "/";
     options.peers = FakePeers(log);
-    options.peers.make_game = [](ILauncher& w,
-                                 const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-        return std::make_unique<CVavorGame>(w, game, NoWeb());
-    };
+    options.peers.make_game = RealGameWindows(NoWeb());
     auto launcher = std::make_unique<CMainWnd>(std::move(options));
     launcher->show();
     launcher->signin().SetMaximizeGame(0);

@@ -156,10 +156,7 @@ protected:
         CMainWnd::Options options;
         options.module_dir = (module_dir.empty() ? dir.path() : module_dir) + "/";
         options.peers = FakePeers(log);
-        options.peers.make_game = [](ILauncher& w,
-                                     const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game, NoWeb());
-        };
+        options.peers.make_game = RealGameWindows(NoWeb());
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         PumpUntil([&] { return launcher->portal() != nullptr; });

@@ -87,9 +87,7 @@ protected:
         CMainWnd::Options options;
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
-        options.peers.make_game = [this](ILauncher& w, const GameInfo& game) {
-            return std::make_unique<CVavorGame>(w, game, web);
-        };
+        options.peers.make_game = RealGameWindows(web);
         // The launcher's own engine, as the web module's session clears it.
         web.clear_data = [this](std::function<void()> done) {
             ++launcherClears;

@@ -134,10 +134,7 @@ protected:
         web.make_popup = [](const WebPopupOptions& options) {
             return std::make_unique<ColourPopup>(options);
         };
-        options.peers.make_game = [this](ILauncher& w,
-                                         const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game, web);
-        };
+        options.peers.make_game = RealGameWindows(web);
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         EXPECT_TRUE(PumpUntil([&] { return XRect(*launcher).has_value(); }));

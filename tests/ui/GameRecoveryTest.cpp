@@ -67,10 +67,7 @@ protected:
                 return std::make_unique<CWebDlg>(w);
             };
         }
-        options.peers.make_game = [](ILauncher& w,
-                                     const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game, WebEngine::Get());
-        };
+        options.peers.make_game = RealGameWindows(WebEngine::Get());
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         ASSERT_TRUE(PumpUntil([&] { return launcher->portal() != nullptr; }));

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,6 +19,14 @@ std::ostream& operator<<(std::ostream& out, const ScreenRect& r);
 std::ostream& operator<<(std::ostream& out, const std::optional<ScreenRect>& r);
 
 namespace testing {
+
+// A game-window maker for the launcher: the real game window, with `web` as
+// its web session.
+inline auto RealGameWindows(IWebSession& web) {
+    return [&web](ILauncher& launcher, const GameInfo& game) -> std::unique_ptr<IGameWindow> {
+        return std::make_unique<CVavorGame>(launcher, game, web);
+    };
+}
 
 // What the game window tests share: the real host's processes, where the
 // frame keeps the view, and the player's hand on the title bar.

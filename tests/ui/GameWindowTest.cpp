@@ -110,10 +110,7 @@ protected:
         CMainWnd::Options options;
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
-        options.peers.make_game = [](ILauncher& w,
-                                     const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game, NoWeb());
-        };
+        options.peers.make_game = RealGameWindows(NoWeb());
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         PumpUntil([&] { return launcher->portal() != nullptr; });

@@ -163,10 +163,7 @@ protected:
         web.make_popup = [](const WebPopupOptions& options) {
             return std::make_unique<CWebPopup>(options);
         };
-        options.peers.make_game = [this](ILauncher& w,
-                                         const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game, web);
-        };
+        options.peers.make_game = RealGameWindows(web);
         options.on_closed = [this] { launcher_closed = true; };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();

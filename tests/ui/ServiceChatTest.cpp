@@ -183,10 +183,7 @@ protected:
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
         web.engine = &WebEngine::Get();
-        options.peers.make_game = [this](ILauncher& w,
-                                         const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game, web);
-        };
+        options.peers.make_game = RealGameWindows(web);
         // The real chat window, on this server's chat page in place of the
         // test plug-in's address.
         web.make_chat = [this](ServiceChatOptions options) -> std::unique_ptr<IServiceChat> {

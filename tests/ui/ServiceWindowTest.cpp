@@ -177,10 +177,7 @@ protected:
         // The portal's cookies come from the real engine when a real portal
         // page runs in it.
         web.engine = real_portal ? &WebEngine::Get() : nullptr;
-        options.peers.make_game = [this](ILauncher& w,
-                                         const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-            return std::make_unique<CVavorGame>(w, game, web);
-        };
+        options.peers.make_game = RealGameWindows(web);
         web.make_chat = [this](ServiceChatOptions options) -> std::unique_ptr<IServiceChat> {
             ++chat.made;
             chat.link = options.link;
