@@ -1,6 +1,7 @@
 // A page's call of window.external as it reaches the client, any bytes at all:
-// decoding never fails, a reply is always well-formed JSON, and a page of an
-// origin the window does not trust never gets a command through.
+// decoding never fails, every text a window is handed is valid UTF-8, a reply
+// is always well-formed JSON, and a page of an origin the window does not
+// trust never gets a command through.
 #include <json-glib/json-glib.h>
 
 #include <cstdint>
@@ -15,18 +16,26 @@ namespace {
 
 constexpr std::string_view kTrusted = "http://127.0.0.1:18470";
 
+void MustBeUtf8(const std::string& text) {
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) std::abort();
+}
+
 // Counts the commands that got through.
 struct Recorder : zelvane::IJSDispatch {
     int calls = 0;
+    void Took(const std::string& text) {
+        MustBeUtf8(text);
+        ++calls;
+    }
     void OnShowBindBtn() override { ++calls; }
-    void OnOpenGame(std::string) override { ++calls; }
-    void OnAccountRegisterSuccess(std::string) override { ++calls; }
-    void OnCloseBindPage(std::string) override { ++calls; }
-    void OnAccountBindSuccess(std::string) override { ++calls; }
-    void OnShowIM(std::string) override { ++calls; }
+    void OnOpenGame(std::string p) override { Took(p); }
+    void OnAccountRegisterSuccess(std::string p) override { Took(p); }
+    void OnCloseBindPage(std::string p) override { Took(p); }
+    void OnAccountBindSuccess(std::string p) override { Took(p); }
+    void OnShowIM(std::string p) override { Took(p); }
     void OnApiClose() override { ++calls; }
-    void OnDialogBoxTopInfo(std::string) override { ++calls; }
-    void OnOpenPay(std::string) override { ++calls; }
+    void OnDialogBoxTopInfo(std::string p) override { Took(p); }
+    void OnOpenPay(std::string p) override { Took(p); }
     void OnClosedBox() override { ++calls; }
 };
 
@@ -42,6 +51,11 @@ bool IsJson(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string payload(reinterpret_cast<const char*>(data), size);
     const zelvane::BridgeCall call = zelvane::DecodeBridgeCall(payload.c_str());
+    MustBeUtf8(call.origin);
+    MustBeUtf8(call.name);
+    for (const auto& arg : call.args) {
+        if (arg) MustBeUtf8(*arg);
+    }
 
     Recorder owner;
     zelvane::CJSDispatch external(owner,

@@ -1,5 +1,7 @@
 #include "browser/ServiceStatus.h"
 
+#include "base/Text.h"
+
 namespace zelvane {
 
 ServiceStatusUpdate UpdateServiceStatus(ServiceStatus current, std::string_view text) {
@@ -10,8 +12,9 @@ ServiceStatusUpdate UpdateServiceStatus(ServiceStatus current, std::string_view 
 
     const std::string_view agent = text.substr(0, first);
     const bool unnamed = agent.find("undefined") != std::string_view::npos;
-    s.status = unnamed ? "客服不在线" : std::string(agent);
-    if (!unnamed) update.agent = std::string(agent);
+    const std::string name = OutsideText(agent, kMaxAgentChars);
+    s.status = unnamed ? "客服不在线" : name;
+    if (!unnamed) update.agent = name;
 
     const size_t second = text.find('|', first + 1);
     const std::string_view state = second == std::string_view::npos
@@ -26,7 +29,9 @@ ServiceStatusUpdate UpdateServiceStatus(ServiceStatus current, std::string_view 
 
     std::string_view signature = text.substr(second + 1);
     signature = signature.substr(0, signature.find('|'));
-    if (signature.find(' ') == std::string_view::npos) s.signature = std::string(signature);
+    if (signature.find(' ') == std::string_view::npos) {
+        s.signature = OutsideText(signature, kMaxSignatureChars);
+    }
     return update;
 }
 

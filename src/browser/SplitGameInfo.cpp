@@ -1,5 +1,7 @@
 #include "browser/SplitGameInfo.h"
 
+#include "base/Text.h"
+
 namespace zelvane {
 
 GameInfo SplitGameInfo(std::string_view parameter) {
@@ -10,11 +12,11 @@ GameInfo SplitGameInfo(std::string_view parameter) {
     std::string_view rest = parameter.substr(first + 1);
     size_t second = rest.find('|');
     if (second == std::string_view::npos) {
-        info.server_name = std::string(rest);
+        info.server_name = OutsideText(rest, kMaxServerNameChars);
         return info;
     }
     info.ignored = std::string(rest.substr(0, second));
-    info.server_name = std::string(rest.substr(second + 1));
+    info.server_name = OutsideText(rest.substr(second + 1), kMaxServerNameChars);
     return info;
 }
 

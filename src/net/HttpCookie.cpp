@@ -42,11 +42,17 @@ std::optional<CookieSameSite> SameSiteOf(std::string_view name) {
 
 std::string FormatCookieLines(const std::vector<HttpCookie>& cookies, CookieLineFields fields) {
     std::string out;
+    size_t kept = 0;
     for (const HttpCookie& c : cookies) {
+        if (kept == kMaxCookies) break;
         if (c.name.empty() || c.domain.empty() || !Writable(c.domain) || !Writable(c.path) ||
-            !Writable(c.name) || !Writable(c.value)) {
+            !Writable(c.name) || !Writable(c.value) ||
+            c.name.size() + c.value.size() > kMaxCookieBytes ||
+            c.name.size() + c.value.size() + c.domain.size() + c.path.size() >
+                kMaxCookieLineBytes - 64) {
             continue;
         }
+        ++kept;
         if (c.http_only) out += kHttpOnlyPrefix;
         out += c.domain;
         out += c.domain.front() == '.' ? "\tTRUE\t" : "\tFALSE\t";

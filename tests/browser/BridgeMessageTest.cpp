@@ -53,5 +53,58 @@ TEST(BridgeMessage, MembersOfTheWrongKindAreLeftOutQuietly) {
     }
 }
 
+// JSON lets a page write a lone surrogate, and json-glib hands it on as the
+// three bytes of that surrogate: text that GTK and the accessibility bus must
+// never see. Raw ill-formed bytes are no better.
+TEST(BridgeMessage, EveryStringOfACallIsValidUtf8) {
+    struct Case {
+        const char* payload;
+        std::string origin, name, arg;
+    };
+    const Case cases[] = {
+        {R"({"o":"http://p.test","m":"WD_JAPI","a":["lone\uD800x|在线|s"]})", "http://p.test",
+         "WD_JAPI", "lone\xEF\xBF\xBDx|在线|s"},
+        {R"({"o":"http://p.test","m":"WD_JAPI","a":["a|1|bad\udc00name"]})", "http://p.test",
+         "WD_JAPI", "a|1|bad\xEF\xBF\xBDname"},
+        {"{\"o\":\"http://p\xC0\xAF.test\",\"m\":\"WD_\xFFJAPI\",\"a\":[\"\xED\xA0\x80\"]}",
+         "http://p\xEF\xBF\xBD\xEF\xBF\xBD.test", "WD_\xEF\xBF\xBDJAPI",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // A pair is one character and stays; an escaped backslash before a
+        // "u" is no escape of a surrogate.
+        {R"({"o":"","m":"m","a":["\ud83d\ude00"]})", "", "m", "\xF0\x9F\x98\x80"},
+        {R"({"o":"","m":"m","a":["\\uD800\uDBFF\uD800"]})", "", "m",
+         "\\uD800\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {R"({"o":"","m":"m","a":["\uDE00\uD83D|\uD83D"]})", "", "m",
+         "\xEF\xBF\xBD\xEF\xBF\xBD|\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        JsonComplaints complaints;
+        const BridgeCall call = DecodeBridgeCall(c.payload);
+        // json-glib itself may refuse raw ill-formed bytes; then there is no
+        // call at all, which is as safe.
+        if (call.name.empty()) continue;
+        EXPECT_EQ(call.origin, c.origin) << c.payload;
+        EXPECT_EQ(call.name, c.name) << c.payload;
+        ASSERT_EQ(call.args.size(), 1u) << c.payload;
+        EXPECT_EQ(call.args[0], c.arg) << c.payload;
+        EXPECT_TRUE(g_utf8_validate(call.origin.c_str(), -1, nullptr));
+    }
+    // The lone surrogate case must decode, not be dropped.
+    EXPECT_EQ(DecodeBridgeCall(cases[0].payload).args.size(), 1u);
+}
+
+TEST(BridgeMessage, APayloadOverTheCapIsNoCall) {
+    const std::string head = R"({"o":"http://p.test","m":"WD_JAPI","a":["DialogBoxTopInfo",")";
+    const std::string tail = R"(|在线|s"]})";
+    std::string fits =
+        head + std::string(kMaxBridgePayload - head.size() - tail.size(), 'a') + tail;
+    ASSERT_EQ(fits.size(), kMaxBridgePayload);
+    EXPECT_EQ(DecodeBridgeCall(fits.c_str()).name, "WD_JAPI");
+    const std::string over = head + "a" + fits.substr(head.size());
+    const BridgeCall call = DecodeBridgeCall(over.c_str());
+    EXPECT_TRUE(call.name.empty());
+    EXPECT_TRUE(call.args.empty());
+}
+
 }  // namespace
 }  // namespace zelvane

@@ -28,5 +28,20 @@ TEST(SplitGameInfo, Table) {
     }
 }
 
+// The server's name goes into the game window's title bar and its accessible
+// name: valid UTF-8 of at most kMaxServerNameChars characters. The address
+// is left whole: it is checked as an address where it is used.
+TEST(SplitGameInfo, TheServerNameIsValidAndCut) {
+    const GameInfo bad = SplitGameInfo("http://g/|1|bad\xED\xA0\x80name");
+    EXPECT_EQ(bad.server_name, "bad\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDname");
+    std::string name;
+    for (size_t i = 0; i < kMaxServerNameChars * 1000; ++i) name += "服";
+    const GameInfo huge = SplitGameInfo("http://g/|1|" + name);
+    EXPECT_EQ(huge.address, "http://g/");
+    EXPECT_EQ(huge.server_name, name.substr(0, kMaxServerNameChars * 3));
+    EXPECT_EQ(SplitGameInfo("http://g/|" + name).server_name,
+              name.substr(0, kMaxServerNameChars * 3));
+}
+
 }  // namespace
 }  // namespace zelvane

@@ -32,6 +32,22 @@ TEST(HttpCookie, LinesReadBackAsTheyWereAndUnwritableCookiesAreLeftOut) {
     EXPECT_TRUE(ParseCookieLines("# comment\n\ngarbage\nh\tFALSE\t/\tFALSE\tnan\tn\tv\n").empty());
 }
 
+// A portal can set any number of cookies of any size in the launcher's
+// engine; what the session hands on is what a browser would keep.
+TEST(HttpCookie, TheSessionHandedOnIsCutToWhatABrowserKeeps) {
+    const std::string fits(kMaxCookieBytes - 1, 'v');
+    EXPECT_EQ(ParseCookieLines(FormatCookieLines({{"h", "/", "n", fits}})).size(), 1u);
+    EXPECT_EQ(FormatCookieLines({{"h", "/", "n", fits + "vv"}}), "");
+    EXPECT_EQ(FormatCookieLines({{"h", "/" + std::string(kMaxCookieLineBytes, 'p'), "n", "v"}}),
+              "");
+
+    std::vector<HttpCookie> many(kMaxCookies + 500, HttpCookie{"h", "/", "n", fits});
+    many.front().value += "too long, skipped";
+    const std::string lines = FormatCookieLines(many, CookieLineFields::kWithSameSite);
+    EXPECT_EQ(ParseCookieLines(lines).size(), kMaxCookies);
+    EXPECT_LE(lines.size(), kMaxCookieSetBytes);
+}
+
 TEST(HttpCookie, TheSameSitePolicyTravelsWithTheCookieForAnEngineOnly) {
     std::vector<HttpCookie> cookies = {
         {"h", "/", "none", "1", true, false, 0, CookieSameSite::kNone},

@@ -15,7 +15,9 @@
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
 #include "UiTest.h"
+#include "WebTest.h"
 #include "app/CMainWnd.h"
+#include "browser/CServiceChat.h"
 #include "browser/ServiceChatStrip.h"
 #include "common/TempDir.h"
 #include "game/CVavorGame.h"
@@ -26,6 +28,15 @@
 #include <gdk/gdkx.h>
 
 namespace zelvane {
+
+namespace testing {
+// This file's copy of the shared-pointer release, linked ahead of the
+// engine's (see PopupTest.cpp).
+void ReleaseASharedPointer() {
+    std::shared_ptr<int> shared = std::make_shared<int>(0);
+}
+}  // namespace testing
+
 namespace {
 
 using namespace zelvane::testing;
@@ -313,6 +324,47 @@ TEST_F(Accessible, ChatStripReadsItsStatusAndItsCloseButtonCloses) {
     EXPECT_FALSE(Button(tree, "关闭")) << ::testing::PrintToString(tree);
     EXPECT_FALSE(Find(tree, "label", "客服已离开"));
     EXPECT_EQ(closes, 1);
+}
+
+// A chat page hands the strip a lone surrogate, and a screen reader walks the
+// tree while it is on screen. Text that is not UTF-8 makes the accessibility
+// bus end the whole process; the reader must get the text with U+FFFD in its
+// place, and the program must go on.
+TEST_F(Accessible, BrokenTextFromAPageIsReadAndTheProgramLives) {
+    server.server().Get("/chat/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(
+            "<html><body><script>function status(t) {"
+            " window.external.WD_JAPI('DialogBoxTopInfo', t); }</script></body></html>",
+            "text/html");
+    });
+    server.Start();
+    Gtk::Window window;
+    ServiceChatOptions options;
+    options.link = server.Url("/chat/");
+    options.show_on_load = true;
+    auto chat = std::make_unique<CServiceChat>(std::move(options));
+    window.add(chat->widget());
+    window.show_all();
+    ASSERT_TRUE(WaitLoaded(chat->browser().view(), "/chat/"));
+    const std::string huge = "'" + std::string(30000, 'n') + "|在线|s'";
+    const struct {
+        std::string call, reads;
+    } cases[] = {
+        {"status('lone\\uD800x|在线|s')", "我正在和[lone\xEF\xBF\xBDx]聊天"},
+        {"status('\\uDFFF|离线')", "\xEF\xBF\xBD[离线]"},
+        {"status(" + huge + ")", "我正在和[" + std::string(kMaxAgentChars, 'n') + "]聊天"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        EvalJs(chat->browser().view(), c.call);
+        std::vector<Node> tree;
+        EXPECT_TRUE(PumpUntil([&] {
+            tree = Tree();
+            return Find(tree, "label", c.reads).has_value();
+        })) << ::testing::PrintToString(tree);
+    }
+    chat->Close();
+    chat.reset();
 }
 
 }  // namespace

@@ -94,6 +94,24 @@ TEST(ServiceStatusRule, EachTextAsThePageSendsIt) {
     EXPECT_EQ(s.signature, "嗨");
 }
 
+// What the page names goes on the strip, to the screen reader and into a
+// desktop notification: valid UTF-8, and short.
+TEST(ServiceStatusRule, TheAgentsNameIsValidAndCut) {
+    const std::string huge(10 * 1024 * 1024, 'n');
+    const ServiceStatusUpdate big = UpdateServiceStatus({}, huge + "|在线|" + huge);
+    EXPECT_EQ(big.agent, std::string(kMaxAgentChars, 'n'));
+    EXPECT_EQ(big.status.status, "我正在和[" + std::string(kMaxAgentChars, 'n') + "]聊天");
+    EXPECT_EQ(big.status.signature, std::string(kMaxSignatureChars, 'n'));
+
+    const ServiceStatusUpdate bad = UpdateServiceStatus({}, "lone\xED\xA0\x80x|在线|s\xFF");
+    EXPECT_EQ(bad.agent, "lone\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx");
+    EXPECT_EQ(bad.status.signature, "s\xEF\xBF\xBD");
+    // Cut by characters, never through one.
+    std::string chinese;
+    for (size_t i = 0; i < kMaxAgentChars + 5; ++i) chinese += "客";
+    EXPECT_EQ(UpdateServiceStatus({}, chinese + "|离线").agent.size(), kMaxAgentChars * 3);
+}
+
 TEST(ServiceChatPlaceRule, CentredAndDraggedWithTheStripInReach) {
     EXPECT_EQ(ServiceChatPlace(1300, 900, 831, 673), (SkinRect{234, 113, 1065, 786}));
     EXPECT_EQ(ServiceChatPlace(830, 672, 831, 673), (SkinRect{0, 0, 831, 673}));

@@ -277,7 +277,13 @@ void GameViewHost::OnMessage(const ViewMessage& message) {
         case VIEW_CMD_CLOSE: Quit(); break;
         case VIEW_CMD_TRIM_MEMORY: TrimMemory(); break;
         case VIEW_CMD_CLEAR_WEB_DATA: ClearWebData(message.text); break;
-        case VIEW_CMD_COOKIES_MORE: m_cookieLines += message.text; break;
+        case VIEW_CMD_COOKIES_MORE:
+            // The client never sends more than a browser keeps; a set that
+            // grows past it stops growing, whole lines kept.
+            if (m_cookieLines.size() + message.text.size() <= kMaxCookieSetBytes) {
+                m_cookieLines += message.text;
+            }
+            break;
         case VIEW_CMD_HIDE_PAGE: SetPageHidden(true); break;
         case VIEW_CMD_SHOW_PAGE: SetPageHidden(false); break;
         case VIEW_CMD_COOKIES: {
