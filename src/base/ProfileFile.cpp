@@ -255,8 +255,9 @@ std::optional<std::string> ReadLinkAt(int folder, const std::string& name) {
     for (;;) {
         const ssize_t n = ::readlinkat(folder, name.c_str(), buf.data(), buf.size());
         if (n < 0) return std::nullopt;
-        if (static_cast<size_t>(n) < buf.size())
+        if (static_cast<size_t>(n) < buf.size()) {
             return std::string(buf.data(), static_cast<size_t>(n));
+        }
         if (buf.size() > PATH_MAX) return std::nullopt;
         buf.resize(buf.size() * 2);
     }
