@@ -59,11 +59,17 @@ ClientConfig ReadClientConfig(ProfileFile& file) {
 ConfigFiles LocateConfigFiles(const std::string& module_dir, bool module_writable,
                               const std::string& config_home) {
     const std::string beside = module_dir + std::string(kConfigFileName);
-    if (module_writable || config_home.empty()) return {beside, {}};
+    // In a folder with the sticky bit another user may have put static.ini
+    // first. It must not name the portal's hosts, nor keep the player's
+    // identity: the player's own copy takes its place, with nothing under it.
+    // (ProfileFile reads such a file as empty anyway; this finds the player
+    // a file that works.)
+    const bool foreign = IsAnotherUsersFile(beside);
+    if ((module_writable && !foreign) || config_home.empty()) return {beside, {}};
     const std::string folder = config_home + "/zelvane";
     // Private: the file holds the player's identity.
     g_mkdir_with_parents(folder.c_str(), 0700);
-    return {folder + "/" + std::string(kConfigFileName), beside};
+    return {folder + "/" + std::string(kConfigFileName), foreign ? std::string() : beside};
 }
 
 bool ModuleDirTakesWrites(const std::string& dir) {

@@ -44,7 +44,8 @@ ClientConfig ReadClientConfig(ProfileFile& file);
 // the executable. An installed one cannot write there, and a program in a
 // folder that other users can write must not: it reads the file there as the
 // packaged one and keeps the player's own under the user's configuration
-// folder.
+// folder. A static.ini there of a user other than the player or root is not
+// read at all: the player's own file is used, with no packaged one.
 struct ConfigFiles {
     std::string path;      // read first; every write goes here
     std::string packaged;  // read for keys `path` lacks; empty when none

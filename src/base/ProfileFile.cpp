@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <optional>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace zelvane {
 namespace {
@@ -56,43 +59,73 @@ std::optional<KeyValue> SplitKeyValue(std::string_view line) {
     return KeyValue{key, value};
 }
 
-// Reads the whole file. A missing file reads as empty and succeeds. Anything
-// that is there but cannot be read in full fails with `exists` set: a folder,
-// a FIFO or device (opened without waiting for a writer), a link that leads
-// nowhere or in a loop, no permission, an I/O error.
-bool ReadWholeFile(const std::string& path, std::string& out, bool& exists) {
-    exists = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        struct stat st {};
-        exists = ::lstat(path.c_str(), &st) == 0;
-        return !exists;
+// A descriptor that is closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) ::close(m_fd);
     }
-    exists = true;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            Close();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    int get() const { return m_fd; }
+    bool ok() const { return m_fd >= 0; }
+    // Closes it now, for the callers that must know whether closing failed.
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+enum class ReadResult { kRead, kMissing, kUnreadable, kForeign };
+
+// Reads the whole file. A missing file reads as empty. Anything that is there
+// but cannot be read in full is kUnreadable: a folder, a FIFO or device
+// (opened without waiting for a writer), a link that leads nowhere or in a
+// loop, no permission, an I/O error. A file or a link of an untrusted owner is
+// kForeign and is not read at all.
+ReadResult ReadWholeFile(const std::string& path, std::string& out) {
+    // The entry itself first, a link included: a link of another user may
+    // lead to any file of the player's. Another user cannot put a different
+    // entry in its place before the open below in a folder that is the
+    // player's or has the sticky bit; elsewhere the open's own owner check
+    // still keeps out every file that is not the player's or root's.
+    {
+        const Descriptor entry(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!entry.ok() || ::fstat(entry.get(), &st) != 0) return ReadResult::kMissing;
+        if (!IsTrustedProfileOwner(st.st_uid)) return ReadResult::kForeign;
+    }
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.ok()) return ReadResult::kUnreadable;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<size_t>(st.st_size) > ProfileFile::kMaxFileBytes) {
-        ::close(fd);
-        return false;
+    if (::fstat(fd.get(), &st) != 0) return ReadResult::kUnreadable;
+    if (!IsTrustedProfileOwner(st.st_uid)) return ReadResult::kForeign;
+    if (!S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > ProfileFile::kMaxFileBytes) {
+        return ReadResult::kUnreadable;
     }
     out.clear();
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
+        if (n < 0) return ReadResult::kUnreadable;
         if (n == 0) break;
         out.append(buf, static_cast<size_t>(n));
-        if (out.size() > ProfileFile::kMaxFileBytes) {
-            ::close(fd);
-            return false;
-        }
+        if (out.size() > ProfileFile::kMaxFileBytes) return ReadResult::kUnreadable;
     }
-    ::close(fd);
-    return true;
+    return ReadResult::kRead;
 }
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -201,7 +234,100 @@ bool WriteAllBytes(int fd, std::string_view data) {
     return true;
 }
 
+// A chain of the player's links longer than this is a loop, or as good as one.
+constexpr int kMaxLinks = 8;
+
+struct PathParts {
+    std::string folder;
+    std::string name;  // empty when the path ends in '/'
+};
+
+PathParts SplitPath(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {".", std::string(path)};
+    return {slash == 0 ? "/" : std::string(path.substr(0, slash)),
+            std::string(path.substr(slash + 1))};
+}
+
+// What the link says, read once.
+std::optional<std::string> ReadLinkAt(int folder, const std::string& name) {
+    std::vector<char> buf(256);
+    for (;;) {
+        const ssize_t n = ::readlinkat(folder, name.c_str(), buf.data(), buf.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<size_t>(n) < buf.size()) {
+            return std::string(buf.data(), static_cast<size_t>(n));
+        }
+        if (buf.size() > PATH_MAX) return std::nullopt;
+        buf.resize(buf.size() * 2);
+    }
+}
+
+// A name beside `name` that no one can guess ahead: a name another user could
+// guess, they could plant first.
+std::string TemporaryName(std::string_view name) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::random_device random;
+    std::string suffix;
+    for (int i = 0; i < 4; ++i) {
+        for (unsigned value = random(), k = 0; k < 8; ++k, value >>= 4) {
+            suffix.push_back(kDigits[value & 0xF]);
+        }
+    }
+    // The name must still fit when `name` is as long as a name can be.
+    return "." + std::string(name.substr(0, NAME_MAX - suffix.size() - 3)) + ".~" + suffix;
+}
+
+// Replaces `name` in `folder` with `content` in one rename. `existing` is what
+// the name was when looked at, nullptr when there was nothing: a file that is
+// not a regular one, not the player's or root's, or read-only for everyone is
+// left as it is. The rename takes the name whatever is there by then, and
+// never follows it.
+bool ReplaceFile(int folder, const std::string& name, const struct stat* existing,
+                 std::string_view content) {
+    // A new file is the player's alone: it holds the player's identity.
+    mode_t mode = 0600;
+    if (existing) {
+        if (!S_ISREG(existing->st_mode) || !IsTrustedProfileOwner(existing->st_uid)) return false;
+        // A file marked read-only for everyone is the owner's say that it must
+        // not change; the rename below would otherwise replace it anyway.
+        if ((existing->st_mode & 0222) == 0) return false;
+        mode = existing->st_mode & 07777;
+    }
+    std::string tmp;
+    Descriptor file;
+    for (int attempt = 0; attempt < 16 && !file.ok(); ++attempt) {
+        tmp = TemporaryName(name);
+        file = Descriptor(::openat(folder, tmp.c_str(),
+                                   O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600));
+        if (!file.ok() && errno != EEXIST) return false;
+    }
+    if (!file.ok()) return false;
+    bool ok = ::fchmod(file.get(), mode) == 0 && WriteAllBytes(file.get(), content) &&
+              ::fsync(file.get()) == 0;
+    ok = file.Close() && ok;
+    if (ok) ok = ::renameat(folder, tmp.c_str(), folder, name.c_str()) == 0;
+    if (!ok) {
+        ::unlinkat(folder, tmp.c_str(), 0);
+        return false;
+    }
+    // The new text is what the folder shows from here on, whether or not this
+    // reaches the disk now; memory stays with what the player sees.
+    ::fsync(folder);
+    return true;
+}
+
 }  // namespace
+
+bool IsTrustedProfileOwner(uid_t owner) {
+    return owner == ::geteuid() || owner == 0;
+}
+
+bool IsAnotherUsersFile(const std::string& path) {
+    const Descriptor entry(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    return entry.ok() && ::fstat(entry.get(), &st) == 0 && !IsTrustedProfileOwner(st.st_uid);
+}
 
 int ParseLeadingInt(std::string_view text) {
     size_t i = 0;
@@ -243,12 +369,14 @@ void ProfileFile::Reload() {
     if (m_packaged) m_packaged->Reload();
     if (m_path.empty()) return;
     std::string content;
-    bool exists = false;
-    if (!ReadWholeFile(m_path, content, exists)) {
-        m_untouchable = exists;
-        return;
+    switch (ReadWholeFile(m_path, content)) {
+        case ReadResult::kRead: Parse(content); break;
+        case ReadResult::kMissing: break;
+        // Another user's file is left as it is too: what the player writes
+        // would land in a file that user can read.
+        case ReadResult::kUnreadable:
+        case ReadResult::kForeign: m_untouchable = true; break;
     }
-    Parse(content);
 }
 
 void ProfileFile::Parse(std::string_view bytes) {
@@ -303,7 +431,9 @@ std::optional<std::string> ProfileFile::Find(std::string_view section, std::stri
     size_t header = 0, end = 0;
     if (FindSection(section, header, end)) {
         if (auto line = FindKeyLine(header + 1, end, key)) {
-            return std::string(SplitKeyValue(m_lines[*line].text)->value);
+            // The line itself keeps its bytes, so that a write of another key
+            // gives them back as they were; what leaves here is text.
+            return ValidUtf8(SplitKeyValue(m_lines[*line].text)->value);
         }
     }
     return m_packaged ? m_packaged->Find(section, key) : std::nullopt;
@@ -346,51 +476,56 @@ void ProfileFile::SetInMemory(std::string_view section, std::string_view key,
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insert_at), {entry});
 }
 
-bool ProfileFile::Save() const {
-    if (m_path.empty() || m_untouchable) return false;
-    // Write through a symbolic link to the file it names, so the link stays;
-    // but only through a link of the player's own. Someone else's link may
-    // lead to any file the player can write.
-    struct stat link {};
-    if (::lstat(m_path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-        link.st_uid != ::geteuid()) {
-        return false;
-    }
-    std::string target = m_path;
-    if (char* real = ::realpath(m_path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
+std::string ProfileFile::Encoded() const {
     std::string text;
     const char* eol = m_crlf ? "\r\n" : "\n";
     for (size_t i = 0; i < m_lines.size(); ++i) {
         text += m_lines[i].text;
         if (i + 1 < m_lines.size() || m_finalNewline) text += eol;
     }
-    std::string content;
     switch (m_encoding) {
-        case Encoding::kUtf8: content = std::move(text); break;
-        case Encoding::kUtf8Bom: content = std::string(kUtf8Bom) + text; break;
-        case Encoding::kUtf16Le: content = std::string(kUtf16LeBom) + Utf8ToUtf16Le(text); break;
+        case Encoding::kUtf8: return text;
+        case Encoding::kUtf8Bom: return std::string(kUtf8Bom) + text;
+        case Encoding::kUtf16Le: return std::string(kUtf16LeBom) + Utf8ToUtf16Le(text);
     }
+    return text;
+}
 
-    // A new file is the player's alone: it holds the player's identity.
-    mode_t mode = 0600;
+bool ProfileFile::Save() const {
+    if (m_path.empty() || m_untouchable) return false;
+    // Every step below works from one opened folder and a name in it, never
+    // from a path looked up again: another user who can swap names in the
+    // folder must not get a write to land anywhere but on the name itself.
+    PathParts place = SplitPath(m_path);
+    if (place.name.empty()) return false;
+    Descriptor folder(
+        ::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.ok()) return false;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        // A file marked read-only for everyone is the owner's say that it must
-        // not change; the rename below would otherwise replace it anyway.
-        if ((st.st_mode & 0222) == 0) return false;
-        mode = st.st_mode & 07777;
+    bool exists = true;
+    for (int links = 0;; ++links) {
+        if (::fstatat(folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return false;
+            exists = false;
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) break;
+        // Write through a symbolic link to the file it names, so the link
+        // stays; but only through a link of the player's own. Someone else's
+        // link may lead to any file the player can write.
+        if (st.st_uid != ::geteuid() || links == kMaxLinks) return false;
+        const std::optional<std::string> target = ReadLinkAt(folder.get(), place.name);
+        if (!target) return false;
+        place = SplitPath(*target);
+        if (place.name.empty()) return false;
+        // A relative target starts from the link's folder, as the system
+        // would take it.
+        Descriptor next(
+            ::openat(folder.get(), place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!next.ok()) return false;
+        folder = std::move(next);
     }
-    std::string tmp = target + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAllBytes(fd, content) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    return ReplaceFile(folder.get(), place.name, exists ? &st : nullptr, Encoded());
 }
 
 bool ProfileFile::Write(std::string_view section, std::string_view key, std::string_view value) {

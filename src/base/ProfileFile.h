@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +26,9 @@ namespace zelvane {
 // section header when needed) and replace the file atomically, so a crash or a
 // full disk never leaves a half-written file behind. A file the write creates
 // is readable by its owner alone, and a symbolic link that another user owns
-// is never written through.
+// is never written through. A file or a link of a user other than the player
+// and root is neither read nor written: another user could set the portal's
+// hosts there, or read what the player writes.
 class ProfileFile {
 public:
     // Files larger than this are not profiles; they read as empty and are never
@@ -49,7 +53,8 @@ public:
     void Reload();
 
     // The value as stored (trimmed, quotes dropped, not cut), if the key exists
-    // in the player's file or else in the packaged one.
+    // in the player's file or else in the packaged one. Bytes that are no
+    // UTF-8 come out as U+FFFD (ValidUtf8); the file keeps them.
     std::optional<std::string> Find(std::string_view section, std::string_view key) const;
 
     // The value cut to 259 characters, or `def` when the key is absent.
@@ -75,6 +80,8 @@ private:
     enum class Encoding { kUtf8, kUtf8Bom, kUtf16Le };
 
     void Parse(std::string_view bytes);
+    // The lines in the file's encoding and line ends.
+    std::string Encoded() const;
     void SetInMemory(std::string_view section, std::string_view key, std::string_view value);
     bool Save() const;
     // Index range of the first section called `section`: header line and one past
@@ -90,9 +97,17 @@ private:
     // Set when the file exists but could not be taken in (too large, a folder,
     // a FIFO, a broken link, no permission, an I/O error): writing would
     // replace what the player has there, so such a file is never written.
+    // Also set for a file or link of another user, which is not read at all.
     bool m_untouchable = false;
     std::unique_ptr<ProfileFile> m_packaged;
 };
+
+// Whether a profile of `owner` may be read and written: the player's own
+// (the effective user's) or root's, as a packaged file is.
+bool IsTrustedProfileOwner(uid_t owner);
+// Whether `path` is a file or a symbolic link (not followed) of any other
+// owner. False when there is nothing there.
+bool IsAnotherUsersFile(const std::string& path);
 
 // Leading white space skipped, an optional sign, decimal digits up to the first
 // other character; no digits gives 0; values beyond the 32-bit range are

@@ -4,6 +4,7 @@
 #include "base/WebAddress.h"
 #include "browser/CServiceChat.h"
 #include "browser/CWebPopup.h"
+#include "browser/PrivateWebData.h"
 
 #include <glib.h>
 
@@ -29,21 +30,20 @@ WebEngine& WebEngine::Get() {
 }
 
 WebEngine::WebEngine() {
-    gchar* data = g_build_filename(g_get_user_data_dir(), "zelvane", "web", nullptr);
-    gchar* cache = g_build_filename(g_get_user_cache_dir(), "zelvane", "web", nullptr);
-    m_dataDir = data;
-    m_cacheDir = cache;
-    g_free(data);
-    g_free(cache);
-    m_dataManager =
-        webkit_website_data_manager_new("base-data-directory", m_dataDir.c_str(),
-                                        "base-cache-directory", m_cacheDir.c_str(), nullptr);
+    WebDataFolders folders;
+    m_dataManager = NewPrivateWebsiteDataManager("web", &folders);
+    m_dataDir = std::move(folders.data);
+    m_cacheDir = std::move(folders.cache);
     m_context = webkit_web_context_new_with_website_data_manager(m_dataManager);
-    // The portal keeps the player signed in with cookies across starts.
-    gchar* cookies = g_build_filename(m_dataDir.c_str(), "cookies.sqlite", nullptr);
-    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(m_context),
-                                                 cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    g_free(cookies);
+    // The portal keeps the player signed in with cookies across starts, where
+    // the player has a folder of their own to keep them in.
+    if (!m_dataDir.empty()) {
+        gchar* cookies = g_build_filename(m_dataDir.c_str(), "cookies.sqlite", nullptr);
+        webkit_cookie_manager_set_persistent_storage(
+            webkit_web_context_get_cookie_manager(m_context), cookies,
+            WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        g_free(cookies);
+    }
     webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 }
 

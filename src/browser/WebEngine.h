@@ -10,7 +10,9 @@
 namespace zelvane {
 
 // The one web context of the client, with its own data and cache folders under
-// the user's XDG folders, shared by every page the client shows. The cache
+// the user's XDG folders (NewPrivateWebsiteDataManager), shared by every page
+// the client shows. Where those are not the player's alone it keeps nothing,
+// and the folder accessors give empty paths. The cache
 // cleaner clears what it keeps. It is the game windows' web session.
 class WebEngine final : public IWebSession {
 public:

@@ -341,6 +341,49 @@ TEST(LocateConfigFiles, ALinkPlantedInASharedFolderLeavesItsTargetAlone) {
     ::unlink(files.path.c_str());
 }
 
+// Another user got to a folder of the program's first and left a static.ini
+// there that names their own portal. Nothing is read from it, not even as
+// the packaged file: the player's own copy is used alone, and the other
+// user's file stays as it was.
+TEST(LocateConfigFiles, AFileOfAnotherUserBesideTheProgramIsNotRead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user";
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool writable;
+    } cases[] = {
+        {"shared, with the sticky bit", 01777, true},
+        {"closed to the player's writes", 0755, false},
+    };
+    const uid_t other = 12345;
+    const std::string planted =
+        "[qzta]\nstart=1\nuid=999\nhotkey=122\n[hosts]\nportal=portal.test\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string program = dir.File("program");
+        ASSERT_EQ(::mkdir(program.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(program.c_str(), c.mode), 0);
+        WriteFile(program + "/static.ini", planted);
+        ASSERT_EQ(::chown((program + "/static.ini").c_str(), other, other), 0);
+        if (c.writable) {
+            EXPECT_TRUE(ModuleDirTakesWrites(program));
+        }
+
+        const std::string players = dir.File("config/zelvane/static.ini");
+        const ConfigFiles files = LocateConfigFiles(program + "/", c.writable, dir.File("config"));
+        EXPECT_EQ(files.path, players);
+        EXPECT_EQ(files.packaged, "");
+        ProfileFile ini(files.path, files.packaged);
+        const ClientConfig config = ReadClientConfig(ini);
+        EXPECT_EQ(config.uid, "");
+        EXPECT_EQ(config.hotkey, 121);
+        EXPECT_EQ(ReadPortalHosts(ini).portal, "");
+        EXPECT_EQ(ReadFile(program + "/static.ini"), planted);
+        EXPECT_EQ(ReadFile(players), "[qzta]\nstart=1\nfilename=\nuid=\n");
+    }
+}
+
 TEST(ModuleDir, IsTheFolderOfThisProgram) {
     std::string dir = ModuleDir();
     ASSERT_FALSE(dir.empty());

@@ -1,10 +1,15 @@
 #include "base/ProfileFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
+#include <cstdio>
+#include <functional>
 
 #include "app/Utf16File.h"
 #include "common/TempDir.h"
@@ -208,21 +213,149 @@ TEST(ProfileFile, ANewFileIsThePlayersAloneWhateverTheUmask) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
-// Another user's link may lead to any file the player can write: the
-// player's .profile, say. It is read, but never written through.
-TEST(ProfileFile, ALinkOfAnotherUserIsNeverWrittenThrough) {
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user";
-    TempDir dir;
-    const std::string victim = dir.File("profile");
-    WriteFile(victim, "[qzta]\nhotkey=122\n");
-    ASSERT_EQ(::symlink(victim.c_str(), dir.File("static.ini").c_str()), 0);
-    ASSERT_EQ(::lchown(dir.File("static.ini").c_str(), 65534, 65534), 0);
-    ProfileFile file(dir.File("static.ini"));
-    EXPECT_EQ(file.GetInt("qzta", "hotkey", 0), 122);
-    EXPECT_FALSE(file.Write("qzta", "uid", "5"));
-    EXPECT_FALSE(file.Find("qzta", "uid").has_value());
-    EXPECT_EQ(ReadFile(victim), "[qzta]\nhotkey=122\n");
-    EXPECT_EQ(ListDir(dir.path()), "profile static.ini ");
+constexpr uid_t kOtherUser = 12345;
+
+// Another user's file may name any portal host; another user's link may lead
+// to any file the player can write (the player's .profile, say), and an own
+// link may lead to another user's file. None of them is read or written.
+TEST(ProfileFile, AFileOrLinkOfAnotherUserIsNeitherReadNorWritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make files of another user";
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir& dir)> make;
+    };
+    const std::string text = "[qzta]\nhotkey=122\n[hosts]\nportal=portal.test\n";
+    const Case cases[] = {
+        {"file",
+         [&](const TempDir& dir) {
+             WriteFile(dir.File("static.ini"), text);
+             ASSERT_EQ(::chown(dir.File("static.ini").c_str(), kOtherUser, kOtherUser), 0);
+         }},
+        {"link to the player's file",
+         [&](const TempDir& dir) {
+             WriteFile(dir.File("profile"), text);
+             ASSERT_EQ(::symlink("profile", dir.File("static.ini").c_str()), 0);
+             ASSERT_EQ(::lchown(dir.File("static.ini").c_str(), kOtherUser, kOtherUser), 0);
+         }},
+        {"own link to the other user's file",
+         [&](const TempDir& dir) {
+             WriteFile(dir.File("profile"), text);
+             ASSERT_EQ(::chown(dir.File("profile").c_str(), kOtherUser, kOtherUser), 0);
+             ASSERT_EQ(::symlink("profile", dir.File("static.ini").c_str()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir);
+        const std::string names = ListDir(dir.path());
+        ProfileFile file(dir.File("static.ini"));
+        EXPECT_EQ(file.GetInt("qzta", "hotkey", 0), 0);
+        EXPECT_FALSE(file.Find("hosts", "portal").has_value());
+        EXPECT_FALSE(file.Write("qzta", "uid", "5"));
+        EXPECT_FALSE(file.Find("qzta", "uid").has_value());
+        EXPECT_EQ(ReadFile(dir.File("static.ini")), text);
+        EXPECT_EQ(ListDir(dir.path()), names);
+        // As the packaged file under the player's own, it gives nothing either.
+        ProfileFile over(dir.File("own.ini"), dir.File("static.ini"));
+        EXPECT_EQ(over.GetInt("qzta", "hotkey", 0), 0);
+        EXPECT_FALSE(over.Find("hosts", "portal").has_value());
+    }
+}
+
+// Another user keeps swapping, by rename(2), the player's static.ini with a
+// link of theirs to the player's .profile while the player writes. Whatever
+// the name is at any moment, no write may land in the .profile.
+TEST(ProfileFile, NamesSwappedDuringWritesNeverRedirectOne) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+    // In memory where there is room: twenty thousand synced writes to a disk
+    // take minutes.
+    TempDir dir(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "");
+    const std::string shared = dir.File("shared"), victim = dir.File("profile");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    WriteFile(victim, "export PATH\n");
+    WriteFile(shared + "/static.ini", "[qzta]\nstart=1\n");
+    ProfileFile file(shared + "/static.ini");
+
+    const int folder = ::open(shared.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t swapper = ::fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        // The other user reaches the folder through the descriptor: the
+        // test's folders above it are closed to them.
+        if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(1);
+        if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+        auto is_link = [&](const char* name) {
+            struct stat st {};
+            return ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        };
+        for (;;) {
+            // A write that took the name while it was the link left an older
+            // file of the player's where the link had been swapped to: make
+            // the link again in its place.
+            if (!is_link("static.ini") && !is_link("bait")) {
+                ::unlinkat(folder, "bait", 0);
+                ::symlinkat(victim.c_str(), folder, "bait");
+            }
+            ::renameat2(folder, "static.ini", folder, "bait", RENAME_EXCHANGE);
+        }
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    int written = 0, refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        (file.Write("qzta", "uid", std::to_string(i)) ? written : refused) += 1;
+    }
+    ::kill(swapper, SIGKILL);
+    int status = 0;
+    ::waitpid(swapper, &status, 0);
+    ::close(folder);
+    EXPECT_EQ(ReadFile(victim), "export PATH\n");
+    // Both sides of the race were met.
+    EXPECT_GT(written, 0);
+    EXPECT_GT(refused, 0);
+    // No temporary file is left behind (the swapper may have been stopped
+    // before it made its link again).
+    std::string names = ListDir(shared);
+    if (names.starts_with("bait ")) names.erase(0, 5);
+    EXPECT_EQ(names, "static.ini ");
+}
+
+// What leaves the file is text, whatever bytes are in it; the lines not
+// written keep their bytes, so a write gives them back as they were.
+TEST(ProfileFile, ValuesComeOutAsValidUtf8AndOtherLinesKeepTheirBytes) {
+    const struct {
+        const char* name;
+        std::string before;
+        std::string value;
+        std::string after;
+    } cases[] = {
+        {"utf8", "[qzta]\nhotName=a\xFF\xC0\x80z\n", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz",
+         "[qzta]\nhotName=a\xFF\xC0\x80z\nuid=5\n"},
+        // A lone surrogate, which Windows keeps.
+        {"utf16le", Utf16LeFile(u"[qzta]\r\nhotName=a\xD800z\r\n"),
+         "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz",
+         Utf16LeFile(u"[qzta]\r\nhotName=a\xD800z\r\nuid=5\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir.File("static.ini"), c.before);
+        ProfileFile file(dir.File("static.ini"));
+        EXPECT_EQ(file.Find("qzta", "hotName"), c.value);
+        EXPECT_EQ(file.GetString("qzta", "hotName", ""), c.value);
+        ASSERT_TRUE(file.Write("qzta", "uid", "5"));
+        EXPECT_EQ(ReadFile(dir.File("static.ini")), c.after);
+        // Packaged values come out as text too.
+        ProfileFile over(dir.File("none.ini"), dir.File("static.ini"));
+        EXPECT_EQ(over.Find("qzta", "hotName"), c.value);
+    }
 }
 
 }  // namespace

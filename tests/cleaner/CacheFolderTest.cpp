@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cleaner/CleanPass.h"
+#include "common/Scoped.h"
 #include "common/TempDir.h"
 
 namespace zelvane {
@@ -44,31 +45,6 @@ TEST(ClientCacheFolder, TakesOnlyAnAbsoluteCacheHome) {
         EXPECT_EQ(ClientCacheFolder(c.xdg, c.home), c.folder);
     }
 }
-
-// Sets an environment variable for the life of the object, or unsets it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-class ScopedCwd {
-public:
-    explicit ScopedCwd(const std::string& path) : m_old(fs::current_path()) {
-        fs::current_path(path);
-    }
-    ~ScopedCwd() { fs::current_path(m_old); }
-
-private:
-    fs::path m_old;
-};
 
 // One cleaning pass of the client, on the folder it finds for itself.
 void RunPass() {

@@ -1,5 +1,7 @@
 #include "common/TempDir.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,9 +11,10 @@
 
 namespace zelvane::testing {
 
-TempDir::TempDir() {
-    const char* base = std::getenv("ZELVANE_TEST_SCRATCH");
-    std::string tmpl = std::string(base ? base : "/tmp") + "/t.XXXXXX";
+TempDir::TempDir(const std::string& base) {
+    const char* scratch = std::getenv("ZELVANE_TEST_SCRATCH");
+    std::string tmpl =
+        (base.empty() ? std::string(scratch ? scratch : "/tmp") : base) + "/t.XXXXXX";
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     m_path = tmpl;
 }
@@ -40,6 +43,24 @@ std::string ListDir(const std::string& path) {
     std::string out;
     for (const auto& n : names) out += n + " ";
     return out;
+}
+
+std::string OpenToOthers(const std::string& top) {
+    std::string open;
+    auto check = [&](const std::filesystem::path& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & 077) != 0) {
+            open += path.string() + " ";
+        }
+    };
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(top, ec))) return open;
+    check(top);
+    for (std::filesystem::recursive_directory_iterator it(top, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        check(it->path());
+    }
+    return open;
 }
 
 }  // namespace zelvane::testing

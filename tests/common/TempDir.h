@@ -5,10 +5,11 @@
 
 namespace zelvane::testing {
 
-// A fresh folder removed with everything in it when the object goes.
+// A fresh folder removed with everything in it when the object goes: in the
+// test's scratch folder, or in `base` when one is given.
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(const std::string& base = {});
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -24,5 +25,9 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view content);
 // Names in a folder, sorted.
 std::string ListDir(const std::string& path);
+// The folders and files at and under `top` (links are not followed) that a
+// user other than their owner may open in any way, each followed by a
+// blank; empty when there are none, or nothing at `top`.
+std::string OpenToOthers(const std::string& top);
 
 }  // namespace zelvane::testing

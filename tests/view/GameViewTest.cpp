@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,6 +17,7 @@
 #include "PageServer.h"
 #include "Processes.h"
 #include "TestGameFrame.h"
+#include "common/Scoped.h"
 #include "common/TempDir.h"
 #include "game/GameViewLauncher.h"
 #include "game/ViewChannel.h"
@@ -374,6 +378,91 @@ TEST_F(GameView, EndsWhenTheChannelCloses) {
     ASSERT_NE(Start(BuiltHostDir(), m_pages.GameUrl()), 0u);
     m_channel.Close();
     EXPECT_TRUE(HostGone());
+}
+
+// A game page that leaves a lasting cookie and a value in local storage, and
+// then tells the server that it ran.
+class StoringGame {
+public:
+    StoringGame() {
+        m_server.server().Get("/game", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "sid=abc; Max-Age=3600; Path=/");
+            res.set_content(
+                "<html><body><script>localStorage.setItem('k', 'v');"
+                "fetch('/ran');</script></body></html>",
+                "text/html");
+        });
+        m_server.server().Get("/ran",
+                              [this](const httplib::Request&, httplib::Response&) { ++m_ran; });
+        m_server.Start();
+    }
+    std::string Url() const { return m_server.Url("/game"); }
+    bool Ran() {
+        return PumpUntil([&] { return m_ran > 0; }, kHostMs);
+    }
+
+private:
+    std::atomic<int> m_ran{0};
+    HttpTestServer m_server;
+};
+
+// What the game keeps is the player's alone: the host's engine keeps it in
+// folders and files no other user can open.
+TEST_F(GameView, KeepsTheGamesWebDataToThePlayer) {
+    StoringGame game;
+    ASSERT_NE(Start(BuiltHostDir(), game.Url()), 0u);
+    ASSERT_TRUE(game.Ran());
+    const std::string data_home = std::getenv("XDG_DATA_HOME");
+    const std::string cache_home = std::getenv("XDG_CACHE_HOME");
+    EXPECT_TRUE(std::filesystem::is_directory(data_home + "/zelvane/view"));
+    EXPECT_TRUE(std::filesystem::is_directory(cache_home + "/zelvane/view"));
+    EXPECT_EQ(OpenToOthers(data_home + "/zelvane"), "");
+    EXPECT_EQ(OpenToOthers(cache_home + "/zelvane"), "");
+}
+
+// The host takes the player's folders by the rules the client takes them:
+// a relative data home is none, and a folder planted in place of ours is
+// never written; the game is shown all the same.
+class GameViewFolders : public GameView {
+protected:
+    // Starts the host on the storing game with `data_home` for its data
+    // home, working in the test's folder, and waits for the page to run.
+    void ShowGame(const char* data_home) {
+        ASSERT_EQ(::mkdir(m_dir.File("home").c_str(), 0700), 0);
+        {
+            // The host takes the environment and the working folder it is
+            // started with.
+            ScopedCwd cwd(m_dir.path());
+            ScopedEnv home("HOME", m_dir.File("home").c_str());
+            ScopedEnv data("XDG_DATA_HOME", data_home);
+            ASSERT_NE(Start(BuiltHostDir(), m_game.Url()), 0u);
+        }
+        ASSERT_TRUE(m_game.Ran());
+    }
+
+    // The host is gone before its folders are.
+    void TearDown() override {
+        m_channel.Close();
+        EXPECT_TRUE(HostGone());
+    }
+
+    TempDir m_dir;
+    StoringGame m_game;
+};
+
+TEST_F(GameViewFolders, KeepNoWebDataUnderARelativeDataHome) {
+    ShowGame("data");
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir.File("home/.local/share/zelvane/view")));
+    EXPECT_EQ(ListDir(m_dir.path()), "home ");
+}
+
+TEST_F(GameViewFolders, KeepNoWebDataInAFolderPlantedForOurs) {
+    ASSERT_EQ(::mkdir(m_dir.File("victim").c_str(), 0755), 0);
+    std::filesystem::create_directories(m_dir.File("data"));
+    std::filesystem::create_directory_symlink(m_dir.File("victim"), m_dir.File("data/zelvane"));
+    ShowGame(m_dir.File("data").c_str());
+    EXPECT_EQ(ListDir(m_dir.File("victim")), "");
+    EXPECT_EQ(ListDir(m_dir.path()), "data home victim ");
 }
 
 }  // namespace

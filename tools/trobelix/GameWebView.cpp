@@ -1,25 +1,14 @@
 #include "GameWebView.h"
 
-#include <string>
-
 #include "base/GObjectPtr.h"
+#include "browser/PrivateWebData.h"
 
 namespace zelvane {
 namespace {
 
-std::string UnderXdg(const char* base) {
-    gchar* path = g_build_filename(base, "zelvane", "view", nullptr);
-    std::string out = path;
-    g_free(path);
-    return out;
-}
-
 WebKitWebContext* GameWebContext() {
-    const std::string data = UnderXdg(g_get_user_data_dir());
-    const std::string cache = UnderXdg(g_get_user_cache_dir());
     const auto manager =
-        GObjectPtr<WebKitWebsiteDataManager>::Adopt(webkit_website_data_manager_new(
-            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+        GObjectPtr<WebKitWebsiteDataManager>::Adopt(NewPrivateWebsiteDataManager("view"));
     return webkit_web_context_new_with_website_data_manager(manager.get());
 }
 
