@@ -116,7 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AnswersCase{"zero_after_three_ones", {"1", "1", "1", "0"}, 4},
                       AnswersCase{"a_one_anywhere", {"10", "<p>第1页</p>", "ok"}, 3},
                       AnswersCase{"empty", {""}, 1}, AnswersCase{"zero", {"0"}, 1},
-                      AnswersCase{"no_digit_one", {"true"}, 1}),
+                      AnswersCase{"no_digit_one", {"true"}, 1},
+                      // Past the heartbeat's answer limit a "1" counts for
+                      // nothing: the answer is dropped as a failed report.
+                      AnswersCase{"ones_at_the_answer_limit",
+                                  {std::string(HeartbeatWorker::kMaxAnswerBytes, '1')},
+                                  2},
+                      AnswersCase{"ones_past_the_answer_limit",
+                                  {std::string(HeartbeatWorker::kMaxAnswerBytes + 1, '1')},
+                                  1}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Heartbeat, ReportsAgainOnePauseAfterEachAnswer) {
