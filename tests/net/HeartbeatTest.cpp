@@ -228,6 +228,28 @@ TEST(Heartbeat, ClearedFlagEndsItAtTheNextWakeUp) {
     EXPECT_EQ(portal.reports().size(), 1u);
 }
 
+// The owner hears of the end on the worker's thread, once Ended() holds and
+// letting go of the worker costs no wait: whether the portal or a stop ended
+// it.
+TEST(Heartbeat, TellsItsOwnerWhenItHasEnded) {
+    for (const char* answer : {"0", "1"}) {
+        SCOPED_TRACE(answer);
+        PortalStub portal({}, answer);
+        std::atomic<int> heartbeat{1};
+        std::promise<void> told;
+        HeartbeatWorker worker(portal.Host(), kData, heartbeat, HeartbeatWorker::kDefaultPause, {},
+                               [&] { told.set_value(); });
+        ASSERT_TRUE(portal.WaitReports(1));
+        // "1" goes on for a minute: only a stop ends it now.
+        if (answer == std::string("1")) {
+            EXPECT_FALSE(worker.Ended());
+            worker.RequestStop();
+        }
+        ASSERT_EQ(told.get_future().wait_for(10s), std::future_status::ready);
+        EXPECT_TRUE(worker.Ended());
+    }
+}
+
 TEST(Heartbeat, ValuesArriveIntactWhateverTheirLength) {
     PortalStub portal({}, "0");
     std::atomic<int> heartbeat{1};
