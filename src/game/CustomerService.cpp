@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/Text.h"
 #include "net/PortalEndpoints.h"
 #include "platform/MessageBox.h"
 #include "service/ServiceNotify.h"
@@ -49,6 +50,13 @@ SkinRect ServiceChatPlace(int width, int height, int chat_width, int chat_height
     return {x, y, x + chat_width, y + chat_height};
 }
 
+std::optional<std::string> CheckedServiceLink(std::string_view bytes) {
+    std::string link = OutsideText(bytes, kServiceLinkChars);
+    // Unchanged only when it was valid and short enough.
+    if (link != bytes) return std::nullopt;
+    return link;
+}
+
 SkinRect DragServiceChat(const SkinRect& place, int dx, int dy, int width, int height,
                          int strip_height) {
     const auto within = [](int value, int low, int high) {
@@ -63,8 +71,11 @@ CustomerService::CustomerService(ILauncher& launcher, IWebSession& web, Frame fr
     : m_launcher(launcher), m_web(web), m_frame(std::move(frame)) {
     // The plug-in may call at any time from any thread: the text only
     // travels to this thread, and is dropped once the window has closed.
-    m_notifications = ServiceNotifications::Attach([post = &m_post, this](std::string text) {
-        post->Post([this, text = std::move(text)]() mutable { OnServiceBlink(std::move(text)); });
+    // Its text is checked here, where it enters, and travels as valid UTF-8.
+    m_notifications = ServiceNotifications::Attach([post = &m_post, this](std::string bytes) {
+        post->Post([this, text = OutsideText(bytes, kServiceLinkChars)]() mutable {
+            OnServiceBlink(std::move(text));
+        });
     });
 }
 
@@ -96,17 +107,38 @@ bool CustomerService::InitServicePlugin() {
 }
 
 void CustomerService::StartHeartbeat(const HeartbeatData& data) {
+    // A start replaces the window's heartbeat, also one whose cookies are
+    // still being read: only the latest start's read makes a worker.
+    const uint64_t start = ++m_heartbeatStarts;
+    RetireHeartbeat();
     // The heartbeat speaks for the player's portal session: it carries the
     // cookies the launcher's web engine holds for the portal.
     const std::string portal = m_launcher.hosts().portal;
-    m_web.ReadCookies(HostOrigin(portal) + "/", [this, life = m_life.watch(), portal,
-                                                 data](std::vector<HttpCookie> cookies) {
-        if (!life) return;
+    m_web.ReadCookies(HostOrigin(portal) + "/", [this, life = m_life.watch(), portal, data,
+                                                 start](std::vector<HttpCookie> cookies) {
+        if (!life || start != m_heartbeatStarts) return;
         HttpClientOptions http;
         http.cookies = std::move(cookies);
-        m_heartbeats.push_back(std::make_unique<HeartbeatWorker>(
-            portal, data, m_bHeartbeat, HeartbeatWorker::kDefaultPause, std::move(http)));
+        // Workers are joined in Close, before the post target goes.
+        auto ended = [post = &m_post, this] { post->Post([this] { PruneHeartbeats(); }); };
+        m_heartbeat = std::make_unique<HeartbeatWorker>(portal, data, m_bHeartbeat,
+                                                        HeartbeatWorker::kDefaultPause,
+                                                        std::move(http), std::move(ended));
     });
+}
+
+void CustomerService::RetireHeartbeat() {
+    PruneHeartbeats();
+    if (!m_heartbeat) return;
+    // Joining here could hold the window up for as long as a request takes
+    // to give up; the worker says when it has ended instead.
+    m_heartbeat->RequestStop();
+    m_stopping.push_back(std::move(m_heartbeat));
+}
+
+void CustomerService::PruneHeartbeats() {
+    std::erase_if(m_stopping, [](const auto& worker) { return worker->Ended(); });
+    if (m_heartbeat && m_heartbeat->Ended()) m_heartbeat.reset();
 }
 
 void CustomerService::OnResize() {
@@ -138,6 +170,7 @@ void CustomerService::OnClick() {
 
 bool CustomerService::RequestServiceLink(bool show) {
     std::optional<std::string> link = m_plugin ? m_plugin->SetLnk(*m_data) : std::nullopt;
+    if (link) link = CheckedServiceLink(*link);
     if (!link) return false;
     m_strServiceLink = std::move(*link);
     m_bLinkOpen = 1;
@@ -324,9 +357,12 @@ void CustomerService::Close() {
     EndAttention();
     m_notice.reset();
     DropChat();
+    // The plug-in has no one to tell any more: it stops its network work.
+    if (m_plugin) m_plugin->OnGetLok(nullptr);
     // Every worker is told first, so they wind down together.
-    for (auto& worker : m_heartbeats) worker->RequestStop();
-    m_heartbeats.clear();
+    RetireHeartbeat();
+    for (auto& worker : m_stopping) worker->RequestStop();
+    m_stopping.clear();
 }
 
 }  // namespace zelvane

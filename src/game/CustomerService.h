@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/LifeToken.h"
@@ -32,6 +33,11 @@ SkinRect ServiceChatPlace(int width, int height, int chat_width, int chat_height
 // close button is always in reach.
 SkinRect DragServiceChat(const SkinRect& place, int dx, int dy, int width, int height,
                          int strip_height);
+
+// The chat link the plug-in handed back, as the client takes it: valid UTF-8
+// of at most kServiceLinkChars characters. Anything else is no link: an
+// address cut short or mended would lead somewhere else.
+std::optional<std::string> CheckedServiceLink(std::string_view bytes);
 
 // The game window's side of customer service: the player's service data from
 // the portal, the plug-in, the service button's place and blinking, the chat
@@ -87,7 +93,9 @@ public:
     bool HeartbeatOn() const { return m_bHeartbeat.load() != 0; }
     bool ChatOpen() const { return static_cast<bool>(m_pVipWnd); }
     const std::string& ServiceLink() const { return m_strServiceLink; }
-    size_t HeartbeatWorkers() const { return m_heartbeats.size(); }
+    // The heartbeat workers that have not ended yet: the window's own, and
+    // replaced ones still winding down.
+    size_t HeartbeatWorkers() const { return (m_heartbeat ? 1 : 0) + m_stopping.size(); }
     bool BlinkTimerRunning() const { return m_blinkTimer.connected(); }
     // A desktop notification is out that the player has not answered yet.
     bool NoticeOut() const { return m_noticeOut; }
@@ -97,6 +105,10 @@ public:
 private:
     bool InitServicePlugin();
     void StartHeartbeat(const HeartbeatData& data);
+    // Tells the running heartbeat to stop; it winds down on its own thread.
+    void RetireHeartbeat();
+    // Lets go of the workers that have ended.
+    void PruneHeartbeats();
     bool RequestServiceLink(bool show);
     void OnServiceBlink(std::string text);
     void StartBlink();
@@ -141,7 +153,13 @@ private:
 
     // Before the workers, which read it until they are joined.
     std::atomic<int> m_bHeartbeat{1};
-    std::vector<std::unique_ptr<HeartbeatWorker>> m_heartbeats;
+    // One heartbeat reports for the window: each start replaces it.
+    std::unique_ptr<HeartbeatWorker> m_heartbeat;
+    // Replaced ones, told to stop, until they have ended.
+    std::vector<std::unique_ptr<HeartbeatWorker>> m_stopping;
+    // Counts the heartbeat starts: a cookie read that answers after a later
+    // start makes no worker.
+    uint64_t m_heartbeatStarts = 0;
 
     uint64_t m_notifications = 0;
     bool m_closed = false;

@@ -1,5 +1,6 @@
 #include "net/Heartbeat.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -10,17 +11,18 @@ namespace zelvane {
 
 HeartbeatWorker::HeartbeatWorker(std::string_view portal_host, HeartbeatData data,
                                  const std::atomic<int>& heartbeat, std::chrono::milliseconds pause,
-                                 HttpClientOptions http)
-    : HeartbeatWorker(portal_host, std::move(data), heartbeat, TimedPause(pause), std::move(http)) {
-}
+                                 HttpClientOptions http, EndNotice ended)
+    : HeartbeatWorker(portal_host, std::move(data), heartbeat, TimedPause(pause), std::move(http),
+                      std::move(ended)) {}
 
 HeartbeatWorker::HeartbeatWorker(std::string_view portal_host, HeartbeatData data,
                                  const std::atomic<int>& heartbeat, Pause pause,
-                                 HttpClientOptions http)
+                                 HttpClientOptions http, EndNotice ended)
     : m_url(RequestUrl(portal_host, data)),
       m_heartbeat(heartbeat),
       m_pause(std::move(pause)),
-      m_http(std::move(http)),
+      m_http(HeartbeatHttpOptions(std::move(http))),
+      m_endNotice(std::move(ended)),
       m_thread([this](std::stop_token stop) { Run(std::move(stop)); }) {}
 
 HeartbeatWorker::~HeartbeatWorker() {
@@ -41,15 +43,32 @@ std::string HeartbeatWorker::RequestUrl(std::string_view portal_host, const Hear
 }
 
 void HeartbeatWorker::Run(std::stop_token stop) {
+    Report(stop);
+    m_ended = true;
+    if (m_endNotice) m_endNotice();
+}
+
+void HeartbeatWorker::Report(const std::stop_token& stop) const {
     CHttpClient client(m_http);
-    std::string answer;
     // The stop is tested before the flag: once the owner has asked us to stop,
     // nothing of it is read any more.
     while (!stop.stop_requested() && m_heartbeat.load() != 0) {
-        if (client.Get(m_url, answer, stop) != CHttpClient::kBodyRead) return;
-        if (answer.find('1') == std::string::npos) return;
+        if (!Beat(client, stop)) return;
         if (!m_pause(stop)) return;
     }
+}
+
+bool HeartbeatWorker::Beat(CHttpClient& client, const std::stop_token& stop) const {
+    // The answer lives for this one report: nothing of it is held through the
+    // pause.
+    std::string answer;
+    return client.Get(m_url, answer, stop) == CHttpClient::kBodyRead &&
+           answer.find('1') != std::string::npos;
+}
+
+HttpClientOptions HeartbeatHttpOptions(HttpClientOptions http) {
+    http.max_body_bytes = std::min(http.max_body_bytes, HeartbeatWorker::kMaxAnswerBytes);
+    return http;
 }
 
 HeartbeatWorker::Pause HeartbeatWorker::TimedPause(std::chrono::milliseconds length) {

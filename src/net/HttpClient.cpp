@@ -29,6 +29,12 @@ void InitCurlOnce() {
     (void)rc;
 }
 
+// Whether `more` bytes still fit beside the `held` ones, without the sum
+// wrapping round.
+bool FitsBodyLimit(size_t held, size_t more, size_t limit) {
+    return held <= limit && more <= limit - held;
+}
+
 }  // namespace
 
 CHttpClient::CHttpClient(HttpClientOptions options) : m_options(std::move(options)) {
@@ -76,6 +82,11 @@ void CHttpClient::ConfigureSession() {
     // Signals cannot interrupt name resolution safely in a threaded program.
     curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &CHttpClient::OnBody);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
+    // An answer that announces more than we take is refused before its body
+    // is read; OnBody catches one that does not say its length.
+    curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(m_options.max_body_bytes));
     curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &CHttpClient::OnProgress);
     curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
@@ -85,11 +96,11 @@ int CHttpClient::Get(const std::string& url, std::string& text, std::stop_token 
     text.clear();
     if (!m_curl || !m_headers || !IsHttpUrl(url)) return kFailed;
     std::string body;
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &body);
+    m_body = &body;
     m_stop = std::move(stop);
     int result = Follow(url, body);
     m_stop = {};
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+    m_body = nullptr;
     if (result == kBodyRead) text = DecodeUtf8Body(body);
     return result;
 }
@@ -124,12 +135,17 @@ int CHttpClient::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl
     return static_cast<CHttpClient*>(self)->m_stop.stop_requested() ? 1 : 0;
 }
 
-size_t CHttpClient::OnBody(char* data, size_t size, size_t count, void* body) {
+size_t CHttpClient::OnBody(char* data, size_t size, size_t count, void* self) {
+    auto* client = static_cast<CHttpClient*>(self);
+    std::string* body = client->m_body;
+    const size_t bytes = size * count;
+    // Returning less than we were given ends the transfer as a failure.
+    if (!body || !FitsBodyLimit(body->size(), bytes, client->m_options.max_body_bytes)) return 0;
     try {
-        static_cast<std::string*>(body)->append(data, size * count);
-        return size * count;
+        body->append(data, bytes);
+        return bytes;
     } catch (const std::bad_alloc&) {
-        return 0;  // ends the transfer as a failure
+        return 0;
     }
 }
 

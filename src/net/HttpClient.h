@@ -31,6 +31,14 @@ struct HttpClientOptions {
     // Redirects are followed as a browser would, up to this many in a row,
     // except one from https to http, which ends the request as a failure.
     long max_redirects = 10;
+    // The most bytes of an answer's body the client takes. A longer answer is
+    // cut off where it passes the limit (or refused at once when its
+    // Content-Length says it will), nothing of it is kept and the request
+    // fails. The portal's answers are short texts of a few KiB at most; one
+    // MiB leaves them a thousandfold room while a hostile or broken server
+    // cannot make the client hold more than that. Clients that expect a
+    // tiny answer set a smaller one.
+    size_t max_body_bytes = 1024 * 1024;
     // File of certificate authorities to trust; empty means the system's.
     std::string ca_file;
     // Cookies the session starts with, such as the player's sign-in cookies
@@ -62,6 +70,7 @@ public:
 
     // Fetches `url` and stores the whole body of the final response in `text`,
     // whatever its status code. `text` is empty unless the result is kBodyRead.
+    // A body longer than the options' max_body_bytes gives kFailed.
     // A stop requested on `stop` abandons the exchange within about a second
     // and gives kFailed, so an owner can end a worker that is waiting on a
     // slow server.
@@ -69,7 +78,7 @@ public:
 
 private:
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-    static size_t OnBody(char* data, size_t size, size_t count, void* body);
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
     void ConfigureSession();
     // Sends the request and follows its redirects; the final body in `body`.
     int Follow(std::string url, std::string& body);
@@ -79,6 +88,8 @@ private:
     curl_slist* m_headers = nullptr;
     // The stop token of the call under way, read by the progress callback.
     std::stop_token m_stop;
+    // Where the body of the call under way goes, null between calls.
+    std::string* m_body = nullptr;
 };
 
 // True for an absolute http or https URL with a host; the scheme's case does

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "service/ServiceText.h"
+
 namespace zelvane {
 namespace {
 
@@ -36,8 +38,9 @@ void ServiceNotifications::Detach(uint64_t attachment) {
 }  // namespace zelvane
 
 extern "C" int OnServiceNotify(const char* utf8_text) {
-    // The plug-in's text is its own: copied before anything else happens.
-    std::string text(utf8_text ? utf8_text : "");
+    // The plug-in's text is its own: copied before anything else happens, and
+    // no more of it than a link can take.
+    std::string text = zelvane::CopyPluginText(utf8_text);
     zelvane::Relay& relay = zelvane::TheRelay();
     std::lock_guard lock(relay.mutex);
     if (!relay.receiver) return 0;

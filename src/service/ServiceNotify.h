@@ -5,7 +5,8 @@
 #include <string>
 
 // The callback the client hands the plug-in through ongetlok. Runs on the
-// plug-in's threads: copies the text and hands it to the attached receiver;
+// plug-in's threads: copies the text (at most kPluginTextBytes of it) and
+// hands it to the attached receiver;
 // 0 when there is none (no game window), and the text is dropped.
 extern "C" int OnServiceNotify(const char* utf8_text);
 

@@ -56,7 +56,7 @@ std::optional<std::string> ServicePlugin::SetLnk(const ServiceData& d) const {
         setlnk(kServiceAccount, kServiceGroup, d[0].c_str(), kServiceLabel, d[1].c_str());
     // NULL is the plug-in's "no link", and an empty text names no page either.
     if (!link || !*link) return std::nullopt;
-    return std::string(link);
+    return CopyPluginText(link);
 }
 
 }  // namespace zelvane

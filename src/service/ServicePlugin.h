@@ -34,8 +34,9 @@ public:
     bool OnGetLok(ostrelsvc_notify_fn notify) const;
     // setacc with data field 1: none when the export is missing.
     std::optional<bool> SetAcc(const ServiceData& data) const;
-    // setlnk with data fields 0 and 1, the text copied at once: none when the
-    // export is missing or has no link to give (NULL, or an empty text).
+    // setlnk with data fields 0 and 1, the text copied at once (at most
+    // kPluginTextBytes of it): none when the export is missing or has no link
+    // to give (NULL, or an empty text).
     std::optional<std::string> SetLnk(const ServiceData& data) const;
 
     ServicePlugin(const ServicePlugin&) = delete;

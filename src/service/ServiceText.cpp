@@ -1,5 +1,7 @@
 #include "service/ServiceText.h"
 
+#include <cstring>
+
 namespace zelvane {
 
 std::optional<ServiceData> SplitServiceText(std::string_view text) {
@@ -12,6 +14,11 @@ std::optional<ServiceData> SplitServiceText(std::string_view text) {
         text.remove_prefix(bar + 1);
     }
     return data;
+}
+
+std::string CopyPluginText(const char* text) {
+    if (!text) return {};
+    return std::string(text, strnlen(text, kPluginTextBytes));
 }
 
 }  // namespace zelvane

@@ -16,13 +16,20 @@
  *   group    "AAClzik"
  *   label    "咨询-" (in UTF-8: E5 92 A8 E8 AF A2 2D)
  *   tag      "cs"
- *   host     the client's customer-service host setting, "host" or "host:port"
+ *   host     the client's customer-service host setting: "host" or
+ *            "host:port" for a service spoken to over http, "https://host" or
+ *            "https://host:port" for one over https. Build the addresses of
+ *            the service (those the plug-in asks and the chat link it hands
+ *            back) with that scheme.
  * and dN stands for field N (0 to 6) of the player's customer-service data,
  * which the portal page hands to the client. Fields are never NULL; missing
  * ones are "".
  *
  * Threading rules:
  *   - init and ongetlok are called on the client's user-interface thread.
+ *     Each game window calls init and then ongetlok with its callback when
+ *     the portal starts the service, perhaps several times, and
+ *     ongetlok(NULL) when it closes.
  *   - setacc and setlnk may be called from any of the client's threads, and
  *     more than once; they must be safe to call from several threads and must
  *     return promptly (do network work on a thread of your own).
@@ -55,7 +62,12 @@ unsigned char init(const char* host, const char* account, const char* group, con
                    const char* d4, const char* d2, const char* d5, const char* d3, const char* d6,
                    const char* tag);
 
-/* Registers the callback for incoming messages; a later call replaces it. */
+/* Registers the callback for incoming messages; a later call replaces it.
+ * NULL means the client no longer listens: its game window has closed. The
+ * plug-in should then stop its network work (polling, open connections) until
+ * the next init, and must not call the old callback once ongetlok(NULL) has
+ * returned. It is called on the user-interface thread: tell the work to stop
+ * rather than wait long for it. */
 void ongetlok(ostrelsvc_notify_fn notify);
 
 /* Selects the account before a link is asked for: non-zero when a link may be

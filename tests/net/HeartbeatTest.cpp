@@ -116,7 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AnswersCase{"zero_after_three_ones", {"1", "1", "1", "0"}, 4},
                       AnswersCase{"a_one_anywhere", {"10", "<p>第1页</p>", "ok"}, 3},
                       AnswersCase{"empty", {""}, 1}, AnswersCase{"zero", {"0"}, 1},
-                      AnswersCase{"no_digit_one", {"true"}, 1}),
+                      AnswersCase{"no_digit_one", {"true"}, 1},
+                      // Past the heartbeat's answer limit a "1" counts for
+                      // nothing: the answer is dropped as a failed report.
+                      AnswersCase{"ones_at_the_answer_limit",
+                                  {std::string(HeartbeatWorker::kMaxAnswerBytes, '1')},
+                                  2},
+                      AnswersCase{"ones_past_the_answer_limit",
+                                  {std::string(HeartbeatWorker::kMaxAnswerBytes + 1, '1')},
+                                  1}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Heartbeat, ReportsAgainOnePauseAfterEachAnswer) {
@@ -218,6 +226,28 @@ TEST(Heartbeat, ClearedFlagEndsItAtTheNextWakeUp) {
     HeartbeatWorker never(portal.Host(), kData, heartbeat, 5ms);
     ASSERT_TRUE(EndsByItself(never));
     EXPECT_EQ(portal.reports().size(), 1u);
+}
+
+// The owner hears of the end on the worker's thread, once Ended() holds and
+// letting go of the worker costs no wait: whether the portal or a stop ended
+// it.
+TEST(Heartbeat, TellsItsOwnerWhenItHasEnded) {
+    for (const char* answer : {"0", "1"}) {
+        SCOPED_TRACE(answer);
+        PortalStub portal({}, answer);
+        std::atomic<int> heartbeat{1};
+        std::promise<void> told;
+        HeartbeatWorker worker(portal.Host(), kData, heartbeat, HeartbeatWorker::kDefaultPause, {},
+                               [&] { told.set_value(); });
+        ASSERT_TRUE(portal.WaitReports(1));
+        // "1" goes on for a minute: only a stop ends it now.
+        if (answer == std::string("1")) {
+            EXPECT_FALSE(worker.Ended());
+            worker.RequestStop();
+        }
+        ASSERT_EQ(told.get_future().wait_for(10s), std::future_status::ready);
+        EXPECT_TRUE(worker.Ended());
+    }
 }
 
 TEST(Heartbeat, ValuesArriveIntactWhateverTheirLength) {

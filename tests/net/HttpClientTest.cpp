@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <optional>
 #include <ostream>
 
+#include "common/SizedAnswerServer.h"
 #include "common/TestServers.h"
 
 namespace zelvane {
@@ -16,6 +18,7 @@ namespace {
 using testing::HttpTestServer;
 using testing::RawConnection;
 using testing::RawServer;
+using testing::SizedAnswerServer;
 using testing::TestCertFile;
 
 constexpr char kOkReply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
@@ -127,6 +130,58 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"chinese", 200, kChinese, kChinese},
                       BodyCase{"invalid_utf8_replaced", 200, kBadUtf8, kBadUtf8Replaced}),
     [](const auto& info) { return info.param.name; });
+
+struct LimitCase {
+    const char* name;
+    size_t size;
+    bool announced;
+    int expected;
+    friend void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HttpClientBodyLimit : public ::testing::TestWithParam<LimitCase> {};
+
+constexpr size_t kSmallLimit = 64 * 1024;
+
+// A body up to the limit reads whole, one byte more fails and nothing of it
+// comes back.
+TEST_P(HttpClientBodyLimit, ReadsUpToTheLimitAndNoFurther) {
+    const LimitCase& c = GetParam();
+    SizedAnswerServer server(c.size, c.announced);
+    HttpClientOptions options;
+    options.max_body_bytes = kSmallLimit;
+    CHttpClient client(options);
+    std::string text = "stale";
+    EXPECT_EQ(client.Get(server.Url(), text), c.expected);
+    EXPECT_EQ(text, c.expected == CHttpClient::kBodyRead ? std::string(c.size, '1') : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpClientBodyLimit,
+    ::testing::Values(LimitCase{"at_the_limit", kSmallLimit, false, CHttpClient::kBodyRead},
+                      LimitCase{"at_the_limit_announced", kSmallLimit, true,
+                                CHttpClient::kBodyRead},
+                      LimitCase{"one_past", kSmallLimit + 1, false, CHttpClient::kFailed},
+                      LimitCase{"one_past_announced", kSmallLimit + 1, true, CHttpClient::kFailed}),
+    [](const auto& info) { return info.param.name; });
+
+// A hostile server's endless answer costs the client no more than its limit:
+// the transfer is dropped as soon as the limit is passed, so the server gets
+// only a small part of its body out (what the sockets' buffers take).
+TEST(HttpClient, DropsAnAnswerFarPastTheDefaultLimitEarly) {
+    constexpr size_t kHuge = 64u * 1024 * 1024;
+    for (bool announced : {false, true}) {
+        SCOPED_TRACE(announced ? "announced" : "chunked");
+        SizedAnswerServer server(kHuge, announced);
+        CHttpClient client;
+        std::string text = "stale";
+        EXPECT_EQ(client.Get(server.Url(), text), CHttpClient::kFailed);
+        EXPECT_EQ(text, "");
+        const std::optional<size_t> sent = server.WaitSent();
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_LT(*sent, kHuge / 4) << *sent;
+    }
+}
 
 TEST(HttpClient, FollowsRedirectsUpToALimit) {
     HttpTestServer server;

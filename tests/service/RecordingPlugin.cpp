@@ -2,6 +2,7 @@
 // header in several variants (see CMakeLists.txt): it records every call with
 // its arguments, and lets a test fire the registered notification from a
 // thread of the plug-in's own.
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@ namespace {
 std::mutex g_mutex;
 std::string g_calls;
 ostrelsvc_notify_fn g_notify = nullptr;
+std::map<std::thread::id, std::string> g_links;
 
 void Record(std::string call) {
     std::lock_guard lock(g_mutex);
@@ -65,8 +67,17 @@ EXPORT const char* setlnk(const char* account, const char* group, const char* d0
     // The published header allows both for "no link".
     if (std::string(d0) == "no link") return nullptr;
     if (std::string(d0) == "empty link") return "";
-    // Overwritten by the next call: the client must copy it at once.
-    static thread_local std::string link;
+    // Links no browser should be handed: broken UTF-8, and one far too long.
+    if (std::string(d0) == "broken link") return "http://chat.test/room?player=\xE4\xBD";
+    if (std::string(d0) == "huge link") {
+        static const std::string huge = "http://chat.test/" + std::string(1 << 20, 'x');
+        return huge.c_str();
+    }
+    // Overwritten by the next call from the same thread: the client must copy
+    // it at once. No thread_local: the leak check misreads the thread-local
+    // blocks of a library loaded late, and crashes at the end of the program.
+    std::lock_guard lock(g_mutex);
+    std::string& link = g_links[std::this_thread::get_id()];
     link = "http://chat.test/room?player=" + std::string(d0);
     return link.c_str();
 }

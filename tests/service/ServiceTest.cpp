@@ -8,6 +8,7 @@
 
 #include "RecordingPlugin.h"
 #include "common/TempDir.h"
+#include "game/CustomerService.h"
 #include "game/GameFrame.h"
 #include "game/ServiceButton.h"
 #include "service/ServiceNotify.h"
@@ -68,6 +69,10 @@ TEST(ServicePlugin, CallsEachExportWithItsArgumentsInOrder) {
     EXPECT_TRUE(plugin->OnGetLok(&OnServiceNotify));
     EXPECT_EQ(plugin->SetAcc(kData), std::optional<bool>(true));
     EXPECT_EQ(plugin->SetLnk(kData), std::optional<std::string>("http://chat.test/room?player=d0"));
+    // A huge link is copied no further than a link can reach.
+    ServiceData huge = kData;
+    huge[0] = "huge link";
+    EXPECT_EQ(plugin->SetLnk(huge)->size(), kPluginTextBytes);
     for (const char* none : {"no link", "empty link"}) {
         ServiceData data = kData;
         data[0] = none;
@@ -79,6 +84,7 @@ TEST(ServicePlugin, CallsEachExportWithItsArgumentsInOrder) {
               "ongetlok(callback)\n"
               "setacc(02170330,AAClzik,咨询-,d1)\n"
               "setlnk(02170330,AAClzik,d0,咨询-,d1)\n"
+              "setlnk(02170330,AAClzik,huge link,咨询-,d1)\n"
               "setlnk(02170330,AAClzik,no link,咨询-,d1)\n"
               "setlnk(02170330,AAClzik,empty link,咨询-,d1)\n");
     // The label goes out as UTF-8.
@@ -87,6 +93,57 @@ TEST(ServicePlugin, CallsEachExportWithItsArgumentsInOrder) {
     ServiceData refused = kData;
     refused[1] = "refused";
     EXPECT_EQ(plugin->SetAcc(refused), std::optional<bool>(false));
+}
+
+// The plug-in's link goes to a browser: it is taken whole or not at all.
+TEST(ServiceLink, OnlyValidLinksOfBoundedLengthAreTaken) {
+    const std::string longest = "http://chat.test/" + std::string(kServiceLinkChars - 17, 'x');
+    const std::string chinese = "http://chat.test/房间?玩家=一";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool taken;
+    } cases[] = {
+        {"plain", "http://chat.test/room?player=d0", true},
+        {"chinese", chinese, true},
+        {"longest", longest, true},
+        {"one_character_too_long", longest + "x", false},
+        // Characters, not bytes, count: this one has fewer than the limit.
+        {"many_bytes_few_characters",
+         "http://chat.test/" +
+             [] {
+                 std::string s;
+                 for (size_t i = 0; i < kServiceLinkChars / 2; ++i) s += "房";
+                 return s;
+             }(),
+         true},
+        {"cut_sequence", "http://chat.test/\xE4\xBD", false},
+        {"lone_continuation", "http://chat.test/\x80x", false},
+        {"surrogate", "http://chat.test/\xED\xA0\x80", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> link = CheckedServiceLink(c.bytes);
+        ASSERT_EQ(link.has_value(), c.taken);
+        if (link) {
+            EXPECT_EQ(*link, c.bytes);
+        }
+    }
+}
+
+TEST(PluginText, IsCopiedNoFurtherThanALinkCanReach) {
+    EXPECT_EQ(CopyPluginText(nullptr), "");
+    EXPECT_EQ(CopyPluginText("http://chat.test/1"), "http://chat.test/1");
+    const std::string huge(1 << 20, 'x');
+    EXPECT_EQ(CopyPluginText(huge.c_str()), huge.substr(0, kPluginTextBytes));
+    // Cut there, the text is still too long to pass for a link.
+    EXPECT_EQ(CheckedServiceLink(CopyPluginText(huge.c_str())), std::nullopt);
+    const std::string wide = [] {
+        std::string s;
+        for (size_t i = 0; i < kServiceLinkChars * 2; ++i) s += "\xF0\x9F\x98\x80";
+        return s;
+    }();
+    EXPECT_EQ(CheckedServiceLink(CopyPluginText(wide.c_str())), std::nullopt);
 }
 
 TEST(ServicePlugin, TellsMissingExportsFromFailedCalls) {
@@ -136,6 +193,10 @@ TEST(ServiceNotifications, ReachTheAttachedReceiverFromAnyThreadUntilDetached) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(OnServiceNotify(nullptr), 1);
     EXPECT_EQ(got, (std::vector<std::string>{"http://chat.test/1", ""}));
+    // A text of any length costs no more than the longest link.
+    const std::string huge(1 << 20, 'x');
+    EXPECT_EQ(OnServiceNotify(huge.c_str()), 1);
+    EXPECT_EQ(got.back().size(), kPluginTextBytes);
 
     // A later receiver is not removed by the earlier one's detach.
     const uint64_t second = ServiceNotifications::Attach([&](std::string) {});

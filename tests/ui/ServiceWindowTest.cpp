@@ -431,7 +431,8 @@ TEST_F(ServiceWindow, AMessageAfterTheGameWindowClosedIsDropped) {
     StartService(game);
     launcher->PostCloseGame();
     ASSERT_TRUE(PumpUntil([&] { return launcher->game() == nullptr; }));
-    EXPECT_EQ(plugin->NotifyFromThread("nobody there"), 0);
+    // The plug-in was told that nobody listens any more.
+    EXPECT_EQ(plugin->NotifyFromThread("nobody there"), -1);
     EXPECT_EQ(OnServiceNotify("nobody there"), 0);
 }
 
@@ -450,12 +451,99 @@ TEST_F(ServiceWindow, ClosingTheGameWindowEndsEveryTimerAndWorkerAtOnce) {
     ASSERT_EQ(game.service().HeartbeatWorkers(), 1u);
 
     // The launcher's close: the window is torn down before it is deleted.
+    plugin->Forget();
     game.Close();
     EXPECT_FALSE(game.service().BlinkTimerRunning());
     EXPECT_EQ(game.service().HeartbeatWorkers(), 0u);
+    // The plug-in stops its own network work.
+    EXPECT_EQ(plugin->Calls(), "ongetlok(null)\n");
     EXPECT_EQ(chat.closed, chat.made);
     launcher->PostCloseGame();
     ASSERT_TRUE(PumpUntil([&] { return launcher->game() == nullptr; }));
+}
+
+int ThreadsOfThisProcess() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The portal may say "ShowIM" again and again: one heartbeat reports for the
+// window, and the replaced ones end and are let go of.
+TEST_F(ServiceWindow, EachStartReplacesTheWindowsHeartbeat) {
+    UsePlugin("full");
+    CVavorGame& game = Open();
+    StartService(game);
+    ASSERT_TRUE(PumpUntil([&] { return !Heartbeats().empty(); }, 10000));
+    ASSERT_EQ(game.service().HeartbeatWorkers(), 1u);
+    const int threads = ThreadsOfThisProcess();
+    plugin->Forget();
+    for (int i = 0; i < 50; ++i) launcher->PassImText("d0|d1|d2|d3|d4|d5|d6|");
+    ASSERT_TRUE(PumpUntil([&] { return Count(plugin->Calls(), "init(") == 50; }));
+    ASSERT_TRUE(PumpUntil([&] { return game.service().HeartbeatWorkers() == 1; }, 10000));
+    // The toolkit's own pools may start a thread meanwhile; fifty heartbeats
+    // would be far more.
+    EXPECT_TRUE(PumpUntil([&] { return ThreadsOfThisProcess() <= threads + 2; }, 10000))
+        << ThreadsOfThisProcess() << " threads, " << threads << " before";
+}
+
+// The cookies of a start come later; a start that came meanwhile wins, in
+// whatever order the reads answer.
+TEST_F(ServiceWindow, OnlyTheLatestStartsCookieReadMakesAHeartbeat) {
+    UsePlugin("full");
+    bool holding = false;
+    std::vector<CookiesReady> reads;
+    web.read_cookies = [&](const std::string&, CookiesReady done) {
+        if (!holding) return done({});
+        reads.push_back(std::move(done));
+    };
+    CVavorGame& game = Open();
+    // The game page's host has had its cookies.
+    ASSERT_TRUE(PumpUntil([&] { return !Plays().empty(); }, 30000));
+    holding = true;
+    for (const char* user : {"u1", "u2", "u3"}) {
+        const size_t before = reads.size();
+        launcher->PassImText(std::string("d0|") + user + "|d2|d3|");
+        ASSERT_TRUE(PumpUntil([&] { return reads.size() == before + 1; }));
+    }
+    reads[1]({});
+    reads[2]({});
+    reads[0]({});
+    EXPECT_EQ(game.service().HeartbeatWorkers(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return !Heartbeats().empty(); }, 10000));
+    EXPECT_EQ(Heartbeats().front().target,
+              "/?m=game&c=heartbeat&userid=u3&g_id=d2&f_id=d3&type=cs");
+}
+
+// What the plug-in hands back is checked where it comes in: its message text
+// is made valid, and a link that is broken or too long opens nothing.
+TEST_F(ServiceWindow, ThePluginsTextsComeInAsValidTextAndBadLinksAsNone) {
+    UsePlugin("full");
+    CVavorGame& game = Open();
+    StartService(game, "broken link|d1|d2|d3|");
+    EXPECT_EQ(plugin->NotifyFromThread("http://chat.test/\xE4\xBD!"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return game.service().BlinkTimerRunning(); }));
+    ASSERT_TRUE(XMarker(game));
+    EXPECT_EQ(game.service().ServiceLink(), "http://chat.test/\uFFFD!");
+    EXPECT_FALSE(game.service().LinkOpen());
+    EXPECT_EQ(chat.made, 0);
+
+    plugin->Forget();
+    launcher->PassImText("huge link|d1|d2|d3|");
+    ASSERT_TRUE(PumpUntil([&] { return Count(plugin->Calls(), "init(") == 1; }));
+    ClickService(game);
+    ASSERT_TRUE(PumpUntil([&] { return Count(plugin->Calls(), ",huge link,") == 1; }));
+    ASSERT_TRUE(XMarker(game));
+    EXPECT_FALSE(game.service().LinkOpen());
+    EXPECT_EQ(chat.made, 0);
 }
 
 TEST_F(ServiceWindow, ThePortalSessionReachesTheGamePageAndTheHeartbeat) {

@@ -1,12 +1,17 @@
 // Ostrelsvc.so: our own customer-service plug-in, built against the published
 // interface (service/ostrelsvc.h). It talks to the customer-service server of
 // the local portal (tools/devportal):
-//   GET http://HOST/service/messages?uid=USERID  the agent's waiting messages
-//   http://HOST/service/chat?uid=USERID&name=ACCOUNT  the chat page
-// A worker thread of its own polls for messages and calls the client's notify
-// callback with the chat page's address when one came in. The worker ends when
-// the library is unloaded or the process exits.
+//   GET BASE/service/messages?uid=USERID  the agent's waiting messages
+//   BASE/service/chat?uid=USERID&name=ACCOUNT  the chat page
+// where BASE is "https://host[:port]" for a host setting that begins with
+// "https://", and "http://host[:port]" for any other. A worker thread of its
+// own polls for messages and calls the client's notify callback with the chat
+// page's address when one came in. The worker runs from init until the client
+// stops listening (ongetlok(NULL)), the library is unloaded or the process
+// exits.
 #include <curl/curl.h>
+
+#include <strings.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "service/ostrelsvc.h"
@@ -26,6 +32,23 @@ using namespace std::chrono_literals;
 
 // How often the server is asked; a message shows within this long.
 constexpr auto kPollEvery = 2s;
+// The poll only asks whether the answer is empty, and the server's answer is
+// a few short message texts. Past this the server is broken or hostile: the
+// transfer is dropped, and counts as no message.
+constexpr size_t kMaxPollAnswer = 64 * 1024;
+
+// "https://host" and "http://host" as they are; a bare "host" is http.
+std::string ServiceBase(std::string host) {
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    constexpr std::string_view kHttps = "https://", kHttp = "http://";
+    if (strncasecmp(host.c_str(), kHttps.data(), kHttps.size()) == 0) {
+        return "https://" + host.substr(kHttps.size());
+    }
+    if (strncasecmp(host.c_str(), kHttp.data(), kHttp.size()) == 0) {
+        return "http://" + host.substr(kHttp.size());
+    }
+    return "http://" + host;
+}
 
 std::string Encode(const std::string& value) {
     static const char* hex = "0123456789ABCDEF";
@@ -45,21 +68,37 @@ std::string Encode(const std::string& value) {
 
 class Service {
 public:
-    ~Service() { Stop(); }
+    ~Service() { End(); }
 
+    // Starts the worker, or lets the running one poll for the new player.
     bool Init(const char* host, const char* user_id) {
-        std::lock_guard lock(m_mutex);
-        m_host = host ? host : "";
-        m_userId = user_id ? user_id : "";
-        if (m_host.empty()) return false;
-        if (!m_worker.joinable()) {
-            m_stop = false;
-            m_worker = std::jthread([this] { Poll(); });
+        std::lock_guard life(m_lifeMutex);
+        {
+            std::lock_guard lock(m_mutex);
+            m_base = ServiceBase(host ? host : "");
+            m_userId = user_id ? user_id : "";
+            if (!host || !*host) return false;
+            if (m_worker.joinable() && !m_stop) return true;
         }
+        // One told to stop may still be winding down a request: it is gone
+        // before the next one starts, so there is never more than one.
+        if (m_worker.joinable()) m_worker.join();
+        m_stop = false;
+        m_worker = std::jthread([this] { Poll(); });
         return true;
     }
 
-    void SetNotify(ostrelsvc_notify_fn notify) { m_notify = notify; }
+    // A null callback: the client no longer listens. The worker is told to
+    // stop without waiting for it, since the client's user-interface thread
+    // is calling; once this returns it never calls back.
+    void SetNotify(ostrelsvc_notify_fn notify) {
+        std::lock_guard life(m_lifeMutex);
+        {
+            std::lock_guard calling(m_notifyMutex);
+            m_notify = notify;
+        }
+        if (!notify) RequestStop();
+    }
 
     void SetAccount(const char* account) {
         std::lock_guard lock(m_mutex);
@@ -75,29 +114,43 @@ public:
         return link.c_str();
     }
 
-    // Ends the worker; a request under way is abandoned.
-    void Stop() {
+    // Ends the worker and waits for it; a request under way is abandoned.
+    void End() {
+        std::lock_guard life(m_lifeMutex);
+        RequestStop();
+        if (m_worker.joinable()) m_worker.join();
+    }
+
+private:
+    void RequestStop() {
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
         }
         m_wake.notify_all();
-        if (m_worker.joinable()) m_worker.join();
     }
 
-private:
     std::string ChatLinkLocked() const {
-        return "http://" + m_host + "/service/chat?uid=" + Encode(m_userId) +
-               "&name=" + Encode(m_account);
+        return m_base + "/service/chat?uid=" + Encode(m_userId) + "&name=" + Encode(m_account);
     }
 
-    static size_t Collect(char* data, size_t size, size_t count, void* body) {
-        static_cast<std::string*>(body)->append(data, size * count);
-        return size * count;
+    static size_t Collect(char* data, size_t size, size_t count, void* out) {
+        auto* body = static_cast<std::string*>(out);
+        const size_t bytes = size * count;
+        // Less than we were given ends the transfer as a failure.
+        if (bytes > kMaxPollAnswer - body->size()) return 0;
+        body->append(data, bytes);
+        return bytes;
     }
 
     static int Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         return static_cast<Service*>(self)->m_stop ? 1 : 0;
+    }
+
+    // Tells the client, unless it stopped listening meanwhile.
+    void Notify(const std::string& link) {
+        std::lock_guard calling(m_notifyMutex);
+        if (m_notify && !m_stop) m_notify(link.c_str());
     }
 
     void Poll() {
@@ -108,24 +161,16 @@ private:
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Service::Collect);
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxPollAnswer));
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Service::Progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         std::unique_lock lock(m_mutex);
         while (!m_stop) {
-            const std::string url =
-                "http://" + m_host + "/service/messages?uid=" + Encode(m_userId);
+            const std::string url = m_base + "/service/messages?uid=" + Encode(m_userId);
             const std::string link = ChatLinkLocked();
             lock.unlock();
-            std::string body;
-            long status = 0;
-            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-            if (curl_easy_perform(curl) == CURLE_OK) {
-                curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-            }
-            const ostrelsvc_notify_fn notify = m_notify;
-            if (status == 200 && !body.empty() && notify && !m_stop) notify(link.c_str());
+            if (HasMessage(curl, url)) Notify(link);
             lock.lock();
             m_wake.wait_for(lock, kPollEvery, [this] { return m_stop.load(); });
         }
@@ -133,11 +178,29 @@ private:
         curl_easy_cleanup(curl);
     }
 
+    // One poll: true when the server holds a message. Its answer lives for
+    // this poll only.
+    bool HasMessage(CURL* curl, const std::string& url) {
+        std::string body;
+        long status = 0;
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        if (curl_easy_perform(curl) == CURLE_OK) {
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        }
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+        return status == 200 && !body.empty();
+    }
+
+    // Orders init, ongetlok and the end, which start and stop the worker.
+    std::mutex m_lifeMutex;
+    // Held while the client's callback is called, and while it is replaced.
+    std::mutex m_notifyMutex;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::atomic<bool> m_stop{false};
-    std::atomic<ostrelsvc_notify_fn> m_notify{nullptr};
-    std::string m_host, m_userId, m_account;
+    ostrelsvc_notify_fn m_notify = nullptr;
+    std::string m_base, m_userId, m_account;
     std::map<std::thread::id, std::string> m_links;
     std::jthread m_worker;
 };
@@ -156,7 +219,7 @@ Service& TheService() {
 // and never calls back again.
 __attribute__((destructor)) void EndService() {
     if (!g_service) return;
-    g_service->Stop();
+    g_service->End();
     // Unloading must not leave the service's memory behind, unreachable.
     delete g_service;
     g_service = nullptr;
