@@ -54,15 +54,22 @@ std::string HeartbeatUrl(std::string_view portal_host, std::string_view user_id,
 // The origin of the pages served by a host setting: "http://host[:port]", or
 // "https://host[:port]" for a setting in https. Empty for an empty setting.
 std::string HostOrigin(std::string_view host_setting);
-// The origins a pop-up's page on that host is heard from: the same host and
-// port in http and in https, since a page there may move from one to the
-// other. Empty for an empty setting.
+// The address of `path` (which starts with "/") on a host setting, on the
+// setting's own scheme: "https://cs.example/x" for "https://cs.example",
+// "http://cs.example:81/x" for "cs.example:81". Empty for an empty setting.
+// Whatever reads a host setting forms its addresses this way; putting
+// "http://" before a setting is wrong for one in https.
+std::string HostAddress(std::string_view host_setting, std::string_view path);
+// The origins a pop-up's page on that host is heard from: the setting's own
+// origin, and the same host on the other scheme's own port, since a page
+// there may move from one scheme to the other, while a port belongs to the
+// scheme it was given with. Empty for an empty setting.
 std::vector<std::string> HostOrigins(std::string_view host_setting);
 
 // Whose commands the pop-ups hear. The pay page: the host of the pay address
-// and the pay host, each in http and https, since a pay page may move to
-// https or end on the pay host after a provider's pages. The promotion page:
-// the portal host in http and https.
+// and the pay host, each as HostOrigins gives them, since a pay page may move
+// to https or end on the pay host after a provider's pages. The promotion
+// page: the portal host in http and https.
 std::vector<std::string> PayPageOrigins(std::string_view pay_address, const PortalHosts& hosts);
 std::vector<std::string> PromotionPageOrigins(const PortalHosts& hosts);
 
