@@ -6,6 +6,7 @@
 
 #include "base/ProfileFile.h"
 #include "base/WebAddress.h"
+#include "net/HostSetting.h"
 
 namespace zelvane {
 
@@ -20,10 +21,6 @@ struct PortalHosts {
     std::string service;  // the customer-service server
 };
 
-inline constexpr unsigned kHttpPort = 80;
-inline constexpr unsigned kHttpsPort = 443;
-inline constexpr std::string_view kHttpsPrefix = "https://";
-
 // Reads the "hosts" section; a value that is not a plain host[:port] in its
 // canonical form, after an optional "https://", is left empty, so a setting
 // can never add a path, a user name or a second host, nor be one that no
@@ -31,17 +28,6 @@ inline constexpr std::string_view kHttpsPrefix = "https://";
 PortalHosts ReadPortalHosts(const std::string& ini_path);
 // The same from a static.ini that is already open.
 PortalHosts ReadPortalHosts(const ProfileFile& file);
-
-// Whether `value` is a host name, an IPv4 address or a bracketed IPv6 address,
-// with an optional ":port", written exactly as a browser writes it in
-// location.origin: a lower-case name without a trailing dot, four decimal
-// parts for IPv4, the shortest lower-case form for IPv6, and a port without
-// leading zeros that is not the scheme's `default_port`.
-bool IsHostSetting(std::string_view value, unsigned default_port = kHttpPort);
-
-// Whether `value` is a whole host setting: IsHostSetting for http, or
-// "https://" and IsHostSetting for https.
-bool IsHostSettingValue(std::string_view value);
 
 // The addresses the client forms, on each host's own scheme. Values put into
 // a query are percent-encoded. Empty when the host is not set.
