@@ -182,8 +182,9 @@ void DesktopNotification::Impl::OnCapabilities(GObject* source, GAsyncResult* re
     if (reply) {
         const gchar** caps = nullptr;
         g_variant_get(reply, "(^a&s)", &caps);
-        for (const gchar** c = caps; c && *c; ++c)
+        for (const gchar** c = caps; c && *c; ++c) {
             markup = markup || std::string(*c) == "body-markup";
+        }
         g_free(caps);
         g_variant_unref(reply);
     }
@@ -227,9 +228,9 @@ void DesktopNotification::Impl::Send(const std::string& summary, const std::stri
     }
     // A message from a person: it stays until the player has seen it.
     g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(1));
-    // A new message takes the place of ours still on screen: one at a time.
     // The text is a stranger's: an agent's name from a web page.
     const NotificationText text = CleanNotificationText(summary, body, bodyMarkup);
+    // A new message takes the place of ours still on screen: one at a time.
     const uint32_t replaces = id;
     void* call = CallbackData<Call>::Give(Call{self(), ++generation});
     ++calls;

@@ -163,6 +163,23 @@ TEST_F(Notification, TheBodyIsEscapedOnlyForAServerThatReadsMarkup) {
     }
 }
 
+// A server that does not say what it takes might read markup: the body goes
+// escaped, and the next notification asks again.
+TEST_F(Notification, WithoutTheCapabilitiesTheBodyIsEscaped) {
+    server.set_capabilities_fail(true);
+    ASSERT_TRUE(server.Start());
+    auto notice = Make();
+    notice->Show("客服消息", "<b>小美</b>");
+    ASSERT_TRUE(PumpUntil([&] { return notice->shown_id() != 0; }));
+    EXPECT_EQ(server.notices().at(0).body, "&lt;b&gt;小美&lt;/b&gt;");
+    server.set_capabilities_fail(false);
+    notice->Show("客服消息", "<b>小美</b>");
+    ASSERT_TRUE(PumpUntil([&] { return server.notices().size() == 2; }));
+    EXPECT_EQ(server.notices()[1].body, "<b>小美</b>");
+    EXPECT_EQ(server.calls(),
+              (std::vector<std::string>{"GetCapabilities", "Notify", "GetCapabilities", "Notify"}));
+}
+
 TEST(DesktopNotificationPixels, BadSizesGiveNoPixels) {
     EXPECT_EQ(DesktopNotification::RgbaBytes({1, 1, {0x10, 0x20, 0x30, 0x40}}),
               std::string("\x20\x30\x40\x10", 4));

@@ -99,6 +99,11 @@ void TestNotifications::OnMethodCall(GDBusConnection*, const char*, const char*,
     auto* server = static_cast<TestNotifications*>(self);
     const std::string name = method;
     server->m_calls.push_back(name);
+    if (name == "GetCapabilities" && server->m_capabilitiesFail) {
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
+                                                   "no capabilities today");
+        return;
+    }
     if (name == "GetCapabilities") {
         GVariantBuilder caps;
         g_variant_builder_init(&caps, G_VARIANT_TYPE("as"));

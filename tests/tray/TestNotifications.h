@@ -50,6 +50,8 @@ public:
     void set_capabilities(std::vector<std::string> capabilities) {
         m_capabilities = std::move(capabilities);
     }
+    // GetCapabilities answers with an error, as a broken server would.
+    void set_capabilities_fail(bool fail) { m_capabilitiesFail = fail; }
 
     // The player clicks notification `id`: the server reports the action and,
     // as servers do, closes it.
@@ -70,6 +72,7 @@ private:
     std::vector<uint32_t> m_closed;
     std::vector<std::string> m_calls;
     std::vector<std::string> m_capabilities{"actions", "body"};
+    bool m_capabilitiesFail = false;
 };
 
 }  // namespace zelvane::testing
