@@ -10,7 +10,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 120
 
 .PHONY: run test deps build build-test contact-sheet artwork bench format format-check clean \
-        install deb screenshot fuzz stress kill-run desktops
+        install deb deb-configure screenshot fuzz stress kill-run desktops
 
 deps:
 	@scripts/install-deps.sh
@@ -35,14 +35,32 @@ install: build
 # A Debian package of the release build, in $(BUILD). A release names its
 # portal: `make deb PORTAL=portal.example PAY=pay.example SERVICE=cs.example`
 # (each host[:port], or https://host[:port]) puts them into the packaged
-# static.ini; without PORTAL the installed client has no portal.
-deb: deps
-	@test -n "$(PORTAL)" || echo "make deb: no PORTAL=host given; the package names no portal." >&2
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_TESTS=OFF \
-	  -DZELVANE_PORTAL="$(PORTAL)" -DZELVANE_PAY="$(PAY)" -DZELVANE_SERVICE="$(SERVICE)" >/dev/null
+# static.ini; without PORTAL the installed client has no portal. The configure
+# step checks them first (cmake/ReleaseHosts.cmake) and stops on one the client
+# would not take, before anything is built. `make deb-configure` goes as far as
+# that and the packaged static.ini.
+deb: deb-configure
 	@cmake --build $(BUILD) -j$(JOBS)
 	@cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/*.deb
+
+# The hosts go to CMake in the environment, each single-quoted for the shell
+# from its unexpanded text, so that no character of theirs is read by make,
+# the shell or CMake; not exported, so that make never expands them either. A
+# line break would end the recipe's line inside the quotes: make stops on it.
+unexport PORTAL PAY SERVICE
+define newline
+
+
+endef
+shell_quoted = $(if $(findstring $(newline),$(value $(1))),$(error make deb: $(1) has a line \
+  break, which no host setting has))'$(subst ','\'',$(value $(1)))'
+
+deb-configure: deps
+	@test -n $(call shell_quoted,PORTAL) || echo "make deb: no PORTAL=host given; the package names no portal." >&2
+	@ZELVANE_PORTAL=$(call shell_quoted,PORTAL) ZELVANE_PAY=$(call shell_quoted,PAY) \
+	  ZELVANE_SERVICE=$(call shell_quoted,SERVICE) \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_TESTS=OFF >/dev/null
 
 # The screenshot for the software centres: the launcher on the local portal's
 # sign-in page, taken under Xvfb.

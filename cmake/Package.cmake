@@ -15,17 +15,15 @@ if(TARGET ostrelsvc)
   install(TARGETS ostrelsvc LIBRARY DESTINATION ${ZELVANE_PROGRAM_DIR})
 endif()
 # A release names its portal: `make deb PORTAL=... PAY=... SERVICE=...` sets
-# these, and the packaged static.ini carries them in its [hosts]. Without them
-# the installed client has no portal and says so; it never falls back to the
-# local portal's loopback hosts, which anyone on the machine could serve.
-set(ZELVANE_PORTAL "" CACHE STRING "the portal host of a release: host[:port] or https://host[:port]")
-set(ZELVANE_PAY "" CACHE STRING "the pay host of a release")
-set(ZELVANE_SERVICE "" CACHE STRING "the customer-service server host of a release")
+# ZELVANE_PORTAL, ZELVANE_PAY and ZELVANE_SERVICE, checked by
+# cmake/ReleaseHosts.cmake, and the packaged static.ini carries them in its
+# [hosts]. Each goes on quoted, as one argument, whatever it holds.
 set(_packaged_ini ${PROJECT_BINARY_DIR}/packaging/static.ini)
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -DMODE=packaged -DTEMPLATE=${PROJECT_SOURCE_DIR}/packaging/static.ini
-          -DOUT=${_packaged_ini} -DPORTAL=${ZELVANE_PORTAL} -DPAY=${ZELVANE_PAY}
-          -DSERVICE=${ZELVANE_SERVICE} -P ${PROJECT_SOURCE_DIR}/cmake/StaticIni.cmake
+  COMMAND ${CMAKE_COMMAND} -DMODE=packaged "-DTEMPLATE=${PROJECT_SOURCE_DIR}/packaging/static.ini"
+          "-DOUT=${_packaged_ini}" "-DCHECK_HOST=${ZELVANE_CHECK_HOST}"
+          "-DPORTAL=${ZELVANE_PORTAL}" "-DPAY=${ZELVANE_PAY}" "-DSERVICE=${ZELVANE_SERVICE}"
+          -P ${PROJECT_SOURCE_DIR}/cmake/StaticIni.cmake
   RESULT_VARIABLE _ini_result)
 if(NOT _ini_result EQUAL 0)
   message(FATAL_ERROR "the packaged static.ini could not be written")

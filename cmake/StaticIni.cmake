@@ -1,31 +1,34 @@
 # Writes a static.ini with a [hosts] section, in script mode:
-#   cmake -DMODE=packaged -DTEMPLATE=<in> -DOUT=<out> [-DPORTAL=h] [-DPAY=h] [-DSERVICE=h] -P StaticIni.cmake
+#   cmake -DMODE=packaged -DTEMPLATE=<in> -DOUT=<out> -DCHECK_HOST=<zelvane-check-host>
+#         ["-DPORTAL=h"] ["-DPAY=h"] ["-DSERVICE=h"] -P StaticIni.cmake
 #     the packaged file: the template with the hosts a release names; a host
 #     left empty is left out, and the client then has no such host.
 #   cmake -DMODE=local -DOUT=<out> [-DPORT=18470] -P StaticIni.cmake
 #     the build folder's own file: the hosts of the local portal that
 #     `make run` and the tests start, added once to a file that names no hosts,
 #     so that what the client wrote there on its first start stays.
-# A host is a host name or address with an optional ":port", after an optional
-# "https://"; anything else stops the build rather than give a release the
-# client would not take.
+# A host is checked by zelvane-check-host, with the rule the client reads it
+# with (src/net/HostSetting.cpp); anything else stops the build rather than
+# give a release the client would not take.
 cmake_minimum_required(VERSION 3.25)
 
-function(zelvane_check_host key value)
-  if(value STREQUAL "")
-    return()
+function(zelvane_check_hosts)
+  if(NOT CHECK_HOST OR NOT EXISTS "${CHECK_HOST}")
+    message(FATAL_ERROR "StaticIni.cmake: CHECK_HOST must name zelvane-check-host")
   endif()
-  if(NOT value MATCHES "^(https://)?([a-z0-9.-]+|\\[[0-9a-f:.]+\\])(:[1-9][0-9]*)?$")
-    message(FATAL_ERROR "static.ini: ${key}=${value} is not a host[:port] (optionally after https://)")
+  execute_process(COMMAND "${CHECK_HOST}" portal "${PORTAL}" pay "${PAY}" service "${SERVICE}"
+                  RESULT_VARIABLE _result ERROR_VARIABLE _error)
+  if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "static.ini: ${_error}")
   endif()
 endfunction()
 
 if(MODE STREQUAL "packaged")
-  file(READ ${TEMPLATE} _text)
+  zelvane_check_hosts()
+  file(READ "${TEMPLATE}" _text)
   set(_hosts "")
   foreach(_key portal pay service)
     string(TOUPPER ${_key} _var)
-    zelvane_check_host(${_key} "${${_var}}")
     if(NOT "${${_var}}" STREQUAL "")
       string(APPEND _hosts "${_key}=${${_var}}\n")
     endif()
@@ -34,7 +37,7 @@ if(MODE STREQUAL "packaged")
     string(APPEND _text "[hosts]\n${_hosts}")
   endif()
   # Unchanged output keeps its time, so nothing is packaged again for nothing.
-  file(CONFIGURE OUTPUT ${OUT} CONTENT "${_text}" @ONLY)
+  file(CONFIGURE OUTPUT "${OUT}" CONTENT "${_text}" @ONLY)
 elseif(MODE STREQUAL "local")
   if(NOT PORT)
     set(PORT 18470)

@@ -6,6 +6,7 @@
 
 #include "base/ProfileFile.h"
 #include "base/WebAddress.h"
+#include "net/HostSetting.h"
 
 namespace zelvane {
 
@@ -20,10 +21,6 @@ struct PortalHosts {
     std::string service;  // the customer-service server
 };
 
-inline constexpr unsigned kHttpPort = 80;
-inline constexpr unsigned kHttpsPort = 443;
-inline constexpr std::string_view kHttpsPrefix = "https://";
-
 // Reads the "hosts" section; a value that is not a plain host[:port] in its
 // canonical form, after an optional "https://", is left empty, so a setting
 // can never add a path, a user name or a second host, nor be one that no
@@ -31,17 +28,6 @@ inline constexpr std::string_view kHttpsPrefix = "https://";
 PortalHosts ReadPortalHosts(const std::string& ini_path);
 // The same from a static.ini that is already open.
 PortalHosts ReadPortalHosts(const ProfileFile& file);
-
-// Whether `value` is a host name, an IPv4 address or a bracketed IPv6 address,
-// with an optional ":port", written exactly as a browser writes it in
-// location.origin: a lower-case name without a trailing dot, four decimal
-// parts for IPv4, the shortest lower-case form for IPv6, and a port without
-// leading zeros that is not the scheme's `default_port`.
-bool IsHostSetting(std::string_view value, unsigned default_port = kHttpPort);
-
-// Whether `value` is a whole host setting: IsHostSetting for http, or
-// "https://" and IsHostSetting for https.
-bool IsHostSettingValue(std::string_view value);
 
 // The addresses the client forms, on each host's own scheme. Values put into
 // a query are percent-encoded. Empty when the host is not set.
@@ -54,15 +40,22 @@ std::string HeartbeatUrl(std::string_view portal_host, std::string_view user_id,
 // The origin of the pages served by a host setting: "http://host[:port]", or
 // "https://host[:port]" for a setting in https. Empty for an empty setting.
 std::string HostOrigin(std::string_view host_setting);
-// The origins a pop-up's page on that host is heard from: the same host and
-// port in http and in https, since a page there may move from one to the
-// other. Empty for an empty setting.
+// The address of `path` (which starts with "/") on a host setting, on the
+// setting's own scheme: "https://cs.example/x" for "https://cs.example",
+// "http://cs.example:81/x" for "cs.example:81". Empty for an empty setting.
+// Whatever reads a host setting forms its addresses this way; putting
+// "http://" before a setting is wrong for one in https.
+std::string HostAddress(std::string_view host_setting, std::string_view path);
+// The origins a pop-up's page on that host is heard from: the setting's own
+// origin, and the same host on the other scheme's own port, since a page
+// there may move from one scheme to the other, while a port belongs to the
+// scheme it was given with. Empty for an empty setting.
 std::vector<std::string> HostOrigins(std::string_view host_setting);
 
 // Whose commands the pop-ups hear. The pay page: the host of the pay address
-// and the pay host, each in http and https, since a pay page may move to
-// https or end on the pay host after a provider's pages. The promotion page:
-// the portal host in http and https.
+// and the pay host, each as HostOrigins gives them, since a pay page may move
+// to https or end on the pay host after a provider's pages. The promotion
+// page: the portal host in http and https.
 std::vector<std::string> PayPageOrigins(std::string_view pay_address, const PortalHosts& hosts);
 std::vector<std::string> PromotionPageOrigins(const PortalHosts& hosts);
 

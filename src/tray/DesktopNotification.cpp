@@ -8,6 +8,7 @@
 #include "base/CallbackData.h"
 #include "base/GObjectPtr.h"
 #include "base/LifeToken.h"
+#include "tray/NotificationText.h"
 
 namespace zelvane {
 namespace {
@@ -36,7 +37,13 @@ struct DesktopNotification::Impl {
     // Tells the answer to the latest Notify from older ones, and from a
     // Withdraw that came after it was sent.
     unsigned generation = 0;
-    // What waits for the bus.
+    // What the server takes, asked of it once on this connection before the
+    // first notification goes out. Until it has said, the body counts as
+    // markup: escaped text shows as entities at worst, never as markup.
+    bool capsKnown = false;
+    bool capsAsked = false;
+    bool bodyMarkup = true;
+    // What waits for the bus, or for the server's capabilities.
     std::optional<std::pair<std::string, std::string>> pending;
     // Cleared when the object goes, for the bus requests that may outlive it.
     LifeToken life;
@@ -49,6 +56,8 @@ struct DesktopNotification::Impl {
 
     static void OnBus(GObject*, GAsyncResult* result, gpointer data);
     void Start(GDBusConnection* connection);
+    void AskCapabilities();
+    static void OnCapabilities(GObject* source, GAsyncResult* result, gpointer data);
     void Send(const std::string& summary, const std::string& body);
     static void OnNotified(GObject* source, GAsyncResult* result, gpointer data);
     void CloseId(uint32_t which);
@@ -103,9 +112,10 @@ std::string DesktopNotification::RgbaBytes(const TrayPixmap& icon) {
 
 void DesktopNotification::Show(const std::string& summary, const std::string& body) {
     Impl& impl = *m_impl;
-    if (impl.bus) return impl.Send(summary, body);
+    if (impl.bus && impl.capsKnown) return impl.Send(summary, body);
     if (impl.busGone) return;
     impl.pending.emplace(summary, body);
+    if (impl.bus) return impl.AskCapabilities();
     if (impl.busAsked) return;
     impl.busAsked = true;
     // The process's shared connection: a cancelled request would cancel its
@@ -151,10 +161,46 @@ void DesktopNotification::Impl::Start(GDBusConnection* connection) {
     closedSubscription = g_dbus_connection_signal_subscribe(
         bus, kServer, kInterface, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         &Impl::OnSignal, this, nullptr);
-    if (!pending) return;
-    auto [summary, body] = std::move(*pending);
-    pending.reset();
-    Send(summary, body);
+    AskCapabilities();
+}
+
+void DesktopNotification::Impl::AskCapabilities() {
+    if (capsAsked) return;
+    capsAsked = true;
+    g_dbus_connection_call(bus, kServer, kPath, kInterface, "GetCapabilities", nullptr,
+                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
+                           cancellable.get(), &Impl::OnCapabilities,
+                           CallbackData<WatchedPtr<Impl>>::Give(self()));
+}
+
+void DesktopNotification::Impl::OnCapabilities(GObject* source, GAsyncResult* result,
+                                               gpointer data) {
+    Impl* impl = CallbackData<WatchedPtr<Impl>>::Take(data)->get();
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    bool markup = false;
+    if (reply) {
+        const gchar** caps = nullptr;
+        g_variant_get(reply, "(^a&s)", &caps);
+        for (const gchar** c = caps; c && *c; ++c) {
+            markup = markup || std::string(*c) == "body-markup";
+        }
+        g_free(caps);
+        g_variant_unref(reply);
+    }
+    if (error) g_error_free(error);
+    if (!impl) return;
+    impl->capsAsked = false;
+    // No answer, most likely no server yet: the text still goes, escaped,
+    // and the next one asks again.
+    if (reply) {
+        impl->capsKnown = true;
+        impl->bodyMarkup = markup;
+    }
+    if (!impl->pending) return;
+    auto [summary, body] = std::move(*impl->pending);
+    impl->pending.reset();
+    impl->Send(summary, body);
 }
 
 void DesktopNotification::Impl::Send(const std::string& summary, const std::string& body) {
@@ -182,14 +228,16 @@ void DesktopNotification::Impl::Send(const std::string& summary, const std::stri
     }
     // A message from a person: it stays until the player has seen it.
     g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(1));
+    // The text is a stranger's: an agent's name from a web page.
+    const NotificationText text = CleanNotificationText(summary, body, bodyMarkup);
     // A new message takes the place of ours still on screen: one at a time.
     const uint32_t replaces = id;
     void* call = CallbackData<Call>::Give(Call{self(), ++generation});
     ++calls;
     g_dbus_connection_call(bus, kServer, kPath, kInterface, "Notify",
                            g_variant_new("(susssasa{sv}i)", options.app_name.c_str(), replaces,
-                                         options.icon_name.c_str(), summary.c_str(), body.c_str(),
-                                         &actions, &hints, -1),
+                                         options.icon_name.c_str(), text.summary.c_str(),
+                                         text.body.c_str(), &actions, &hints, -1),
                            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
                            cancellable.get(), &Impl::OnNotified, call);
 }

@@ -33,6 +33,8 @@ public:
     DesktopNotification& operator=(const DesktopNotification&) = delete;
 
     // Puts up a notification, in place of the one of ours still on screen.
+    // Both texts go as plain text (CleanNotificationText): cut to what a
+    // bubble shows, and escaped where the server reads the body as markup.
     void Show(const std::string& summary, const std::string& body);
     // Takes ours off the screen, if the server still shows it.
     void Withdraw();

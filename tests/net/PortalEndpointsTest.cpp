@@ -113,16 +113,29 @@ TEST(PortalEndpoints, HostSettingsInHttps) {
 }
 
 // A pop-up's page is heard from its host in http and in https, so a page
-// that moves to https, or ends on the pay host after a provider's pages,
-// can still close its pop-up; no other origin is heard.
+// that moves to https, or ends on the pay host after a provider's pages, can
+// still close its pop-up. A port belongs to the scheme it was given with: on
+// the other scheme the page is on that scheme's own port. No other origin is
+// heard.
 TEST(PortalEndpoints, PopupPagesAreHeardFromTheirHostInHttpAndHttps) {
     using Origins = std::vector<std::string>;
-    EXPECT_EQ(HostOrigins("pay.test"), (Origins{"http://pay.test", "https://pay.test"}));
-    EXPECT_EQ(HostOrigins("https://pay.test:8443"),
-              (Origins{"http://pay.test:8443", "https://pay.test:8443"}));
-    EXPECT_EQ(HostOrigins("pay.test:443"), (Origins{"http://pay.test:443", "https://pay.test"}));
-    EXPECT_EQ(HostOrigins(""), Origins{});
+    struct {
+        const char* setting;
+        Origins origins;
+    } cases[] = {
+        {"pay.test", {"http://pay.test", "https://pay.test"}},
+        {"pay.test:8080", {"http://pay.test:8080", "https://pay.test"}},
+        {"https://pay.test", {"http://pay.test", "https://pay.test"}},
+        {"https://pay.test:8443", {"http://pay.test", "https://pay.test:8443"}},
+        {"pay.test:443", {"http://pay.test:443", "https://pay.test"}},
+        {"https://pay.test:80", {"http://pay.test", "https://pay.test:80"}},
+        {"127.0.0.1:18470", {"http://127.0.0.1:18470", "https://127.0.0.1"}},
+        {"https://[::1]:8443", {"http://[::1]", "https://[::1]:8443"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HostOrigins(c.setting), c.origins) << c.setting;
 
+    // The pay address follows the same rule as the pay host.
     const PortalHosts hosts{"portal.test", "https://pay.test", "cs.test"};
     EXPECT_EQ(
         PayPageOrigins("http://Shop.Test/pay/?uid=7", hosts),
@@ -130,10 +143,23 @@ TEST(PortalEndpoints, PopupPagesAreHeardFromTheirHostInHttpAndHttps) {
     EXPECT_EQ(PayPageOrigins("https://pay.test/pay/", hosts),
               (Origins{"http://pay.test", "https://pay.test"}));
     EXPECT_EQ(PayPageOrigins("http://127.0.0.1:9000/pay/", {}),
-              (Origins{"http://127.0.0.1:9000", "https://127.0.0.1:9000"}));
+              (Origins{"http://127.0.0.1:9000", "https://127.0.0.1"}));
+    EXPECT_EQ(PayPageOrigins("https://shop.test:8443/pay/", {"", "pay.test:8080", ""}),
+              (Origins{"http://shop.test", "https://shop.test:8443", "http://pay.test:8080",
+                       "https://pay.test"}));
     EXPECT_EQ(PayPageOrigins("javascript:alert(1)", {}), Origins{});
     EXPECT_EQ(PromotionPageOrigins(hosts), (Origins{"http://portal.test", "https://portal.test"}));
     EXPECT_EQ(PromotionPageOrigins({}), Origins{});
+}
+
+// Whatever reads a host setting forms its addresses on the setting's own
+// scheme, never by putting "http://" before it.
+TEST(PortalEndpoints, AddressesOnAHostAreOnItsOwnScheme) {
+    EXPECT_EQ(HostAddress("https://cs.test", "/service/chat?uid=1"),
+              "https://cs.test/service/chat?uid=1");
+    EXPECT_EQ(HostAddress("https://cs.test:8443", "/x"), "https://cs.test:8443/x");
+    EXPECT_EQ(HostAddress("cs.test:81", "/x"), "http://cs.test:81/x");
+    EXPECT_EQ(HostAddress("", "/x"), "");
 }
 
 // Pages are trusted by comparing their location.origin with the setting, so a

@@ -2,9 +2,12 @@
 # Builds the Debian package from this build folder, unpacks it into a scratch
 # root as dpkg would install it, checks what it holds and declares, and starts
 # the installed client as an ordinary user who cannot write where the program
-# lives. Runs under run-test.sh --display, which gives it HOME and an X server.
+# lives. First, `make deb` with hosts the client would not take stops before
+# anything is configured or built. Runs under run-test.sh --display, which
+# gives it HOME and an X server.   Usage: package-test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
+src=$2
 fail() { echo "package-test: $*" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelvane-package.XXXXXX")
@@ -16,6 +19,61 @@ cleanup() {
 }
 trap cleanup EXIT
 chmod 755 "$work"
+
+# --- make deb's hosts ---------------------------------------------------------
+# The release's hosts are checked by the client's own rule before CMake
+# configures anything: a value the client ignores, or one that would add an
+# argument or a command on its way, stops `make deb` with a message naming it,
+# and leaves no configured build and no package. Each runs in one scratch
+# build folder, without the dependency check, so each fails in well under a
+# second once the checker is built.
+deb_build=$work/deb
+unset MAKEFLAGS MAKELEVEL MFLAGS
+make_deb() {  # target NAME=VALUE...
+  make -s -C "$src" -o deps "$1" BUILD="$deb_build" JOBS=2 "${@:2}" >"$work/make.log" 2>&1
+}
+bad_hosts=(
+  'portal.example:80' 'https://portal.example:443' 'portal.example.' '1.2.3.256'
+  'portal.example:99999' '[0:0::1]' 'Portal.Example' 'portal.example/x' 'http://portal.example'
+  'a.example;-DMODE=local' ';-DTEMPLATE=/etc/hostname' 'a"b' "it's" 'a b'
+  '$(shell touch '"$work"'/made)' '`touch '"$work"'/shell`' '$(touch '"$work"'/shell)'
+  "$(printf 'a\nb')" "$(printf 'a\033[2Jb')"
+)
+for key in PORTAL PAY SERVICE; do
+  for bad in "${bad_hosts[@]}"; do
+    # Every value under PORTAL, a few under the other two.
+    [ "$key" = PORTAL ] || case "$bad" in *:80|*:443|*\;*) ;; *) continue ;; esac
+    if make_deb deb "$key=$bad"; then fail "make deb took $key='$bad'"; fi
+    grep -q "$key.*host setting" "$work/make.log" ||
+      fail "make deb with $key='$bad' did not say why: $(cat "$work/make.log")"
+    case "$bad" in
+      *[![:print:]]* | *\'*) ;;
+      *) grep -qF "$key='$bad' is not a host setting" "$work/make.log" ||
+           fail "the message does not show $key='$bad': $(cat "$work/make.log")" ;;
+    esac
+    [ ! -e "$deb_build/Makefile" ] || fail "make deb configured a build with $key='$bad'"
+    ls "$deb_build"/*.deb >/dev/null 2>&1 && fail "make deb made a package with $key='$bad'"
+    [ ! -e "$work/made" ] && [ ! -e "$work/shell" ] || fail "$key='$bad' ran a command"
+  done
+done
+
+# What the client takes goes into the packaged static.ini as it was given;
+# an empty pay or service host is no host.
+ini=$deb_build/packaging/static.ini
+make_deb deb-configure PORTAL=portal.example:8080 'PAY=https://[2001:db8::1]:8443' \
+  SERVICE=https://cs.example || fail "make deb refused good hosts: $(cat "$work/make.log")"
+[ "$(sed -n '/^\[hosts\]/,$p' "$ini")" = "$(printf '[hosts]\nportal=portal.example:8080\npay=https://[2001:db8::1]:8443\nservice=https://cs.example')" ] ||
+  fail "the packaged hosts are not the release's: $(cat "$ini")"
+make_deb deb-configure PORTAL=https://portal.example || fail "make deb refused a portal alone: $(cat "$work/make.log")"
+[ "$(sed -n '/^\[hosts\]/,$p' "$ini")" = "$(printf '[hosts]\nportal=https://portal.example')" ] ||
+  fail "the packaged hosts are not the release's: $(cat "$ini")"
+# A value refused later leaves the configured build as it was.
+if make_deb deb 'PORTAL=portal.example;-DMODE=local'; then fail "make deb took a semicolon"; fi
+grep -qx 'ZELVANE_PORTAL:STRING=https://portal.example' "$deb_build/CMakeCache.txt" ||
+  fail "a refused portal was kept: $(grep ZELVANE_PORTAL "$deb_build/CMakeCache.txt")"
+for good in portal.example 10.0.0.1:8080 'https://[::1]:8443' https://portal.example:80 'portal.example:443'; do
+  "$deb_build/zelvane-check-host" PORTAL "$good" || fail "the checker refused '$good'"
+done
 
 # --- the package -----------------------------------------------------------
 (cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack failed"; }

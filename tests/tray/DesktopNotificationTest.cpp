@@ -122,6 +122,64 @@ TEST_F(Notification, WithoutAServerNothingHappensUntilOneComes) {
     EXPECT_EQ(clicks, 0);
 }
 
+// An agent's name from a web page, with a link, a picture of a local file,
+// a colour escape and a direction override in it.
+constexpr const char* kHostileName =
+    "<a href=\"http://evil.test/\">小美</a>\n<img src=\"file:///etc/passwd\">\x1b[1m\xe2\x80\xae";
+
+// A server that reads the body as markup gets it escaped, so that it shows
+// the name as it reads and offers no link; one that does not gets the plain
+// text. Either is asked what it takes once, before the first notification.
+TEST_F(Notification, TheBodyIsEscapedOnlyForAServerThatReadsMarkup) {
+    const struct {
+        std::vector<std::string> capabilities;
+        std::string body;
+    } cases[] = {
+        {{"actions", "body", "body-markup", "body-hyperlinks", "body-images"},
+         "&lt;a href=&quot;http://evil.test/&quot;&gt;小美&lt;/a&gt; "
+         "&lt;img src=&quot;file:///etc/passwd&quot;&gt;[1m"},
+        {{"actions", "body"},
+         "<a href=\"http://evil.test/\">小美</a> <img src=\"file:///etc/passwd\">[1m"},
+    };
+    ASSERT_TRUE(server.Start());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        server.set_capabilities(c.capabilities);
+        const size_t calls = server.calls().size();
+        const size_t notices = server.notices().size();
+        const size_t closed = server.closed().size();
+        auto notice = Make();
+        notice->Show("客服<b>消息</b>\x07", kHostileName);
+        ASSERT_TRUE(PumpUntil([&] { return notice->shown_id() != 0; }));
+        notice->Show("客服消息", kHostileName);
+        ASSERT_TRUE(PumpUntil([&] { return server.notices().size() == notices + 2; }));
+        EXPECT_EQ(server.notices()[notices].summary, "客服<b>消息</b>");
+        EXPECT_EQ(server.notices()[notices].body, c.body);
+        EXPECT_EQ(server.notices()[notices + 1].body, c.body);
+        EXPECT_EQ(std::vector<std::string>(server.calls().begin() + calls, server.calls().end()),
+                  (std::vector<std::string>{"GetCapabilities", "Notify", "Notify"}));
+        notice.reset();
+        ASSERT_TRUE(PumpUntil([&] { return server.closed().size() == closed + 1; }));
+    }
+}
+
+// A server that does not say what it takes might read markup: the body goes
+// escaped, and the next notification asks again.
+TEST_F(Notification, WithoutTheCapabilitiesTheBodyIsEscaped) {
+    server.set_capabilities_fail(true);
+    ASSERT_TRUE(server.Start());
+    auto notice = Make();
+    notice->Show("客服消息", "<b>小美</b>");
+    ASSERT_TRUE(PumpUntil([&] { return notice->shown_id() != 0; }));
+    EXPECT_EQ(server.notices().at(0).body, "&lt;b&gt;小美&lt;/b&gt;");
+    server.set_capabilities_fail(false);
+    notice->Show("客服消息", "<b>小美</b>");
+    ASSERT_TRUE(PumpUntil([&] { return server.notices().size() == 2; }));
+    EXPECT_EQ(server.notices()[1].body, "<b>小美</b>");
+    EXPECT_EQ(server.calls(),
+              (std::vector<std::string>{"GetCapabilities", "Notify", "GetCapabilities", "Notify"}));
+}
+
 TEST(DesktopNotificationPixels, BadSizesGiveNoPixels) {
     EXPECT_EQ(DesktopNotification::RgbaBytes({1, 1, {0x10, 0x20, 0x30, 0x40}}),
               std::string("\x20\x30\x40\x10", 4));

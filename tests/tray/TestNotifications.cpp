@@ -98,10 +98,19 @@ void TestNotifications::OnMethodCall(GDBusConnection*, const char*, const char*,
                                      GDBusMethodInvocation* invocation, gpointer self) {
     auto* server = static_cast<TestNotifications*>(self);
     const std::string name = method;
+    server->m_calls.push_back(name);
+    if (name == "GetCapabilities" && server->m_capabilitiesFail) {
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
+                                                   "no capabilities today");
+        return;
+    }
     if (name == "GetCapabilities") {
-        const char* caps[] = {"actions", "body", nullptr};
-        g_dbus_method_invocation_return_value(invocation,
-                                              g_variant_new("(^as)", const_cast<char**>(caps)));
+        GVariantBuilder caps;
+        g_variant_builder_init(&caps, G_VARIANT_TYPE("as"));
+        for (const std::string& c : server->m_capabilities) {
+            g_variant_builder_add(&caps, "s", c.c_str());
+        }
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &caps));
         return;
     }
     if (name == "GetServerInformation") {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelvane::testing {
@@ -42,6 +43,15 @@ public:
 
     const std::vector<Notice>& notices() const { return m_notices; }
     const std::vector<uint32_t>& closed() const { return m_closed; }
+    // The name of every method called on the server, in order.
+    const std::vector<std::string>& calls() const { return m_calls; }
+
+    // What GetCapabilities answers: "actions" and "body" unless set here.
+    void set_capabilities(std::vector<std::string> capabilities) {
+        m_capabilities = std::move(capabilities);
+    }
+    // GetCapabilities answers with an error, as a broken server would.
+    void set_capabilities_fail(bool fail) { m_capabilitiesFail = fail; }
 
     // The player clicks notification `id`: the server reports the action and,
     // as servers do, closes it.
@@ -60,6 +70,9 @@ private:
     uint32_t m_next = 0;
     std::vector<Notice> m_notices;
     std::vector<uint32_t> m_closed;
+    std::vector<std::string> m_calls;
+    std::vector<std::string> m_capabilities{"actions", "body"};
+    bool m_capabilitiesFail = false;
 };
 
 }  // namespace zelvane::testing
