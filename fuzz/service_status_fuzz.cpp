@@ -1,12 +1,14 @@
 // The chat page's status text, any bytes at all: a text without a bar leaves
 // the strip as it was; otherwise the line names the agent field (or says the
-// agent is away), the result does not hang on what the strip said before, and
-// a signature is either the one kept or bytes of the text itself.
+// agent is away), the result does not hang on what the strip said before, a
+// signature is either the one kept or the text's own field, and whatever the
+// strip takes is valid UTF-8 and within its limits.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "base/Text.h"
 #include "browser/ServiceStatus.h"
 
 namespace {
@@ -42,11 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // say the same once the text arrives.
     Check(a.status.status == b.status.status && a.agent_offline == b.agent_offline);
     const std::string& line = a.status.status;
+    Check(zelvane::IsValidUtf8(line) && zelvane::IsValidUtf8(a.agent));
+    Check(zelvane::IsValidUtf8(a.status.signature));
 
-    // The agent field, or the away text in its place, is on the line.
+    // The agent field, made valid and cut, or the away text in its place, is
+    // on the line.
     const std::string_view agent = text.substr(0, first);
     const bool away = agent.find("undefined") != std::string_view::npos;
-    Check(line.find(away ? kAway : agent) != std::string::npos);
+    const std::string shown = zelvane::OutsideText(agent, zelvane::kMaxAgentChars);
+    Check(line.find(away ? std::string(kAway) : shown) != std::string::npos);
+    Check(a.agent == (away ? std::string() : shown));
 
     // Off line and only off line, the line ends with the off-line mark and
     // the signature is the one kept.
@@ -57,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // On line: a new signature is the whole field after the state, free of
-    // spaces, and both strips take the same one.
+    // spaces, made valid and cut, and both strips take the same one.
     const size_t second = text.find('|', first + 1);
     Check(second != std::string_view::npos);
     Check(text.substr(first + 1, second - first - 1).starts_with("在线"));
@@ -67,9 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string& signature = a.status.signature;
         Check(signature == b.status.signature);
         Check(signature.find(' ') == std::string::npos);
-        const std::string_view rest = text.substr(second + 1);
-        Check(rest.starts_with(signature));
-        Check(rest.size() == signature.size() || rest[signature.size()] == '|');
+        std::string_view field = text.substr(second + 1);
+        field = field.substr(0, field.find('|'));
+        Check(field.find(' ') == std::string_view::npos);
+        Check(signature == zelvane::OutsideText(field, zelvane::kMaxSignatureChars));
     }
     return 0;
 }
