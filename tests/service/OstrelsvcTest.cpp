@@ -131,6 +131,10 @@ TEST(OstrelsvcClient, StopsPollingWhenTheClientStopsListening) {
     // A second init while it polls starts no second worker.
     ASSERT_TRUE(plugin.Init(service.Host()));
     EXPECT_EQ(ThreadsOfThisProcess(), threads_before + 1);
+    // One without a host is refused, and the worker of the last host ends
+    // rather than asking an address that names none.
+    EXPECT_FALSE(plugin.Init(""));
+    EXPECT_TRUE(WaitForThreads(threads_before));
     EXPECT_TRUE(Notified().empty());
 }
 

@@ -77,8 +77,13 @@ public:
             std::lock_guard lock(m_mutex);
             m_base = ServiceBase(host ? host : "");
             m_userId = user_id ? user_id : "";
-            if (!host || !*host) return false;
-            if (m_worker.joinable() && !m_stop) return true;
+            if (host && *host && m_worker.joinable() && !m_stop) return true;
+        }
+        // Without a host there is nothing to ask: a worker of an earlier
+        // player's host must not go on asking an address without one.
+        if (!host || !*host) {
+            RequestStop();
+            return false;
         }
         // One told to stop may still be winding down a request: it is gone
         // before the next one starts, so there is never more than one.
