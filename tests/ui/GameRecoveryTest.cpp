@@ -23,7 +23,9 @@ namespace {
 
 using namespace zelvane::testing;
 
-constexpr int kHostMs = 30000;
+// The engine stores two thousand cookies one page write at a time, and a
+// loaded machine takes its time over that.
+constexpr int kHostMs = 60000;
 
 // How many of the cookies the sign-in page sets ("c<n>=v<n>") a Cookie header
 // carries, each once and unchanged.

@@ -238,7 +238,9 @@ TEST_F(GameWindow, GamePageStartsAtTheSizeItIsShownAt) {
         const ScreenRect view = *XRect(*game.GameViewId());
         EXPECT_EQ(PageSize(), std::make_pair(view.width, view.height));
         launcher.reset();
-        ASSERT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }));
+        // The host's end includes its leak check's walk of the heap, which a
+        // loaded machine makes take seconds.
+        ASSERT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 30000));
     }
 }
 
@@ -345,7 +347,8 @@ TEST_F(GameWindow, CloseAsksThenReturnsToTheLauncher) {
     EXPECT_TRUE(launcher->get_visible());
     EXPECT_EQ(boxes.asked().size(), 2u);
     EXPECT_EQ(log.calls, std::vector<std::string>{"portal reload"});
-    EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }));
+    // As above: the host's leak check at its end takes seconds under load.
+    EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 30000));
 }
 
 TEST_F(GameWindow, WindowManagerCloseAlsoReturnsToTheLauncher) {

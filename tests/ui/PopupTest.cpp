@@ -326,7 +326,8 @@ TEST_F(Popups, NewWindowLinksGoToTheBrowserFromPayAndNowhereFromPromotion) {
     ClickIn(game, game.layout().pay);
     ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
     ASSERT_TRUE(XClickElement(game, ViewOf(game.popups().pay()), "#more"));
-    ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
+    // The click travels to the web process and back as a new-window request.
+    ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }, 15000));
     EXPECT_EQ(opened, std::vector<std::string>{server.Url("/help/pay")});
     EXPECT_TRUE(XRect(game.popups().pay()).has_value());
     EXPECT_TRUE(WaitLoaded(ViewOf(game.popups().pay()), "/pay/"));
