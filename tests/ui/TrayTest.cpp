@@ -12,6 +12,7 @@
 #include "LauncherDoubles.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
+#include "bosskey/X11Hotkey.h"
 #include "common/TempDir.h"
 #include "tray/TestWatcher.h"
 // After the toolkit's headers, whose names X11's macros would clash with.
@@ -227,6 +228,35 @@ TEST_F(Tray, AHostWithoutMenusGetsTheLaunchersMenu) {
     XKey(XK_Escape);
     EXPECT_TRUE(PumpUntil([&] { return !w->TrayMenuShown(); }));
     EXPECT_EQ(closed, 0);
+}
+
+// Where the key reaches the program only while it has the focus (XWayland),
+// the icon on the bus is the way back to a hidden launcher: once its watcher
+// goes, the launcher comes back by itself. The XEmbed icon offered then is
+// no way back, as this tray never embeds it.
+TEST_F(Tray, ALauncherHiddenBesideTheItemComesBackWhenTheWatcherGoes) {
+    X11Hotkey::SetOnlyWhileFocusedForTesting(true);
+    struct Reset {
+        ~Reset() { X11Hotkey::SetOnlyWhileFocusedForTesting(std::nullopt); }
+    } reset;
+    MessageBoxScript boxes;
+    ASSERT_TRUE(watcher.Start());
+    auto w = Make(StartMode::kNormal);
+    ASSERT_TRUE(Shows(*w, CMainWnd::TrayKind::kStatusNotifier));
+    ASSERT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
+    XKey(XK_F10);
+    ASSERT_TRUE(PumpUntil([&] { return !w->get_visible(); }));
+    EXPECT_EQ(w->boss_hidden(), CMainWnd::BossHidden::kLauncher);
+
+    watcher.Stop();
+    EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
+    EXPECT_EQ(w->boss_hidden(), CMainWnd::BossHidden::kNone);
+    EXPECT_EQ(w->tray_kind(), CMainWnd::TrayKind::kXEmbed);
+    // Nothing to come back from now: the key minimises.
+    IconifyRequests requests;
+    XKey(XK_F10);
+    EXPECT_TRUE(PumpUntil([&] { return requests.count(*w) == 1; }));
+    EXPECT_TRUE(w->get_visible());
 }
 
 // Run on its own (see tests/CMakeLists.txt): it ends the test's session bus.
