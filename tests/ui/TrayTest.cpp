@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -231,32 +232,43 @@ TEST_F(Tray, AHostWithoutMenusGetsTheLaunchersMenu) {
 }
 
 // Where the key reaches the program only while it has the focus (XWayland),
-// the icon on the bus is the way back to a hidden launcher: once its watcher
-// goes, the launcher comes back by itself. The XEmbed icon offered then is
-// no way back, as this tray never embeds it.
-TEST_F(Tray, ALauncherHiddenBesideTheItemComesBackWhenTheWatcherGoes) {
+// the icon on the bus is the way back to a hidden launcher only while a host
+// shows it: once the watcher goes, or its last host, the launcher comes back
+// by itself. The XEmbed icon offered then is no way back, as this tray never
+// embeds it.
+TEST_F(Tray, ALauncherHiddenBesideTheItemComesBackWhenNoHostShowsIt) {
     X11Hotkey::SetOnlyWhileFocusedForTesting(true);
     struct Reset {
         ~Reset() { X11Hotkey::SetOnlyWhileFocusedForTesting(std::nullopt); }
     } reset;
     MessageBoxScript boxes;
-    ASSERT_TRUE(watcher.Start());
-    auto w = Make(StartMode::kNormal);
-    ASSERT_TRUE(Shows(*w, CMainWnd::TrayKind::kStatusNotifier));
-    ASSERT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
-    XKey(XK_F10);
-    ASSERT_TRUE(PumpUntil([&] { return !w->get_visible(); }));
-    EXPECT_EQ(w->boss_hidden(), CMainWnd::BossHidden::kLauncher);
+    const std::vector<std::pair<const char*, std::function<void()>>> losses = {
+        {"the watcher goes", [&] { watcher.Stop(); }},
+        {"its last host goes", [&] { watcher.SetHost(false); }},
+    };
+    for (const auto& [what, lose] : losses) {
+        SCOPED_TRACE(what);
+        watcher.SetHost(true);
+        ASSERT_TRUE(watcher.Start());
+        auto w = Make(StartMode::kNormal);
+        ASSERT_TRUE(Shows(*w, CMainWnd::TrayKind::kStatusNotifier));
+        ASSERT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
+        XKey(XK_F10);
+        ASSERT_TRUE(PumpUntil([&] { return !w->get_visible(); }));
+        EXPECT_EQ(w->boss_hidden(), CMainWnd::BossHidden::kLauncher);
 
-    watcher.Stop();
-    EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
-    EXPECT_EQ(w->boss_hidden(), CMainWnd::BossHidden::kNone);
-    EXPECT_EQ(w->tray_kind(), CMainWnd::TrayKind::kXEmbed);
-    // Nothing to come back from now: the key minimises.
-    IconifyRequests requests;
-    XKey(XK_F10);
-    EXPECT_TRUE(PumpUntil([&] { return requests.count(*w) == 1; }));
-    EXPECT_TRUE(w->get_visible());
+        lose();
+        EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
+        EXPECT_EQ(w->boss_hidden(), CMainWnd::BossHidden::kNone);
+        EXPECT_EQ(w->tray_kind(), CMainWnd::TrayKind::kXEmbed);
+        // Nothing to come back from now: the key minimises.
+        IconifyRequests requests;
+        XKey(XK_F10);
+        EXPECT_TRUE(PumpUntil([&] { return requests.count(*w) == 1; }));
+        EXPECT_TRUE(w->get_visible());
+        w.reset();
+        watcher.Stop();
+    }
 }
 
 // Run on its own (see tests/CMakeLists.txt): it ends the test's session bus.
