@@ -92,6 +92,8 @@ public:
     int CloseState() const { return m_face.state(LauncherFace::kCloseButton); }
     int MinState() const { return m_face.state(LauncherFace::kMinButton); }
     bool BossKeyRegistered() const { return m_bossKey.registered(); }
+    // The desktop's portal holds the key.
+    bool BossKeyWithPortal() const { return m_bossKey.portal_ready(); }
     bool TrayMenuShown() const { return m_tray && m_tray->MenuShown(); }
     // Whether the notification icon asks for the player's attention.
     bool TrayNeedsAttention() const { return m_tray && m_tray->needs_attention(); }

@@ -15,6 +15,8 @@
 #include "app/CMainWnd.h"
 #include "bosskey/X11Hotkey.h"
 #include "common/TempDir.h"
+#include "tray/PortalShortcut.h"
+#include "tray/TestPortal.h"
 #include "tray/TestWatcher.h"
 // After the toolkit's headers, whose names X11's macros would clash with.
 #include <X11/Xlib.h>
@@ -269,6 +271,32 @@ TEST_F(Tray, ALauncherHiddenBesideTheItemComesBackWhenNoHostShowsIt) {
         w.reset();
         watcher.Stop();
     }
+}
+
+// Where the key reaches the program only while it has the focus, the
+// portal holding it is the way back: the launcher hides on its press, and
+// comes back by itself when the desktop ends the shortcut's session. No host
+// shows an icon meanwhile: this tray never embeds the XEmbed one.
+TEST_F(Tray, ALauncherHiddenByThePortalsKeyComesBackWhenThePortalDropsIt) {
+    X11Hotkey::SetOnlyWhileFocusedForTesting(true);
+    struct Reset {
+        ~Reset() { X11Hotkey::SetOnlyWhileFocusedForTesting(std::nullopt); }
+    } reset;
+    MessageBoxScript boxes;
+    TestPortal portal;
+    ASSERT_TRUE(portal.Start());
+    auto w = Make(StartMode::kNormal);
+    ASSERT_TRUE(PumpUntil([&] { return w->BossKeyWithPortal() && w->get_mapped(); }));
+    ASSERT_EQ(w->tray_kind(), CMainWnd::TrayKind::kXEmbed);
+    const std::string session = portal.binds().at(0).session;
+    portal.Activate(session, PortalShortcut::kShortcutId);
+    ASSERT_TRUE(PumpUntil([&] { return !w->get_visible(); }));
+
+    portal.CloseSession(session);
+    EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
+    EXPECT_EQ(w->boss_hidden(), CMainWnd::BossHidden::kNone);
+    EXPECT_FALSE(w->BossKeyWithPortal());
+    EXPECT_TRUE(boxes.asked().empty());
 }
 
 // Run on its own (see tests/CMakeLists.txt): it ends the test's session bus.
