@@ -27,8 +27,10 @@ bool Grab(X11Hotkey& hotkey, int packed) {
 
 }  // namespace
 
-BossKeyGrab::BossKeyGrab(std::function<void()> on_press)
-    : m_onPress(std::move(on_press)), m_hotkey([this] { m_onPress(); }) {}
+BossKeyGrab::BossKeyGrab(std::function<void()> on_press, std::function<void()> on_portal_changed)
+    : m_onPress(std::move(on_press)),
+      m_onPortalChanged(std::move(on_portal_changed)),
+      m_hotkey([this] { m_onPress(); }) {}
 
 BossKeyGrab::~BossKeyGrab() {
     Release();
@@ -53,6 +55,8 @@ void BossKeyGrab::Register(int packed) {
         } else if (!m_hotkey.registered() && m_packed != -1) {
             Grab(m_hotkey, m_packed);
         }
+        // A window the key hid may have just lost its way back.
+        if (m_onPortalChanged) m_onPortalChanged();
     };
     m_portal = std::make_unique<PortalShortcut>(std::move(options));
 }

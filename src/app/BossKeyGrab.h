@@ -15,7 +15,9 @@ namespace zelvane {
 // twice; a portal that refuses leaves the grab in place.
 class BossKeyGrab {
 public:
-    explicit BossKeyGrab(std::function<void()> on_press);
+    // `on_portal_changed` runs whenever portal_ready() may have changed.
+    explicit BossKeyGrab(std::function<void()> on_press,
+                         std::function<void()> on_portal_changed = {});
     ~BossKeyGrab();
     BossKeyGrab(const BossKeyGrab&) = delete;
     BossKeyGrab& operator=(const BossKeyGrab&) = delete;
@@ -33,6 +35,7 @@ public:
 
 private:
     std::function<void()> m_onPress;
+    std::function<void()> m_onPortalChanged;
     X11Hotkey m_hotkey;
     std::unique_ptr<PortalShortcut> m_portal;
     bool m_portalReady = false;

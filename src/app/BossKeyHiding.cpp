@@ -1,5 +1,7 @@
 #include "app/BossKeyHiding.h"
 
+#include <glibmm/main.h>
+
 namespace zelvane {
 
 void BossKeyHiding::Toggle(Gtk::Window& target, Hidden which, bool can_return,
@@ -12,17 +14,51 @@ void BossKeyHiding::Toggle(Gtk::Window& target, Hidden which, bool can_return,
         Bring(target);
         return;
     }
+    StopWatching();
     m_hidden = which;
     m_minimised = !can_return;
     if (m_minimised) {
         // Nothing could bring a hidden window back: minimised, it is out of
-        // sight and still in the desktop's own list of windows.
+        // sight and still in the desktop's own list of windows. Some
+        // desktops (weston, sway) ignore the request, and only the window's
+        // state tells.
+        WatchIconify(target);
         target.iconify();
         return;
     }
     // Out of sight, out of hearing; the window undoes it when shown.
     silence();
     target.hide();
+}
+
+void BossKeyHiding::WatchIconify(Gtk::Window& target) {
+    // Ahead of the window's own handler, which may end the emission.
+    m_stateWatch = target.signal_window_state_event().connect(
+        [this](GdkEventWindowState* event) {
+            if (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) StopWatching();
+            return false;
+        },
+        false);
+    // The window outlives the wait: the owner forgets the key's hiding (and
+    // so this wait) before it lets the window go.
+    m_iconifyDeadline = Glib::signal_timeout().connect(
+        [this, &target] {
+            m_stateWatch.disconnect();
+            m_hidden = Hidden::kNone;
+            m_minimised = false;
+            // Where the desktop takes the request after all, the window
+            // comes straight back: it is not left to a press that would
+            // find it minimised by surprise.
+            target.deiconify();
+            if (m_onUnminimisable) m_onUnminimisable();
+            return false;
+        },
+        kIconifyWaitMs);
+}
+
+void BossKeyHiding::StopWatching() {
+    m_stateWatch.disconnect();
+    m_iconifyDeadline.disconnect();
 }
 
 }  // namespace zelvane

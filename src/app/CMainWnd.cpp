@@ -23,7 +23,8 @@ constexpr const char* kAccessibleName = "Vantoro Velmira";
 CMainWnd::CMainWnd(Options options)
     : m_options(std::move(options)),
       m_face(m_options.preload),
-      m_bossKey([this] { ToggleBossKey(); }) {
+      m_bossKey([this] { ToggleBossKey(); }, [this] { CheckBossKeyWayBack(); }),
+      m_bossHide([this] { TellNoWayBack(); }) {
     m_bPortalCreated = m_options.mode == StartMode::kNormal ? 1 : 0;
     m_strModuleDir = m_options.module_dir.empty() ? ModuleDir() : m_options.module_dir;
 
@@ -90,6 +91,7 @@ CMainWnd::CMainWnd(Options options)
 
 CMainWnd::~CMainWnd() {
     DetachSkinAccessible(*this);
+    m_bossHide.Forget();
     m_firstInput.reset();
     // The game window and the portal dialog go before the launcher they read.
     m_pGameWnd.reset();
@@ -219,6 +221,7 @@ void CMainWnd::AddTrayIcon() {
     tray.on_menu = [this] {
         if (get_visible()) present();
     };
+    tray.on_shown_changed = [this] { CheckBossKeyWayBack(); };
     m_tray = std::make_unique<LauncherTray>(std::move(tray));
 }
 
@@ -268,7 +271,27 @@ void CMainWnd::CloseLauncher() {
 
 bool CMainWnd::BossKeyCanReturn() const {
     return !X11Hotkey::OnlyWhileFocused() || m_bossKey.portal_ready() ||
-           tray_kind() != TrayKind::kNone;
+           (m_tray && m_tray->shown());
+}
+
+void CMainWnd::CheckBossKeyWayBack() {
+    if (m_closing || !m_bossHide.withdrawn() || BossKeyCanReturn()) return;
+    const bool game = m_bossHide.hidden() == BossHidden::kGame;
+    m_bossHide.Forget();
+    // The launcher's page gets its sound back as it shows; the game window's
+    // own show does the same for the game.
+    BossKeyHiding::Bring(game && m_pGameWnd ? m_pGameWnd->window() : *this);
+}
+
+void CMainWnd::TellNoWayBack() {
+    if (m_toldNoWayBack) return;
+    m_toldNoWayBack = true;
+    ShowNoticeBox(
+        {"此桌面无法隐藏窗口后再把它找回：既没有通知区域图标，也没有全局快捷键，"
+         "所以老板键让窗口留在原处。\n"
+         "在有通知区域（系统托盘）或支持全局快捷键的桌面上，老板键可以隐藏窗口，"
+         "再按一次即可找回。",
+         "老板键", MbButtons::kOk, MbIcon::kInformation});
 }
 
 void CMainWnd::ToggleBossKey() {

@@ -92,6 +92,8 @@ public:
     int CloseState() const { return m_face.state(LauncherFace::kCloseButton); }
     int MinState() const { return m_face.state(LauncherFace::kMinButton); }
     bool BossKeyRegistered() const { return m_bossKey.registered(); }
+    // The desktop's portal holds the key.
+    bool BossKeyWithPortal() const { return m_bossKey.portal_ready(); }
     bool TrayMenuShown() const { return m_tray && m_tray->MenuShown(); }
     // Whether the notification icon asks for the player's attention.
     bool TrayNeedsAttention() const { return m_tray && m_tray->needs_attention(); }
@@ -147,8 +149,16 @@ private:
     BossKeyGrab m_bossKey;
     void RegisterBossKey(int packed);
     BossKeyHiding m_bossHide;
-    // Whether something can bring back a window the boss key hides.
+    // Whether something can bring back a window the boss key hides, at this
+    // moment: the key itself where its grab sees every press, the portal
+    // holding it, or a notification icon the player can see.
     bool BossKeyCanReturn() const;
+    // The way back may have gone: a window the key hid comes back by itself
+    // rather than stay out of reach.
+    void CheckBossKeyWayBack();
+    // The desktop neither brings a hidden window back nor minimises one.
+    void TellNoWayBack();
+    bool m_toldNoWayBack = false;
     PostTarget m_post;
 };
 

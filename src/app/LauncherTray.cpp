@@ -48,7 +48,10 @@ LauncherTray::LauncherTray(Options options) : m_options(std::move(options)) {
     item.on_menu_item = [this](int id) {
         if (id == kTrayExitCommand) m_options.on_exit();
     };
-    item.on_hosted = [this](bool hosted) { ShowStatusIcon(!hosted); };
+    item.on_hosted = [this](bool hosted) {
+        ShowStatusIcon(!hosted);
+        if (m_options.on_shown_changed) m_options.on_shown_changed();
+    };
     m_item = std::make_unique<StatusNotifierItem>(std::move(item));
 }
 
@@ -62,6 +65,8 @@ void LauncherTray::ShowStatusIcon(bool show) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     if (!show) {
+        // The owner hears of the change from whoever took the icon away.
+        m_embeddedChanged.disconnect();
         if (m_icon) m_icon->set_visible(false);
         m_icon.reset();
         return;
@@ -72,6 +77,11 @@ void LauncherTray::ShowStatusIcon(bool show) {
     m_icon->set_tooltip_text(kWindowText);
     m_icon->set_title(kWindowText);
     m_icon->signal_button_press_event().connect(sigc::mem_fun(*this, &LauncherTray::OnButton));
+    // A tray that starts, or ends (its process killed, its panel closed),
+    // changes whether the player has this icon to click.
+    m_embeddedChanged = m_icon->property_embedded().signal_changed().connect([this] {
+        if (m_options.on_shown_changed) m_options.on_shown_changed();
+    });
 #pragma GCC diagnostic pop
 }
 
@@ -81,6 +91,14 @@ LauncherTray::Kind LauncherTray::kind() const {
         return Kind::kStatusNotifier;
     }
     return Kind::kNone;
+}
+
+bool LauncherTray::shown() const {
+    if (m_item && m_item->hosted() == StatusNotifierItem::Hosted::kYes) return true;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return m_icon && m_icon->is_embedded();
+#pragma GCC diagnostic pop
 }
 
 void LauncherTray::SetNeedsAttention(bool ask) {

@@ -31,6 +31,9 @@ public:
         std::function<void()> on_exit;
         // The menu is about to come up.
         std::function<void()> on_menu;
+        // shown() may have changed: a host took or dropped the item, a tray
+        // embedded the XEmbed icon or let it go.
+        std::function<void()> on_shown_changed;
     };
 
     explicit LauncherTray(Options options);
@@ -44,7 +47,12 @@ public:
     bool OnButton(GdkEventButton* event);
     void SetNeedsAttention(bool ask);
     bool needs_attention() const { return m_item && m_item->needs_attention(); }
+    // Which icon is offered to the desktop; offered is not yet on screen.
     Kind kind() const;
+    // Whether the player can see the icon and click it now: a watcher took
+    // the item on the bus, or a tray embedded the XEmbed icon. An XEmbed icon
+    // that no tray embeds stays an unmapped window nobody sees.
+    bool shown() const;
     // Where the XEmbed icon sits on the screen; nothing while it is not docked.
     std::optional<ScreenRect> IconArea() const;
     bool MenuShown() const { return m_menu && m_menu->get_visible(); }
@@ -58,6 +66,7 @@ private:
     std::unique_ptr<StatusNotifierItem> m_item;
     // Made only where no watcher holds the item.
     Glib::RefPtr<Gtk::StatusIcon> m_icon;
+    sigc::connection m_embeddedChanged;
 };
 
 }  // namespace zelvane

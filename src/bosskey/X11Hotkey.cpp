@@ -163,7 +163,21 @@ GdkFilterReturn X11Hotkey::FilterEvent(GdkXEvent* xevent, GdkEvent*, gpointer da
     return GDK_FILTER_REMOVE;
 }
 
+namespace {
+
+std::optional<bool>& OnlyWhileFocusedOverride() {
+    static std::optional<bool> only;
+    return only;
+}
+
+}  // namespace
+
+void X11Hotkey::SetOnlyWhileFocusedForTesting(std::optional<bool> only) {
+    OnlyWhileFocusedOverride() = only;
+}
+
 bool X11Hotkey::OnlyWhileFocused() {
+    if (OnlyWhileFocusedOverride()) return *OnlyWhileFocusedOverride();
     GdkDisplay* display = gdk_display_get_default();
     if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
     int opcode = 0, event = 0, error = 0;

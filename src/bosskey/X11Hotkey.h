@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zelvane {
@@ -31,6 +32,9 @@ public:
     // a key pressed in a Wayland window never reaches any X client. There a
     // boss key that hides the last window can never be pressed again.
     static bool OnlyWhileFocused();
+    // Tests stand in for XWayland, which an Xvfb display cannot be: with a
+    // value, OnlyWhileFocused() answers it; nullopt asks the display again.
+    static void SetOnlyWhileFocusedForTesting(std::optional<bool> only);
 
 private:
     static GdkFilterReturn FilterEvent(GdkXEvent* xevent, GdkEvent* event, gpointer self);

@@ -120,6 +120,10 @@ struct StatusNotifierItem::Impl {
     unsigned generation = 0;
     std::string busName;
     Hosted hosted = Hosted::kUnknown;
+    // The registration the watcher accepted, by its generation; 0 for none.
+    unsigned registeredAt = 0;
+    // The watcher's news of hosts coming and going.
+    guint hostSignal = 0;
 
     struct RegisterCall {
         Impl* impl;
@@ -130,6 +134,12 @@ struct StatusNotifierItem::Impl {
     void Start(GDBusConnection* connection);
     void Register();
     static void OnRegistered(GObject* source, GAsyncResult* result, gpointer data);
+    // A watcher keeps items for hosts that draw them; one with no host draws
+    // nothing, so the item counts as shown only while it says it has one.
+    void ReadHost();
+    static void OnHostRead(GObject* source, GAsyncResult* result, gpointer data);
+    static void OnWatcherSignal(GDBusConnection*, const char*, const char*, const char*,
+                                const char* signal, GVariant*, gpointer data);
     void SetHosted(bool yes);
 
     static void OnMethodCall(GDBusConnection*, const char*, const char*, const char*,
@@ -154,6 +164,7 @@ StatusNotifierItem::Impl::~Impl() {
     // Answers still on their way see the cancellation and leave this alone.
     life.End();
     g_cancellable_cancel(cancellable.get());
+    if (hostSignal) g_dbus_connection_signal_unsubscribe(bus, hostSignal);
     if (watchId) g_bus_unwatch_name(watchId);
     if (ownId) g_bus_unown_name(ownId);
     menu.Unexport();
@@ -236,6 +247,11 @@ void StatusNotifierItem::Impl::Start(GDBusConnection* connection) {
             impl->SetHosted(false);
         },
         this, nullptr);
+    // The callback may be on its way when the item goes: it finds it gone.
+    hostSignal = g_dbus_connection_signal_subscribe(
+        bus, kWatcherName, kWatcherName, nullptr, kWatcherPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        &Impl::OnWatcherSignal, CallbackData<WatchedPtr<Impl>>::Give(self()),
+        &CallbackData<WatchedPtr<Impl>>::Free);
 }
 
 void StatusNotifierItem::Impl::Register() {
@@ -255,7 +271,53 @@ void StatusNotifierItem::Impl::OnRegistered(GObject* source, GAsyncResult* resul
     if (reply) g_variant_unref(reply);
     if (error) g_error_free(error);
     if (cancelled || call.generation != call.impl->generation) return;
-    call.impl->SetHosted(reply != nullptr);
+    if (!reply) return call.impl->SetHosted(false);
+    call.impl->registeredAt = call.generation;
+    call.impl->ReadHost();
+}
+
+void StatusNotifierItem::Impl::ReadHost() {
+    if (registeredAt == 0 || registeredAt != generation) return;
+    void* call = CallbackData<RegisterCall>::Give(RegisterCall{this, generation});
+    g_dbus_connection_call(bus, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties",
+                           "Get",
+                           g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
+                           &Impl::OnHostRead, call);
+}
+
+void StatusNotifierItem::Impl::OnHostRead(GObject* source, GAsyncResult* result, gpointer data) {
+    const RegisterCall call = *CallbackData<RegisterCall>::Take(data);
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    const bool cancelled = Cancelled(error);
+    if (error) g_error_free(error);
+    // A watcher that cannot say is taken at its word that someone shows
+    // what it keeps, as before the property existed.
+    bool shown = true;
+    if (reply) {
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) {
+            shown = g_variant_get_boolean(value);
+        }
+        g_variant_unref(value);
+        g_variant_unref(reply);
+    }
+    if (cancelled || call.generation != call.impl->generation) return;
+    call.impl->SetHosted(shown);
+}
+
+void StatusNotifierItem::Impl::OnWatcherSignal(GDBusConnection*, const char*, const char*,
+                                               const char*, const char* signal, GVariant*,
+                                               gpointer data) {
+    Impl* impl = static_cast<WatchedPtr<Impl>*>(data)->get();
+    if (!impl) return;
+    const std::string name = signal;
+    // One host going may leave others: the watcher's own word counts.
+    if (name == "StatusNotifierHostRegistered" || name == "StatusNotifierHostUnregistered") {
+        impl->ReadHost();
+    }
 }
 
 void StatusNotifierItem::Impl::SetHosted(bool yes) {

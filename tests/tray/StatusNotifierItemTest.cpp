@@ -291,6 +291,25 @@ TEST_F(Item, FollowsTheWatcherComingAndGoing) {
     EXPECT_EQ(watcher.registrations(), 2);
 }
 
+// A watcher with no host (sway with no bar showing a tray) keeps the item
+// where nobody sees it; it is shown once a host comes, and not once the
+// last one goes.
+TEST_F(Item, FollowsTheWatchersHostsComingAndGoing) {
+    watcher.SetHost(false);
+    ASSERT_TRUE(watcher.Start());
+    auto item = Make();
+    ASSERT_TRUE(PumpUntil([&] { return !hosted_reports.empty(); }));
+    EXPECT_EQ(hosted_reports, std::vector<bool>{false});
+    EXPECT_EQ(watcher.items(), std::vector<std::string>{item->bus_name()});
+    watcher.SetHost(true);
+    EXPECT_TRUE(PumpUntil([&] { return hosted_reports.size() == 2; }));
+    watcher.SetHost(false);
+    EXPECT_TRUE(PumpUntil([&] { return hosted_reports.size() == 3; }));
+    EXPECT_EQ(hosted_reports, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(item->hosted(), StatusNotifierItem::Hosted::kNo);
+    EXPECT_EQ(watcher.registrations(), 1);
+}
+
 TEST_F(Item, AWatcherThatRefusesLeavesItNotShown) {
     watcher.set_refuse(true);
     ASSERT_TRUE(watcher.Start());

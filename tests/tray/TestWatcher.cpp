@@ -12,6 +12,9 @@ constexpr const char* kIntrospection = R"xml(<node>
     <method name="RegisterStatusNotifierItem">
       <arg type="s" name="service" direction="in"/>
     </method>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <signal name="StatusNotifierHostRegistered"/>
+    <signal name="StatusNotifierHostUnregistered"/>
   </interface>
 </node>)xml";
 
@@ -38,7 +41,14 @@ TestWatcher::TestWatcher() {
     if (!m_connection) return;
     g_dbus_connection_set_exit_on_close(m_connection, FALSE);
     static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-    static const GDBusInterfaceVTable vtable = {&TestWatcher::OnMethodCall, nullptr, nullptr, {}};
+    static const GDBusInterfaceVTable vtable = {
+        &TestWatcher::OnMethodCall,
+        [](GDBusConnection*, const char*, const char*, const char*, const char*, GError**,
+           gpointer self) -> GVariant* {
+            return g_variant_new_boolean(static_cast<TestWatcher*>(self)->m_host);
+        },
+        nullptr,
+        {}};
     m_registration =
         g_dbus_connection_register_object(m_connection, "/StatusNotifierWatcher",
                                           node->interfaces[0], &vtable, this, nullptr, nullptr);
@@ -77,6 +87,15 @@ void TestWatcher::Stop() {
     GVariant* reply = Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                            "GetId", nullptr);
     if (reply) g_variant_unref(reply);
+}
+
+void TestWatcher::SetHost(bool host) {
+    m_host = host;
+    if (!m_connection) return;
+    g_dbus_connection_emit_signal(
+        m_connection, nullptr, "/StatusNotifierWatcher", kWatcherName,
+        host ? "StatusNotifierHostRegistered" : "StatusNotifierHostUnregistered", nullptr, nullptr);
+    g_dbus_connection_flush_sync(m_connection, nullptr, nullptr);
 }
 
 void TestWatcher::OnMethodCall(GDBusConnection*, const char* sender, const char*, const char*,

@@ -27,6 +27,9 @@ public:
     void Stop();
     // Registration then fails with an error.
     void set_refuse(bool refuse) { m_refuse = refuse; }
+    // Whether a host shows the items (IsStatusNotifierHostRegistered); a
+    // change is announced as a watcher does. A host from the start.
+    void SetHost(bool host);
 
     // The bus names of the items registered and still on the bus.
     const std::vector<std::string>& items() const { return m_items; }
@@ -50,6 +53,7 @@ private:
     guint m_ownId = 0;
     bool m_owned = false;
     bool m_refuse = false;
+    bool m_host = true;
     int m_registrations = 0;
     std::vector<std::string> m_items;
     std::vector<guint> m_itemWatches;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <gtkmm/eventbox.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "LauncherDoubles.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
+#include "bosskey/X11Hotkey.h"
 #include "common/TempDir.h"
 #include "game/CVavorGame.h"
 #include "platform/Screen.h"
@@ -91,6 +94,39 @@ bool GoneFromDesktop(Gtk::Window& window) {
         return !listed && focus != None;
     });
 }
+
+// The owner of the notification area's selection; None where there is none.
+Window TrayOwner() {
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(dpy));
+    return XGetSelectionOwner(dpy, XInternAtom(dpy, selection.c_str(), False));
+}
+
+// The tint2 of this test's display: other displays on the machine may run
+// panels of their own. 0 when there is none.
+pid_t PanelOfThisDisplay() {
+    const std::string display = std::string("DISPLAY=") + std::getenv("DISPLAY");
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string command;
+        if (!std::getline(comm, command) || command != "tint2") continue;
+        std::ifstream environ(entry.path() / "environ");
+        for (std::string variable; std::getline(environ, variable, '\0');) {
+            if (variable == display) return static_cast<pid_t>(std::stoi(name));
+        }
+    }
+    return 0;
+}
+
+// For one test, the key's grab sees only the presses in the program's own
+// windows, as under XWayland: the key alone is no way back.
+class FocusOnlyGrab {
+public:
+    FocusOnlyGrab() { X11Hotkey::SetOnlyWhileFocusedForTesting(true); }
+    ~FocusOnlyGrab() { X11Hotkey::SetOnlyWhileFocusedForTesting(std::nullopt); }
+};
 
 // A pop-up whose page the test says is there: the placement is what a window
 // manager can break, not the page.
@@ -348,6 +384,53 @@ TEST_F(DesktopWindows, TheTrayIconShowsWhatTheBossKeyHid) {
     ASSERT_TRUE(XDoubleClick(w, ix, iy));
     EXPECT_TRUE(PumpUntil([&] { return XRect(game).has_value(); }));
     EXPECT_FALSE(XRect(w));
+}
+
+// Where the key is no way back and no tray shows the icon (GNOME), the key
+// minimises: the manager takes the window out of sight and the key brings it
+// back, with nothing to tell the player.
+TEST_F(DesktopWindows, WithoutATrayTheBossKeyMinimises) {
+    if (TrayOwner() != None) GTEST_SKIP() << Desktop() << " has a notification area";
+    FocusOnlyGrab focus_only;
+    MessageBoxScript boxes;
+    Launch();
+    CVavorGame& game = Open();
+    XKey(GDK_KEY_F10);
+    ASSERT_TRUE(
+        PumpUntil([&] { return game.get_window()->get_state() & Gdk::WINDOW_STATE_ICONIFIED; }));
+    EXPECT_TRUE(game.get_visible());
+    XKey(GDK_KEY_F10);
+    EXPECT_TRUE(PumpUntil([&] {
+        return !(game.get_window()->get_state() & Gdk::WINDOW_STATE_ICONIFIED) &&
+               XRect(game).has_value();
+    }));
+    EXPECT_TRUE(boxes.asked().empty());
+}
+
+// Where the key is no way back, the icon a tray has embedded is: the key
+// hides the game. When the tray ends, the icon goes with it, and the game
+// comes back by itself. Last in the file: the panel does not come back.
+TEST_F(DesktopWindows, AGameHiddenBesideTheTrayComesBackWhenTheTrayEnds) {
+    if (TrayOwner() == None || Desktop() != "openbox") {
+        GTEST_SKIP() << Desktop() << " has no tint2 notification area";
+    }
+    FocusOnlyGrab focus_only;
+    MessageBoxScript boxes;
+    CMainWnd& w = Launch();
+    ASSERT_TRUE(PumpUntil([&] { return w.TrayIconArea().has_value(); }, 10000));
+    CVavorGame& game = Open();
+    XKey(GDK_KEY_F10);
+    ASSERT_TRUE(GoneFromDesktop(game));
+    EXPECT_EQ(w.boss_hidden(), CMainWnd::BossHidden::kGame);
+
+    // Ended as a panel is when the session ends or the player quits it.
+    const pid_t panel = PanelOfThisDisplay();
+    ASSERT_NE(panel, 0);
+    ASSERT_EQ(kill(panel, SIGTERM), 0);
+    EXPECT_TRUE(PumpUntil([&] { return XRect(game).has_value(); }));
+    EXPECT_EQ(w.boss_hidden(), CMainWnd::BossHidden::kNone);
+    EXPECT_FALSE(XRect(w));
+    EXPECT_TRUE(boxes.asked().empty());
 }
 
 }  // namespace

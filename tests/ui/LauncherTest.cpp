@@ -7,6 +7,7 @@
 #include "LauncherDoubles.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
+#include "bosskey/X11Hotkey.h"
 #include "common/TempDir.h"
 #include "platform/Screen.h"
 // After the toolkit's headers, whose names X11's macros would clash with.
@@ -40,6 +41,14 @@ void WaitForPosted() {
     marker.Post([&] { done = true; });
     PumpUntil([&] { return done; });
 }
+
+// For one test, the key's grab sees only the presses in the program's own
+// windows, as under XWayland: the key alone is no way back.
+class FocusOnlyGrab {
+public:
+    FocusOnlyGrab() { X11Hotkey::SetOnlyWhileFocusedForTesting(true); }
+    ~FocusOnlyGrab() { X11Hotkey::SetOnlyWhileFocusedForTesting(std::nullopt); }
+};
 
 class Launcher : public ::testing::Test {
 protected:
@@ -375,6 +384,31 @@ TEST_F(Launcher, BossKeyFromTheKeyboardTogglesTheLauncher) {
     XKey(XK_F11);
     ASSERT_TRUE(XMarker(*w));
     EXPECT_FALSE(w->get_visible());
+}
+
+// No session bus, nothing owns the tray selection: the XEmbed icon is made
+// but no tray shows it, and nothing would bring a hidden launcher back. The
+// key minimises instead; a bare X server has no manager to do it, so the
+// launcher stays, and the player hears why once.
+TEST_F(Launcher, WithNoWayBackTheBossKeyMinimisesAndSaysOnceWhenThatFails) {
+    FocusOnlyGrab focus_only;
+    MessageBoxScript boxes(MbResult::kOk);
+    auto w = Make(StartMode::kNormal);
+    ASSERT_TRUE(PumpUntil([&] { return w->tray_kind() == CMainWnd::TrayKind::kXEmbed; }));
+    IconifyRequests requests;
+    for (int press = 1; press <= 2; ++press) {
+        XKey(XK_F10);
+        ASSERT_TRUE(PumpUntil([&] { return requests.count(*w) == press; })) << press;
+        EXPECT_TRUE(w->get_visible());
+        // The launcher gives up waiting for the desktop and keeps its window.
+        ASSERT_TRUE(PumpUntil([&] { return w->boss_hidden() == CMainWnd::BossHidden::kNone; },
+                              BossKeyHiding::kIconifyWaitMs + 10000));
+        EXPECT_TRUE(w->get_visible());
+        ASSERT_EQ(boxes.asked().size(), 1u) << press;
+    }
+    const std::string& text = boxes.asked()[0].text;
+    EXPECT_NE(text.find("通知区域"), std::string::npos) << text;
+    EXPECT_NE(text.find("全局快捷键"), std::string::npos) << text;
 }
 
 TEST_F(Launcher, ConfiguredComboAndNoKey) {

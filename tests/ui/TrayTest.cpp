@@ -6,13 +6,17 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 
 #include "LauncherDoubles.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
+#include "bosskey/X11Hotkey.h"
 #include "common/TempDir.h"
+#include "tray/PortalShortcut.h"
+#include "tray/TestPortal.h"
 #include "tray/TestWatcher.h"
 // After the toolkit's headers, whose names X11's macros would clash with.
 #include <X11/Xlib.h>
@@ -227,6 +231,72 @@ TEST_F(Tray, AHostWithoutMenusGetsTheLaunchersMenu) {
     XKey(XK_Escape);
     EXPECT_TRUE(PumpUntil([&] { return !w->TrayMenuShown(); }));
     EXPECT_EQ(closed, 0);
+}
+
+// Where the key reaches the program only while it has the focus (XWayland),
+// the icon on the bus is the way back to a hidden launcher only while a host
+// shows it: once the watcher goes, or its last host, the launcher comes back
+// by itself. The XEmbed icon offered then is no way back, as this tray never
+// embeds it.
+TEST_F(Tray, ALauncherHiddenBesideTheItemComesBackWhenNoHostShowsIt) {
+    X11Hotkey::SetOnlyWhileFocusedForTesting(true);
+    struct Reset {
+        ~Reset() { X11Hotkey::SetOnlyWhileFocusedForTesting(std::nullopt); }
+    } reset;
+    MessageBoxScript boxes;
+    const std::vector<std::pair<const char*, std::function<void()>>> losses = {
+        {"the watcher goes", [&] { watcher.Stop(); }},
+        {"its last host goes", [&] { watcher.SetHost(false); }},
+    };
+    for (const auto& [what, lose] : losses) {
+        SCOPED_TRACE(what);
+        watcher.SetHost(true);
+        ASSERT_TRUE(watcher.Start());
+        auto w = Make(StartMode::kNormal);
+        ASSERT_TRUE(Shows(*w, CMainWnd::TrayKind::kStatusNotifier));
+        ASSERT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
+        XKey(XK_F10);
+        ASSERT_TRUE(PumpUntil([&] { return !w->get_visible(); }));
+        EXPECT_EQ(w->boss_hidden(), CMainWnd::BossHidden::kLauncher);
+
+        lose();
+        EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
+        EXPECT_EQ(w->boss_hidden(), CMainWnd::BossHidden::kNone);
+        EXPECT_EQ(w->tray_kind(), CMainWnd::TrayKind::kXEmbed);
+        // Nothing to come back from now: the key minimises.
+        IconifyRequests requests;
+        XKey(XK_F10);
+        EXPECT_TRUE(PumpUntil([&] { return requests.count(*w) == 1; }));
+        EXPECT_TRUE(w->get_visible());
+        w.reset();
+        watcher.Stop();
+    }
+}
+
+// Where the key reaches the program only while it has the focus, the
+// portal holding it is the way back: the launcher hides on its press, and
+// comes back by itself when the desktop ends the shortcut's session. No host
+// shows an icon meanwhile: this tray never embeds the XEmbed one.
+TEST_F(Tray, ALauncherHiddenByThePortalsKeyComesBackWhenThePortalDropsIt) {
+    X11Hotkey::SetOnlyWhileFocusedForTesting(true);
+    struct Reset {
+        ~Reset() { X11Hotkey::SetOnlyWhileFocusedForTesting(std::nullopt); }
+    } reset;
+    MessageBoxScript boxes;
+    TestPortal portal;
+    ASSERT_TRUE(portal.Start());
+    auto w = Make(StartMode::kNormal);
+    ASSERT_TRUE(PumpUntil([&] { return w->BossKeyWithPortal() && w->get_mapped(); }));
+    ASSERT_EQ(w->tray_kind(), CMainWnd::TrayKind::kXEmbed);
+    const std::string session = portal.binds().at(0).session;
+    portal.Activate(session, PortalShortcut::kShortcutId);
+    ASSERT_TRUE(PumpUntil([&] { return !w->get_visible(); }));
+
+    portal.CloseSession(session);
+    EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
+    EXPECT_EQ(w->boss_hidden(), CMainWnd::BossHidden::kNone);
+    EXPECT_FALSE(w->BossKeyWithPortal());
+    EXPECT_TRUE(boxes.asked().empty());
 }
 
 // Run on its own (see tests/CMakeLists.txt): it ends the test's session bus.
