@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/WindowActivation.h"
 #include "bosskey/X11Hotkey.h"
 #include "tray/PortalShortcut.h"
 
@@ -15,7 +16,9 @@ namespace zelvane {
 // twice; a portal that refuses leaves the grab in place.
 class BossKeyGrab {
 public:
-    explicit BossKeyGrab(std::function<void()> on_press);
+    // `on_press` hears what the press gives a window it shows: the key's
+    // time, or the desktop's activation token where the portal hands one.
+    explicit BossKeyGrab(std::function<void(const WindowActivation&)> on_press);
     ~BossKeyGrab();
     BossKeyGrab(const BossKeyGrab&) = delete;
     BossKeyGrab& operator=(const BossKeyGrab&) = delete;
@@ -32,7 +35,7 @@ public:
     bool portal_ready() const { return m_portalReady; }
 
 private:
-    std::function<void()> m_onPress;
+    std::function<void(const WindowActivation&)> m_onPress;
     X11Hotkey m_hotkey;
     std::unique_ptr<PortalShortcut> m_portal;
     bool m_portalReady = false;

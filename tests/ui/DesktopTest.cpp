@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <gtkmm/eventbox.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
@@ -91,6 +93,79 @@ bool GoneFromDesktop(Gtk::Window& window) {
         return !listed && focus != None;
     });
 }
+
+// The windows a root-window property lists, in its order.
+std::vector<Window> RootWindows(const char* property) {
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Window> windows;
+    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, property, False), 0, 1024,
+                           False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        const auto* list = reinterpret_cast<const Window*>(data);
+        windows.assign(list, list + count);
+        XFree(data);
+    }
+    return windows;
+}
+
+Window Xid(Gtk::Window& window) {
+    return window.get_window() ? gdk_x11_window_get_xid(window.get_window()->gobj()) : None;
+}
+
+// Whether the manager has `front` focused and stacked above `behind`.
+bool FocusedInFrontOf(Window front, Window behind) {
+    const std::vector<Window> active = RootWindows("_NET_ACTIVE_WINDOW");
+    const std::vector<Window> stack = RootWindows("_NET_CLIENT_LIST_STACKING");
+    const auto at = [&](Window w) { return std::find(stack.begin(), stack.end(), w); };
+    return active.size() == 1 && active[0] == front && at(front) != stack.end() &&
+           at(behind) != stack.end() && at(behind) < at(front);
+}
+
+// A window of another program: a connection of its own, so that the manager
+// counts it as another client and the toolkit here never hears of the
+// player's clicks in it, as with any other program on the desktop.
+class OtherProgram {
+public:
+    explicit OtherProgram(const ScreenRect& place) : m_dpy(XOpenDisplay(nullptr)) {
+        if (!m_dpy) return;
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = 0x8b4513;
+        m_window = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), place.x, place.y, place.width,
+                                 place.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWBackPixel, &attributes);
+        XStoreName(m_dpy, m_window, "another program");
+        XSizeHints size{};
+        size.flags = USPosition | USSize;
+        size.x = place.x;
+        size.y = place.y;
+        size.width = place.width;
+        size.height = place.height;
+        XSetWMNormalHints(m_dpy, m_window, &size);
+        XWMHints hints{};
+        hints.flags = InputHint;
+        hints.input = True;
+        XSetWMHints(m_dpy, m_window, &hints);
+        XMapWindow(m_dpy, m_window);
+        XFlush(m_dpy);
+    }
+    ~OtherProgram() {
+        if (!m_dpy) return;
+        XDestroyWindow(m_dpy, m_window);
+        XCloseDisplay(m_dpy);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    Window xid() const { return m_window; }
+
+private:
+    Display* m_dpy;
+    Window m_window = None;
+};
 
 // A pop-up whose page the test says is there: the placement is what a window
 // manager can break, not the page.
@@ -308,6 +383,32 @@ TEST_F(DesktopWindows, TheBossKeyHidesAndShowsTheLauncherAndTheGame) {
     XKey(GDK_KEY_F10);
     EXPECT_TRUE(PumpUntil([&] { return XRect(game).has_value(); }));
     EXPECT_FALSE(XRect(w));
+}
+
+// A desktop that guards the focus (KWin, mutter) lets a window take it from
+// the one the player used last only with proof of a newer act of the
+// player's: the boss key's press, which the toolkit never sees.
+TEST_F(DesktopWindows, TheBossKeyBringsTheGameBackInFrontOfTheProgramUsedMeanwhile) {
+    CVavorGame& game = Open();
+    const ScreenRect f = *XRect(game);
+    // The player plays a while, then turns to another program over the game.
+    XClickAt(f.x + 100, f.y + 20);
+    ASSERT_TRUE(XMarker(game));
+    OtherProgram other({f.x + 200, f.y + 150, 500, 400});
+    ASSERT_TRUE(PumpUntil([&] { return XRect(other.xid()).has_value(); }));
+    XClickAt(f.x + 450, f.y + 350);
+    ASSERT_TRUE(PumpUntil([&] { return FocusedInFrontOf(other.xid(), Xid(game)); }));
+
+    XKey(GDK_KEY_F10);
+    ASSERT_TRUE(GoneFromDesktop(game));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return RootWindows("_NET_ACTIVE_WINDOW") == std::vector<Window>{other.xid()}; }));
+    XKey(GDK_KEY_F10);
+    EXPECT_TRUE(PumpUntil([&] { return FocusedInFrontOf(Xid(game), other.xid()); }))
+        << "active "
+        << (RootWindows("_NET_ACTIVE_WINDOW").empty() ? 0 : RootWindows("_NET_ACTIVE_WINDOW")[0])
+        << ", game " << Xid(game) << ", other " << other.xid();
+    EXPECT_TRUE(PumpUntil([&] { return game.is_active(); }));
 }
 
 // The icon in the panel's notification area gives back what the boss key
