@@ -691,9 +691,9 @@ TEST_F(ServiceNotify, OneNoticeWhileThePlayerLooksElsewhereAndItsClickOpensTheCh
     // focus wants before it lets the game to the front.
     launcher->ToggleBossKey();
     ASSERT_FALSE(game.get_visible());
-    server.Invoke(first.id, "default", "notices/zelvane/7-0-test_TIME1234");
+    server.Invoke(first.id, "default", "kwin-activation-42");
     ASSERT_TRUE(PumpUntil([&] { return chat.shown == 1 && game.get_visible(); }));
-    EXPECT_EQ(StartupId(game), "notices/zelvane/7-0-test_TIME1234");
+    EXPECT_EQ(StartupId(game), "kwin-activation-42");
     EXPECT_FALSE(launcher->GameHiddenByBossKey());
     EXPECT_FALSE(game.service().NoticeOut());
     EXPECT_EQ(chat.made, 1);
