@@ -103,6 +103,8 @@ TEST_F(Notification, AClickCarriesTheActivationTokenTheServerGaveForIt) {
         server.Invoke(id, "default", c.token);
         ASSERT_TRUE(PumpUntil([&] { return tokens.size() == before + 1; })) << c.token;
         EXPECT_EQ(tokens.back(), c.heard);
+        // Closed by the server after the click: the next one is a new one.
+        ASSERT_TRUE(PumpUntil([&] { return notice->shown_id() == 0; }));
     }
 }
 
