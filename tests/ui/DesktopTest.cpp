@@ -396,7 +396,9 @@ TEST_F(DesktopWindows, TheBossKeyBringsTheGameBackInFrontOfTheProgramUsedMeanwhi
     ASSERT_TRUE(XMarker(game));
     OtherProgram other({f.x + 200, f.y + 150, 500, 400});
     ASSERT_TRUE(PumpUntil([&] { return XRect(other.xid()).has_value(); }));
-    XClickAt(f.x + 450, f.y + 350);
+    // Where the manager put it: not every one takes the place asked for.
+    const ScreenRect o = *XRect(other.xid());
+    XClickAt(o.x + o.width / 2, o.y + o.height / 2);
     ASSERT_TRUE(PumpUntil([&] { return FocusedInFrontOf(other.xid(), Xid(game)); }));
 
     XKey(GDK_KEY_F10);
