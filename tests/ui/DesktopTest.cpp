@@ -112,17 +112,33 @@ std::vector<Window> RootWindows(const char* property) {
     return windows;
 }
 
+// The window the manager has focused. xfwm4 writes a second, empty entry.
+Window ActiveWindow() {
+    const std::vector<Window> active = RootWindows("_NET_ACTIVE_WINDOW");
+    return active.empty() ? None : active[0];
+}
+
 Window Xid(Gtk::Window& window) {
     return window.get_window() ? gdk_x11_window_get_xid(window.get_window()->gobj()) : None;
 }
 
 // Whether the manager has `front` focused and stacked above `behind`.
 bool FocusedInFrontOf(Window front, Window behind) {
-    const std::vector<Window> active = RootWindows("_NET_ACTIVE_WINDOW");
     const std::vector<Window> stack = RootWindows("_NET_CLIENT_LIST_STACKING");
     const auto at = [&](Window w) { return std::find(stack.begin(), stack.end(), w); };
-    return active.size() == 1 && active[0] == front && at(front) != stack.end() &&
-           at(behind) != stack.end() && at(behind) < at(front);
+    return ActiveWindow() == front && at(front) != stack.end() && at(behind) != stack.end() &&
+           at(behind) < at(front);
+}
+
+// The active window and the stacking order, from the bottom, for a failure's
+// message.
+std::string Windows(Window other, Window game) {
+    std::string text =
+        "other " + std::to_string(other) + ", game " + std::to_string(game) + ", active";
+    for (Window w : RootWindows("_NET_ACTIVE_WINDOW")) text += " " + std::to_string(w);
+    text += ", stacking";
+    for (Window w : RootWindows("_NET_CLIENT_LIST_STACKING")) text += " " + std::to_string(w);
+    return text;
 }
 
 // A window of another program: a connection of its own, so that the manager
@@ -399,17 +415,15 @@ TEST_F(DesktopWindows, TheBossKeyBringsTheGameBackInFrontOfTheProgramUsedMeanwhi
     // Where the manager put it: not every one takes the place asked for.
     const ScreenRect o = *XRect(other.xid());
     XClickAt(o.x + o.width / 2, o.y + o.height / 2);
-    ASSERT_TRUE(PumpUntil([&] { return FocusedInFrontOf(other.xid(), Xid(game)); }));
+    ASSERT_TRUE(PumpUntil([&] { return FocusedInFrontOf(other.xid(), Xid(game)); }))
+        << Windows(other.xid(), Xid(game));
 
     XKey(GDK_KEY_F10);
     ASSERT_TRUE(GoneFromDesktop(game));
-    EXPECT_TRUE(PumpUntil(
-        [&] { return RootWindows("_NET_ACTIVE_WINDOW") == std::vector<Window>{other.xid()}; }));
+    EXPECT_TRUE(PumpUntil([&] { return ActiveWindow() == other.xid(); }));
     XKey(GDK_KEY_F10);
     EXPECT_TRUE(PumpUntil([&] { return FocusedInFrontOf(Xid(game), other.xid()); }))
-        << "active "
-        << (RootWindows("_NET_ACTIVE_WINDOW").empty() ? 0 : RootWindows("_NET_ACTIVE_WINDOW")[0])
-        << ", game " << Xid(game) << ", other " << other.xid();
+        << Windows(other.xid(), Xid(game));
     EXPECT_TRUE(PumpUntil([&] { return game.is_active(); }));
 }
 
