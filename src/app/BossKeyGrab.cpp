@@ -27,10 +27,15 @@ bool Grab(X11Hotkey& hotkey, int packed) {
 
 }  // namespace
 
-BossKeyGrab::BossKeyGrab(std::function<void()> on_press, std::function<void()> on_portal_changed)
+BossKeyGrab::BossKeyGrab(std::function<void(const WindowActivation&)> on_press,
+                         std::function<void()> on_portal_changed)
     : m_onPress(std::move(on_press)),
       m_onPortalChanged(std::move(on_portal_changed)),
-      m_hotkey([this] { m_onPress(); }) {}
+      m_hotkey([this](uint32_t time) {
+          WindowActivation activation;
+          activation.time = time;
+          m_onPress(activation);
+      }) {}
 
 BossKeyGrab::~BossKeyGrab() {
     Release();
@@ -47,7 +52,11 @@ void BossKeyGrab::Register(int packed) {
     }
     PortalShortcut::Options options;
     options.trigger = trigger;
-    options.on_activated = [this] { m_onPress(); };
+    options.on_activated = [this](const std::string& token) {
+        WindowActivation activation;
+        activation.token = token;
+        m_onPress(activation);
+    };
     options.on_ready = [this](bool ok) {
         m_portalReady = ok;
         if (ok) {

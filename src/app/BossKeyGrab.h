@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/WindowActivation.h"
 #include "bosskey/X11Hotkey.h"
 #include "tray/PortalShortcut.h"
 
@@ -15,8 +16,10 @@ namespace zelvane {
 // twice; a portal that refuses leaves the grab in place.
 class BossKeyGrab {
 public:
+    // `on_press` hears what the press gives a window it shows: the key's
+    // time, or the desktop's activation token where the portal hands one.
     // `on_portal_changed` runs whenever portal_ready() may have changed.
-    explicit BossKeyGrab(std::function<void()> on_press,
+    explicit BossKeyGrab(std::function<void(const WindowActivation&)> on_press,
                          std::function<void()> on_portal_changed = {});
     ~BossKeyGrab();
     BossKeyGrab(const BossKeyGrab&) = delete;
@@ -34,7 +37,7 @@ public:
     bool portal_ready() const { return m_portalReady; }
 
 private:
-    std::function<void()> m_onPress;
+    std::function<void(const WindowActivation&)> m_onPress;
     std::function<void()> m_onPortalChanged;
     X11Hotkey m_hotkey;
     std::unique_ptr<PortalShortcut> m_portal;

@@ -5,13 +5,14 @@
 namespace zelvane {
 
 void BossKeyHiding::Toggle(Gtk::Window& target, Hidden which, bool can_return,
-                           const std::function<void()>& silence) {
+                           const std::function<void()>& silence,
+                           const WindowActivation& activation) {
     const auto gdk_window = target.get_window();
     const bool minimised_by_key = m_minimised && m_hidden == which && gdk_window &&
                                   (gdk_window->get_state() & Gdk::WINDOW_STATE_ICONIFIED);
     if (!target.get_visible() || minimised_by_key) {
         Forget();
-        Bring(target);
+        Bring(target, activation);
         return;
     }
     StopWatching();

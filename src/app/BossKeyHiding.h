@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "app/WindowActivation.h"
+
 namespace zelvane {
 
 // What the boss key has out of sight: the launcher, or the game window while
@@ -25,9 +27,9 @@ public:
 
     // The key was pressed with `target` the window it acts on. `can_return`:
     // whether something can bring a hidden window back; `silence` runs before
-    // the window hides.
+    // the window hides; `activation` goes with a window it brings back.
     void Toggle(Gtk::Window& target, Hidden which, bool can_return,
-                const std::function<void()>& silence);
+                const std::function<void()>& silence, const WindowActivation& activation = {});
     // Whatever brought the window back, the key's hiding is over.
     void Forget() {
         StopWatching();
@@ -40,10 +42,8 @@ public:
     bool withdrawn() const { return m_hidden != Hidden::kNone && !m_minimised; }
 
     // Brings a window back on screen and to the front, however it went.
-    static void Bring(Gtk::Window& window) {
-        window.deiconify();
-        window.show();
-        window.present();
+    static void Bring(Gtk::Window& window, const WindowActivation& activation = {}) {
+        BringForward(window, activation);
     }
 
     // How long a desktop has to minimise a window before the key takes it

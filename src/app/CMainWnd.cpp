@@ -23,7 +23,8 @@ constexpr const char* kAccessibleName = "Vantoro Velmira";
 CMainWnd::CMainWnd(Options options)
     : m_options(std::move(options)),
       m_face(m_options.preload),
-      m_bossKey([this] { ToggleBossKey(); }, [this] { CheckBossKeyWayBack(); }),
+      m_bossKey([this](const WindowActivation& activation) { ToggleBossKey(activation); },
+                [this] { CheckBossKeyWayBack(); }),
       m_bossHide([this] { TellNoWayBack(); }) {
     m_bPortalCreated = m_options.mode == StartMode::kNormal ? 1 : 0;
     m_strModuleDir = m_options.module_dir.empty() ? ModuleDir() : m_options.module_dir;
@@ -242,10 +243,12 @@ void CMainWnd::AskForAttention(bool ask) {
     if (m_tray) m_tray->SetNeedsAttention(ask);
 }
 
-void CMainWnd::ShowGameWindow() {
+void CMainWnd::ShowGameWindow(const std::string& activation_token) {
     if (!m_pGameWnd) return;
     if (m_bossHide.hidden() == BossHidden::kGame) m_bossHide.Forget();
-    BossKeyHiding::Bring(m_pGameWnd->window());
+    WindowActivation activation;
+    activation.token = activation_token;
+    BossKeyHiding::Bring(m_pGameWnd->window(), activation);
 }
 
 void CMainWnd::OnTrayExit() {
@@ -294,17 +297,19 @@ void CMainWnd::TellNoWayBack() {
          "老板键", MbButtons::kOk, MbIcon::kInformation});
 }
 
-void CMainWnd::ToggleBossKey() {
+void CMainWnd::ToggleBossKey(const WindowActivation& activation) {
     Gtk::Window& target = m_pGameWnd ? m_pGameWnd->window() : *this;
     const bool game = m_pGameWnd != nullptr;
-    m_bossHide.Toggle(target, game ? BossHidden::kGame : BossHidden::kLauncher, BossKeyCanReturn(),
-                      [&] {
-                          if (game) {
-                              m_pGameWnd->SetBossHidden();
-                          } else if (m_pPortalDlg) {
-                              m_pPortalDlg->SetHidden(true);
-                          }
-                      });
+    m_bossHide.Toggle(
+        target, game ? BossHidden::kGame : BossHidden::kLauncher, BossKeyCanReturn(),
+        [&] {
+            if (game) {
+                m_pGameWnd->SetBossHidden();
+            } else if (m_pPortalDlg) {
+                m_pPortalDlg->SetHidden(true);
+            }
+        },
+        activation);
 }
 
 void CMainWnd::RegisterBossKey(int packed) {

@@ -61,12 +61,13 @@ public:
     void PortalPageShown() override;
     bool GameHiddenByBossKey() const override { return boss_hidden() == BossHidden::kGame; }
     void AskForAttention(bool ask) override;
-    void ShowGameWindow() override;
+    void ShowGameWindow(const std::string& activation_token) override;
 
     // WM_PASS_IM_TEXT: the text is read when the message is handled.
     void PostPassImText();
-    // The boss key's action: the game window if there is one, else the launcher.
-    void ToggleBossKey();
+    // The boss key's action: the game window if there is one, else the
+    // launcher. A window it brings back goes with `activation`.
+    void ToggleBossKey(const WindowActivation& activation = {});
     // Which window the boss key has hidden, for the notification icon to show.
     using BossHidden = BossKeyHiding::Hidden;
     BossHidden boss_hidden() const { return m_bossHide.hidden(); }

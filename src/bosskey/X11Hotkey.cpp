@@ -97,7 +97,7 @@ void UngrabAll(Display* dpy, int keycode, const std::vector<unsigned>& variants)
 
 }  // namespace
 
-X11Hotkey::X11Hotkey(std::function<void()> on_press) : m_onPress(std::move(on_press)) {}
+X11Hotkey::X11Hotkey(std::function<void(uint32_t)> on_press) : m_onPress(std::move(on_press)) {}
 
 X11Hotkey::~X11Hotkey() {
     Unregister();
@@ -159,7 +159,7 @@ GdkFilterReturn X11Hotkey::FilterEvent(GdkXEvent* xevent, GdkEvent*, gpointer da
     }
     // The handler may unregister or re-register this very hotkey.
     auto on_press = self->m_onPress;
-    on_press();
+    on_press(static_cast<uint32_t>(ev->xkey.time));
     return GDK_FILTER_REMOVE;
 }
 

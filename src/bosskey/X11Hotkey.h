@@ -2,6 +2,7 @@
 
 #include <gdk/gdk.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -14,7 +15,10 @@ namespace zelvane {
 // the combination) is a failed registration.
 class X11Hotkey {
 public:
-    explicit X11Hotkey(std::function<void()> on_press);
+    // `on_press` hears the X server's time of the press: the player's latest
+    // act, which a window shown for it must carry for the window manager to
+    // let it take the focus from whatever the player used before.
+    explicit X11Hotkey(std::function<void(uint32_t time)> on_press);
     ~X11Hotkey();
     X11Hotkey(const X11Hotkey&) = delete;
     X11Hotkey& operator=(const X11Hotkey&) = delete;
@@ -39,7 +43,7 @@ public:
 private:
     static GdkFilterReturn FilterEvent(GdkXEvent* xevent, GdkEvent* event, gpointer self);
 
-    std::function<void()> m_onPress;
+    std::function<void(uint32_t)> m_onPress;
     int m_keycode = 0;
     unsigned m_mask = 0;
     // Every modifier set grabbed, so that exactly those are released even when

@@ -223,9 +223,9 @@ void CustomerService::Announce() {
         } else {
             options.icon = IconPixels();
         }
-        options.on_default = [this] {
+        options.on_default = [this](const std::string& activation_token) {
             // As a click on the service button, in a window that is back.
-            m_launcher.ShowGameWindow();
+            m_launcher.ShowGameWindow(activation_token);
             OnClick();
         };
         m_notice = std::make_unique<DesktopNotification>(std::move(options));

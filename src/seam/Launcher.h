@@ -79,8 +79,9 @@ public:
     // The notification icon asks for the player's attention, or no longer.
     virtual void AskForAttention(bool ask) = 0;
     // Brings the game window back on screen and to the front, whatever took it
-    // away (the boss key included).
-    virtual void ShowGameWindow() = 0;
+    // away (the boss key included). `activation_token`: the one the desktop
+    // gave for the player's act that asks for it, or empty.
+    virtual void ShowGameWindow(const std::string& activation_token) = 0;
 };
 
 // What the launcher asks of the game window it owns.

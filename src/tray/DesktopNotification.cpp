@@ -32,7 +32,10 @@ struct DesktopNotification::Impl {
     bool busGone = false;
     guint actionSubscription = 0;
     guint closedSubscription = 0;
+    guint tokenSubscription = 0;
     uint32_t id = 0;
+    // The activation token the server sent ahead of an action on ours.
+    std::string activationToken;
     int calls = 0;
     // Tells the answer to the latest Notify from older ones, and from a
     // Withdraw that came after it was sent.
@@ -80,6 +83,7 @@ DesktopNotification::Impl::~Impl() {
     g_cancellable_cancel(cancellable.get());
     if (actionSubscription) g_dbus_connection_signal_unsubscribe(bus, actionSubscription);
     if (closedSubscription) g_dbus_connection_signal_unsubscribe(bus, closedSubscription);
+    if (tokenSubscription) g_dbus_connection_signal_unsubscribe(bus, tokenSubscription);
     // Where ours is the last hold on the connection, dropping it drops a close
     // not yet written. Writing it to the socket does not wait on the server.
     if (bus && closeSent) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
@@ -160,6 +164,11 @@ void DesktopNotification::Impl::Start(GDBusConnection* connection) {
         &Impl::OnSignal, this, nullptr);
     closedSubscription = g_dbus_connection_signal_subscribe(
         bus, kServer, kInterface, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        &Impl::OnSignal, this, nullptr);
+    // Desktops that guard the focus hand the click's token out just before
+    // the action.
+    tokenSubscription = g_dbus_connection_signal_subscribe(
+        bus, kServer, kInterface, "ActivationToken", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         &Impl::OnSignal, this, nullptr);
     AskCapabilities();
 }
@@ -261,7 +270,10 @@ void DesktopNotification::Impl::OnNotified(GObject* source, GAsyncResult* result
         if (shown != 0 && shown != impl->id) impl->CloseId(shown);
         return;
     }
-    if (shown != 0) impl->id = shown;
+    if (shown != 0 && shown != impl->id) {
+        impl->id = shown;
+        impl->activationToken.clear();
+    }
     if (impl->followUp && impl->calls == 0) {
         const auto [summary, body] = std::move(*impl->followUp);
         impl->followUp.reset();
@@ -285,7 +297,17 @@ void DesktopNotification::Impl::OnSignal(GDBusConnection*, const char*, const ch
     if (name == "NotificationClosed" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
         uint32_t which = 0, reason = 0;
         g_variant_get(parameters, "(uu)", &which, &reason);
-        if (which != 0 && which == impl->id) impl->id = 0;
+        if (which != 0 && which == impl->id) {
+            impl->id = 0;
+            impl->activationToken.clear();
+        }
+        return;
+    }
+    if (name == "ActivationToken" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+        uint32_t which = 0;
+        const char* token = nullptr;
+        g_variant_get(parameters, "(u&s)", &which, &token);
+        if (which != 0 && which == impl->id) impl->activationToken = token;
         return;
     }
     if (name != "ActionInvoked" || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
@@ -295,9 +317,11 @@ void DesktopNotification::Impl::OnSignal(GDBusConnection*, const char*, const ch
     const char* action = nullptr;
     g_variant_get(parameters, "(u&s)", &which, &action);
     if (which == 0 || which != impl->id || std::string(action) != kDefaultAction) return;
+    // A token is good for one activation.
+    const std::string token = std::exchange(impl->activationToken, {});
     // Last: the handler may end this object.
-    std::function<void()> handler = impl->options.on_default;
-    if (handler) handler();
+    std::function<void(const std::string&)> handler = impl->options.on_default;
+    if (handler) handler(token);
 }
 
 }  // namespace zelvane

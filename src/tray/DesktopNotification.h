@@ -23,7 +23,10 @@ public:
         std::string icon_name;
         TrayPixmap icon;
         // The player clicked the notification (its "default" action).
-        std::function<void()> on_default;
+        // `activation_token`: what the server handed out for the click, for
+        // the window it shows to be let to the front; empty where it gave
+        // none.
+        std::function<void(const std::string& activation_token)> on_default;
     };
 
     explicit DesktopNotification(Options options);

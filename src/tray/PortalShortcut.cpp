@@ -472,10 +472,17 @@ void PortalShortcut::Impl::OnActivated(GDBusConnection*, const char*, const char
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})"))) return;
     const char* session = nullptr;
     const char* id = nullptr;
-    g_variant_get(parameters, "(&o&st@a{sv})", &session, &id, nullptr, nullptr);
+    GVariant* options = nullptr;
+    g_variant_get(parameters, "(&o&st@a{sv})", &session, &id, nullptr, &options);
+    // The press's own time is the desktop's clock, not the display's: of no
+    // use to a window of the display. A token is.
+    std::string token;
+    const char* given = nullptr;
+    if (g_variant_lookup(options, "activation_token", "&s", &given)) token = given;
+    g_variant_unref(options);
     if (impl->sessionPath != session || g_strcmp0(id, kShortcutId) != 0) return;
-    std::function<void()> handler = impl->options.on_activated;
-    if (handler) handler();
+    std::function<void(const std::string&)> handler = impl->options.on_activated;
+    if (handler) handler(token);
 }
 
 }  // namespace zelvane

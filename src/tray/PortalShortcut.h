@@ -24,8 +24,10 @@ public:
         std::string trigger;
         // What the desktop shows the player beside the shortcut.
         std::string description = "老板键";
-        // The shortcut was pressed.
-        std::function<void()> on_activated;
+        // The shortcut was pressed. `activation_token`: the token the desktop
+        // hands out with the press, for a window shown for it to take the
+        // focus; empty where the desktop gives none.
+        std::function<void(const std::string& activation_token)> on_activated;
         // The outcome of each registration: true once the desktop holds the
         // shortcut; false where there is no portal, no session bus or no
         // GlobalShortcuts, where the desktop refused or the player declined,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tray/DesktopNotification.h"
 #include "tray/TestNotifications.h"
@@ -20,12 +22,17 @@ protected:
         o.icon_name = icon_name;
         // Two pixels: opaque 1,2,3 and half transparent 4,5,6.
         o.icon = {2, 1, {0xFF, 1, 2, 3, 0x80, 4, 5, 6}};
-        o.on_default = [this] { ++clicks; };
+        o.on_default = [this](const std::string& token) {
+            ++clicks;
+            tokens.push_back(token);
+        };
         return std::make_unique<DesktopNotification>(std::move(o));
     }
 
     TestNotifications server;
     int clicks = 0;
+    // The activation token each click came with.
+    std::vector<std::string> tokens;
 };
 
 TEST_F(Notification, CarriesTheTextTheIconAndTheDefaultAction) {
@@ -70,6 +77,35 @@ TEST_F(Notification, CarriesTheTextTheIconAndTheDefaultAction) {
     ASSERT_TRUE(PumpUntil([&] { return !server.closed().empty(); }));
     EXPECT_EQ(server.closed(), std::vector<uint32_t>{id});
     EXPECT_EQ(clicks, 1);
+}
+
+// The token the server hands out ahead of a click goes with that click, and
+// with no other: not one for another program's notification, not an earlier
+// one to a click that came without.
+TEST_F(Notification, AClickCarriesTheActivationTokenTheServerGaveForIt) {
+    ASSERT_TRUE(server.Start());
+    auto notice = Make();
+    const struct {
+        const char* other_token;
+        const char* token;
+        const char* heard;
+    } cases[] = {
+        {"", "startup-id_TIME4242", "startup-id_TIME4242"},
+        {"someone-elses", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        notice->Show("客服消息", "小美");
+        ASSERT_TRUE(PumpUntil([&] { return notice->shown_id() != 0; }));
+        const uint32_t id = notice->shown_id();
+        const size_t before = tokens.size();
+        if (*c.other_token) server.Invoke(id + 100, "default", c.other_token);
+        server.Invoke(id, "default", c.token);
+        ASSERT_TRUE(PumpUntil([&] { return tokens.size() == before + 1; })) << c.token;
+        EXPECT_EQ(tokens.back(), c.heard);
+        // Closed by the server after the click: the next one is a new one.
+        ASSERT_TRUE(PumpUntil([&] { return notice->shown_id() == 0; }));
+    }
 }
 
 TEST_F(Notification, AThemeIconGoesByNameWithoutThePixels) {
@@ -196,7 +232,7 @@ TEST(NoSessionBus, ANotificationIsQuietlyDropped) {
     gone->Show("客服消息", "");
     gone.reset();
     DesktopNotification::Options o;
-    o.on_default = [&] { done = true; };
+    o.on_default = [&](const std::string&) { done = true; };
     auto notice = std::make_unique<DesktopNotification>(std::move(o));
     notice->Show("客服消息", "");
     notice->Show("客服消息", "again");

@@ -27,7 +27,10 @@ protected:
     std::unique_ptr<PortalShortcut> Make(const std::string& trigger = "CTRL+F10") {
         PortalShortcut::Options o;
         o.trigger = trigger;
-        o.on_activated = [this] { ++activations; };
+        o.on_activated = [this](const std::string& token) {
+            ++activations;
+            tokens.push_back(token);
+        };
         o.on_ready = [this](bool ok) { reports.push_back(ok); };
         return std::make_unique<PortalShortcut>(std::move(o));
     }
@@ -69,6 +72,8 @@ protected:
 
     TestPortal portal;
     int activations = 0;
+    // The activation token of each press.
+    std::vector<std::string> tokens;
     std::vector<bool> reports;
 
 private:
@@ -98,6 +103,10 @@ TEST_F(Portal, RegistersTheBossKeyAndPassesOnItsPresses) {
     EXPECT_EQ(activations, 0);
     EXPECT_EQ(Press(bound.session), 1);
     EXPECT_EQ(Press(bound.session), 1);
+    // The desktop's token goes with a press that has one.
+    portal.Activate(bound.session, PortalShortcut::kShortcutId, "kwin-token-7");
+    ASSERT_TRUE(Fence());
+    EXPECT_EQ(tokens, (std::vector<std::string>{"", "", "kwin-token-7"}));
 
     // Gone, it closes its session: the desktop drops the shortcut.
     shortcut.reset();
@@ -271,7 +280,7 @@ TEST_F(Portal, HandlersMayDestroyTheObject) {
 
     bool ready = false;
     o.on_ready = [&](bool ok) { ready = ok; };
-    o.on_activated = [&] { shortcut.reset(); };
+    o.on_activated = [&](const std::string&) { shortcut.reset(); };
     shortcut = std::make_unique<PortalShortcut>(o);
     ASSERT_TRUE(PumpUntil([&] { return ready; }));
     portal.Activate(portal.binds().back().session, PortalShortcut::kShortcutId);
@@ -290,7 +299,7 @@ TEST_F(Portal, EverythingRunsOnTheContextItWasMadeOn) {
     PortalShortcut::Options o;
     o.trigger = "CTRL+F10";
     o.on_ready = [&](bool) { where(); };
-    o.on_activated = where;
+    o.on_activated = [&](const std::string&) { where(); };
     g_main_context_push_thread_default(own);
     auto shortcut = std::make_unique<PortalShortcut>(std::move(o));
     g_main_context_pop_thread_default(own);

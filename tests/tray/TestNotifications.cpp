@@ -88,7 +88,11 @@ void TestNotifications::Emit(const char* signal, GVariant* parameters) {
     g_dbus_connection_flush_sync(m_connection, nullptr, nullptr);
 }
 
-void TestNotifications::Invoke(uint32_t id, const std::string& action) {
+void TestNotifications::Invoke(uint32_t id, const std::string& action,
+                               const std::string& activation_token) {
+    if (!activation_token.empty()) {
+        Emit("ActivationToken", g_variant_new("(us)", id, activation_token.c_str()));
+    }
     Emit("ActionInvoked", g_variant_new("(us)", id, action.c_str()));
     Emit("NotificationClosed", g_variant_new("(uu)", id, kDismissed));
 }

@@ -54,8 +54,10 @@ public:
     void set_capabilities_fail(bool fail) { m_capabilitiesFail = fail; }
 
     // The player clicks notification `id`: the server reports the action and,
-    // as servers do, closes it.
-    void Invoke(uint32_t id, const std::string& action = "default");
+    // as servers do, closes it. With `activation_token`, the server first
+    // hands out that token for the click, as desktops that guard the focus do.
+    void Invoke(uint32_t id, const std::string& action = "default",
+                const std::string& activation_token = {});
 
 private:
     static void OnMethodCall(GDBusConnection*, const char* sender, const char*, const char*,

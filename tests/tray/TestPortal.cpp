@@ -152,9 +152,14 @@ void TestPortal::Release() {
     }
 }
 
-void TestPortal::Activate(const std::string& session, const std::string& id) {
+void TestPortal::Activate(const std::string& session, const std::string& id,
+                          const std::string& activation_token) {
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    if (!activation_token.empty()) {
+        g_variant_builder_add(&options, "{sv}", "activation_token",
+                              g_variant_new_string(activation_token.c_str()));
+    }
     g_dbus_connection_emit_signal(
         m_connection, nullptr, kPortalPath, kShortcuts, "Activated",
         g_variant_new("(osta{sv})", session.c_str(), id.c_str(), guint64{1234}, &options), nullptr);

@@ -58,7 +58,10 @@ public:
     size_t held() const { return m_held.size(); }
 
     // The player pressed a shortcut; `session` must be an object path.
-    void Activate(const std::string& session, const std::string& id);
+    // A press of shortcut `id`, with the desktop's activation token where
+    // one is given.
+    void Activate(const std::string& session, const std::string& id,
+                  const std::string& activation_token = {});
     // The desktop ends a session.
     void CloseSession(const std::string& session);
     // A signal to `destination` alone, sent after everything before it: once

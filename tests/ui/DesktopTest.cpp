@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/eventbox.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
@@ -126,6 +128,95 @@ class FocusOnlyGrab {
 public:
     FocusOnlyGrab() { X11Hotkey::SetOnlyWhileFocusedForTesting(true); }
     ~FocusOnlyGrab() { X11Hotkey::SetOnlyWhileFocusedForTesting(std::nullopt); }
+};
+
+// The windows a root-window property lists, in its order.
+std::vector<Window> RootWindows(const char* property) {
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Window> windows;
+    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, property, False), 0, 1024,
+                           False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        const auto* list = reinterpret_cast<const Window*>(data);
+        windows.assign(list, list + count);
+        XFree(data);
+    }
+    return windows;
+}
+
+// The window the manager has focused. xfwm4 writes a second, empty entry.
+Window ActiveWindow() {
+    const std::vector<Window> active = RootWindows("_NET_ACTIVE_WINDOW");
+    return active.empty() ? None : active[0];
+}
+
+Window Xid(Gtk::Window& window) {
+    return window.get_window() ? gdk_x11_window_get_xid(window.get_window()->gobj()) : None;
+}
+
+// Whether the manager has `front` focused and stacked above `behind`.
+bool FocusedInFrontOf(Window front, Window behind) {
+    const std::vector<Window> stack = RootWindows("_NET_CLIENT_LIST_STACKING");
+    const auto at = [&](Window w) { return std::find(stack.begin(), stack.end(), w); };
+    return ActiveWindow() == front && at(front) != stack.end() && at(behind) != stack.end() &&
+           at(behind) < at(front);
+}
+
+// The active window and the stacking order, from the bottom, for a failure's
+// message.
+std::string Windows(Window other, Window game) {
+    std::string text =
+        "other " + std::to_string(other) + ", game " + std::to_string(game) + ", active";
+    for (Window w : RootWindows("_NET_ACTIVE_WINDOW")) text += " " + std::to_string(w);
+    text += ", stacking";
+    for (Window w : RootWindows("_NET_CLIENT_LIST_STACKING")) text += " " + std::to_string(w);
+    return text;
+}
+
+// A window of another program: a connection of its own, so that the manager
+// counts it as another client and the toolkit here never hears of the
+// player's clicks in it, as with any other program on the desktop.
+class OtherProgram {
+public:
+    explicit OtherProgram(const ScreenRect& place) : m_dpy(XOpenDisplay(nullptr)) {
+        if (!m_dpy) return;
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = 0x8b4513;
+        m_window = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), place.x, place.y, place.width,
+                                 place.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWBackPixel, &attributes);
+        XStoreName(m_dpy, m_window, "another program");
+        XSizeHints size{};
+        size.flags = USPosition | USSize;
+        size.x = place.x;
+        size.y = place.y;
+        size.width = place.width;
+        size.height = place.height;
+        XSetWMNormalHints(m_dpy, m_window, &size);
+        XWMHints hints{};
+        hints.flags = InputHint;
+        hints.input = True;
+        XSetWMHints(m_dpy, m_window, &hints);
+        XMapWindow(m_dpy, m_window);
+        XFlush(m_dpy);
+    }
+    ~OtherProgram() {
+        if (!m_dpy) return;
+        XDestroyWindow(m_dpy, m_window);
+        XCloseDisplay(m_dpy);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    Window xid() const { return m_window; }
+
+private:
+    Display* m_dpy;
+    Window m_window = None;
 };
 
 // A pop-up whose page the test says is there: the placement is what a window
@@ -344,6 +435,32 @@ TEST_F(DesktopWindows, TheBossKeyHidesAndShowsTheLauncherAndTheGame) {
     XKey(GDK_KEY_F10);
     EXPECT_TRUE(PumpUntil([&] { return XRect(game).has_value(); }));
     EXPECT_FALSE(XRect(w));
+}
+
+// A desktop that guards the focus (KWin, mutter) lets a window take it from
+// the one the player used last only with proof of a newer act of the
+// player's: the boss key's press, which the toolkit never sees.
+TEST_F(DesktopWindows, TheBossKeyBringsTheGameBackInFrontOfTheProgramUsedMeanwhile) {
+    CVavorGame& game = Open();
+    const ScreenRect f = *XRect(game);
+    // The player plays a while, then turns to another program over the game.
+    XClickAt(f.x + 100, f.y + 20);
+    ASSERT_TRUE(XMarker(game));
+    OtherProgram other({f.x + 200, f.y + 150, 500, 400});
+    ASSERT_TRUE(PumpUntil([&] { return XRect(other.xid()).has_value(); }));
+    // Where the manager put it: not every one takes the place asked for.
+    const ScreenRect o = *XRect(other.xid());
+    XClickAt(o.x + o.width / 2, o.y + o.height / 2);
+    ASSERT_TRUE(PumpUntil([&] { return FocusedInFrontOf(other.xid(), Xid(game)); }))
+        << Windows(other.xid(), Xid(game));
+
+    XKey(GDK_KEY_F10);
+    ASSERT_TRUE(GoneFromDesktop(game));
+    EXPECT_TRUE(PumpUntil([&] { return ActiveWindow() == other.xid(); }));
+    XKey(GDK_KEY_F10);
+    EXPECT_TRUE(PumpUntil([&] { return FocusedInFrontOf(Xid(game), other.xid()); }))
+        << Windows(other.xid(), Xid(game));
+    EXPECT_TRUE(PumpUntil([&] { return game.is_active(); }));
 }
 
 // The icon in the panel's notification area gives back what the boss key

@@ -598,6 +598,22 @@ TEST_F(ServiceWindow, OurPluginBringsTheLocalPortalsMessages) {
     serving.join();
 }
 
+// The startup id a window carries for the window manager (_NET_STARTUP_ID).
+std::string StartupId(Gtk::Window& window) {
+    if (!window.get_window()) return {};
+    GdkAtom type = nullptr;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    if (!gdk_property_get(window.get_window()->gobj(), gdk_atom_intern("_NET_STARTUP_ID", FALSE),
+                          gdk_atom_intern("UTF8_STRING", FALSE), 0, 1024, FALSE, &type, &format,
+                          &length, &data)) {
+        return {};
+    }
+    std::string id(reinterpret_cast<const char*>(data), length);
+    g_free(data);
+    return id;
+}
+
 // A player away from the game window hears of an agent's message through the
 // desktop, on a private session bus with a notification server and a panel of
 // the test's own (see tests/CMakeLists.txt).
@@ -670,11 +686,14 @@ TEST_F(ServiceNotify, OneNoticeWhileThePlayerLooksElsewhereAndItsClickOpensTheCh
     EXPECT_EQ(server.notices()[1].body, "小美");
 
     // Clicked after the boss key took the game away: the game comes back with
-    // the chat open, as after a click on the service button.
+    // the chat open, as after a click on the service button, and with the
+    // token the desktop gave for the click, which a desktop that guards the
+    // focus wants before it lets the game to the front.
     launcher->ToggleBossKey();
     ASSERT_FALSE(game.get_visible());
-    server.Invoke(first.id);
+    server.Invoke(first.id, "default", "kwin-activation-42");
     ASSERT_TRUE(PumpUntil([&] { return chat.shown == 1 && game.get_visible(); }));
+    EXPECT_EQ(StartupId(game), "kwin-activation-42");
     EXPECT_FALSE(launcher->GameHiddenByBossKey());
     EXPECT_FALSE(game.service().NoticeOut());
     EXPECT_EQ(chat.made, 1);

@@ -164,7 +164,7 @@ TEST(X11Hotkey, GrabsTheLockVariantsOfTheServersMapAndNoAltGrCombination) {
             // alone, so a grab of any of them fails the registration.
             OtherClient other;
             for (unsigned mask : c.free) ASSERT_TRUE(other.Grab(XK_F10, mask)) << mask;
-            X11Hotkey hotkey([] {});
+            X11Hotkey hotkey([](uint32_t) {});
             ASSERT_TRUE(hotkey.Register(0, kVkF10));
             OtherClient probe;
             for (unsigned mask : c.held) EXPECT_FALSE(probe.CanGrab(XK_F10, mask)) << mask;
@@ -179,7 +179,7 @@ TEST(X11Hotkey, GrabsTheLockVariantsOfTheServersMapAndNoAltGrCombination) {
 TEST(X11Hotkey, UnregisterReleasesWhatRegisterGrabbed) {
     ModifierMap first({XK_Num_Lock}, {XK_Scroll_Lock}, {}, {XK_ISO_Level3_Shift});
     ASSERT_TRUE(first.set());
-    X11Hotkey hotkey([] {});
+    X11Hotkey hotkey([](uint32_t) {});
     ASSERT_TRUE(hotkey.Register(kModControl, kVkF10));
     {
         ModifierMap second({}, {}, {XK_Num_Lock}, {XK_Scroll_Lock});
@@ -199,7 +199,7 @@ TEST(X11Hotkey, FiresWithTheLockKeysOn) {
     ModifierMap map({XK_Num_Lock}, {XK_Scroll_Lock}, {}, {XK_ISO_Level3_Shift});
     ASSERT_TRUE(map.set());
     int presses = 0;
-    X11Hotkey hotkey([&] { ++presses; });
+    X11Hotkey hotkey([&](uint32_t) { ++presses; });
     ASSERT_TRUE(hotkey.Register(kModControl, kVkF10));
 
     testing::XKey(XK_F10, {XK_Control_L});
