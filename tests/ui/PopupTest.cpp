@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@
 
 // X11 last: its macros clash with the toolkit's and the test framework's names.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <gdk/gdkx.h>
 
 namespace zelvane {
@@ -86,6 +88,34 @@ bool ShowsAt(const ScreenRect& frame, const SkinRect& place, uint32_t colour) {
            PixelIn(frame, mid_x, place.bottom) == kGameColour;
 }
 
+// The name of the pointer's picture on screen, as the X server has it.
+std::string XCursorName() {
+    XFixesCursorImage* image = XFixesGetCursorImage(gdk_x11_get_default_xdisplay());
+    if (!image) return {};
+    std::string name = image->name ? image->name : "";
+    XFree(image);
+    return name;
+}
+
+// A reply the server keeps back until the test lets it go.
+class Gate {
+public:
+    void Wait() {
+        std::unique_lock lock(m_mutex);
+        m_opened.wait(lock, [this] { return m_open; });
+    }
+    void Open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
 // A page of the pop-ups' own: its colour all over, a few buttons that send
 // commands, and a record of the keys it saw.
 std::string PopupPage(const char* colour, const std::string& buttons) {
@@ -134,6 +164,25 @@ protected:
         server.server().Get("/foreign-sent", [this](const httplib::Request&, httplib::Response&) {
             Count("foreign-sent");
         });
+        // The pay page at once, its picture when the test lets it go.
+        server.server().Get("/pay-picture/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(PopupPage("#2e8b57", "<img src='/picture' width=8 height=8>"),
+                            "text/html");
+        });
+        server.server().Get("/picture", [this](const httplib::Request&, httplib::Response& res) {
+            picture.Wait();
+            res.set_content("", "image/png");
+        });
+        // The pay page's headers at once, its body when the test lets it go.
+        server.server().Get("/pay-held/", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/html", [this](size_t, httplib::DataSink& sink) {
+                body.Wait();
+                const std::string page = PopupPage("#2e8b57", "");
+                sink.write(page.data(), page.size());
+                sink.done();
+                return true;
+            });
+        });
         server.Start();
         folder = MakeProgramFolder(
             dir.path(), ZELVANE_TROBELIX,
@@ -142,6 +191,8 @@ protected:
     }
 
     void TearDown() override {
+        picture.Open();
+        body.Open();
         launcher.reset();
         SetUriOpener(nullptr);
     }
@@ -204,8 +255,16 @@ protected:
             15000);
     }
 
+    // Until the test is done with the pointer: the pop-up's page has painted.
+    bool WaitArrived(CVavorGame& game, IWebPopup* (GamePopups::*which)() const) {
+        return PumpUntil(
+            [&] { return XRect((game.popups().*which)()).has_value() && !game.ShowsBusyCursor(); },
+            15000);
+    }
+
     TempDir dir;
     std::string folder;
+    Gate picture, body;
     HttpTestServer server;
     std::mutex mutex;
     std::map<std::string, int> served;
@@ -279,7 +338,7 @@ TEST_F(Popups, PayButtonMakesOnePopupAndClosedBoxLetsTheNextPressMakeAFreshOne) 
 TEST_F(Popups, OnlyThePayPagesOwnOriginClosesIt) {
     CVavorGame& game = Open();
     ClickIn(game, game.layout().pay);
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::pay));
     IWebPopup* pay = game.popups().pay();
     // localhost is another origin than the pay address's 127.0.0.1.
     const std::string frame = "http://localhost:" + std::to_string(server.port()) + "/foreign";
@@ -304,7 +363,7 @@ TEST_F(Popups, APayPageThatEndsOnThePayHostStillClosesIt) {
     CVavorGame& game = Open();
     launcher->signin().SetPayUrl(server.Url("/provider"));
     ClickIn(game, game.layout().pay);
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::pay));
     WebKitWebView* view = ViewOf(game.popups().pay());
     ASSERT_TRUE(WaitLoaded(view, "localhost:" + std::to_string(server.port()) + "/pay/"));
     EvalJs(view, "send('closedBox')");
@@ -324,7 +383,7 @@ TEST_F(Popups, WithoutAPayAddressThePayHostOpensInTheBrowser) {
 TEST_F(Popups, NewWindowLinksGoToTheBrowserFromPayAndNowhereFromPromotion) {
     CVavorGame& game = Open(false, 0);
     ClickIn(game, game.layout().pay);
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::pay));
     ASSERT_TRUE(XClickElement(game, ViewOf(game.popups().pay()), "#more"));
     ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(opened, std::vector<std::string>{server.Url("/help/pay")});
@@ -332,7 +391,7 @@ TEST_F(Popups, NewWindowLinksGoToTheBrowserFromPayAndNowhereFromPromotion) {
     EXPECT_TRUE(WaitLoaded(ViewOf(game.popups().pay()), "/pay/"));
 
     ClickIn(game, game.BindRect());
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().promotion()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::promotion));
     WebKitWebView* promo = ViewOf(game.popups().promotion());
     ASSERT_TRUE(XClickElement(game, promo, "#rules"));
     // The click has reached the page: a later key comes after it.
@@ -356,13 +415,66 @@ TEST_F(Popups, AnAddressThatCannotBeLoadedStillShowsThePopup) {
     launcher->signin().SetPayUrl("http://127.0.0.1:" + std::to_string(closed_port) + "/pay/");
     ClickIn(game, game.layout().pay);
     const SkinRect place = PayPopupPlace(game.Width());
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::pay));
     const ScreenRect f = *XRect(game);
     // Something of the engine's, not the game page, fills the pop-up's place.
     EXPECT_TRUE(PumpUntil([&] {
         return PixelIn(f, (place.left + place.right) / 2, (place.top + place.bottom) / 2) !=
                kGameColour;
     }));
+}
+
+// The pay page shows, and the pointer stops saying it is coming, once the
+// page has painted, while a picture of it is still on its way.
+TEST_F(Popups, APayPageShowsOnceItPaintsBeforeItsSlowPartsCome) {
+    CVavorGame& game = Open();
+    ASSERT_TRUE(WaitForGamePage(game));
+    launcher->signin().SetPayUrl(server.Url("/pay-picture/"));
+    const std::string before = XCursorName();
+    ClickIn(game, game.layout().pay);
+    ASSERT_TRUE(PumpUntil([&] { return game.ShowsBusyCursor(); }));
+    EXPECT_EQ(XCursorName(), "progress");
+    ASSERT_TRUE(WaitShownAt(game, &GamePopups::pay, PayPopupPlace(game.Width()), kPayColour));
+    EXPECT_TRUE(PumpUntil([&] { return !game.ShowsBusyCursor(); }));
+    EXPECT_TRUE(PumpUntil([&] { return XCursorName() == before; })) << XCursorName();
+    EXPECT_TRUE(webkit_web_view_is_loading(ViewOf(game.popups().pay())));
+    picture.Open();
+    EXPECT_TRUE(
+        PumpUntil([&] { return !webkit_web_view_is_loading(ViewOf(game.popups().pay())); }));
+}
+
+// A page that has not painted yet keeps the pointer busy, though its face is
+// already on the window.
+TEST_F(Popups, APageHeldAfterItsHeadersKeepsThePointerBusy) {
+    CVavorGame& game = Open();
+    ASSERT_TRUE(WaitForGamePage(game));
+    launcher->signin().SetPayUrl(server.Url("/pay-held/"));
+    ClickIn(game, game.layout().pay);
+    const SkinRect place = PayPopupPlace(game.Width());
+    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
+    // The engine has had the headers and drawn what it had meanwhile.
+    ASSERT_TRUE(RunPostedCalls());
+    EXPECT_TRUE(game.ShowsBusyCursor());
+    EXPECT_EQ(XCursorName(), "progress");
+
+    body.Open();
+    EXPECT_TRUE(WaitShownAt(game, &GamePopups::pay, place, kPayColour));
+    EXPECT_TRUE(PumpUntil([&] { return !game.ShowsBusyCursor(); }));
+    EXPECT_TRUE(PumpUntil([&] { return XCursorName() != "progress"; }));
+}
+
+// A page that never paints ends the wait after the pop-up's bound.
+TEST_F(Popups, APageThatNeverPaintsEndsTheWaitAfterTheBound) {
+    CVavorGame& game = Open();
+    web.make_popup = [](WebPopupOptions options) {
+        options.paint_wait_ms = 300;
+        return std::make_unique<CWebPopup>(options);
+    };
+    ASSERT_TRUE(WaitForGamePage(game));
+    launcher->signin().SetPayUrl(server.Url("/pay-held/"));
+    ClickIn(game, game.layout().pay);
+    ASSERT_TRUE(PumpUntil([&] { return game.ShowsBusyCursor(); }));
+    EXPECT_TRUE(WaitArrived(game, &GamePopups::pay));
 }
 
 TEST_F(Popups, PromotionIsCentredAsTheWindowIsWhenItOpens) {
@@ -390,7 +502,7 @@ TEST_F(Popups, BindSuccessWithdrawsTheButtonAndThePageStaysUntilItCloses) {
     CVavorGame& game = Open(false, 0);
     ASSERT_TRUE(PumpUntil([&] { return game.BindFrame() >= 0; }));
     ClickIn(game, game.BindRect());
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().promotion()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::promotion));
     IWebPopup* promo = game.popups().promotion();
     // A second press while it is open makes no second one.
     ClickIn(game, game.BindRect());
@@ -418,7 +530,7 @@ TEST_F(Popups, BindSuccessWithdrawsTheButtonAndThePageStaysUntilItCloses) {
 TEST_F(Popups, CloseBindPageAloneKeepsTheButtonForAnotherTry) {
     CVavorGame& game = Open(false, 0);
     ClickIn(game, game.BindRect());
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().promotion()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::promotion));
     ASSERT_TRUE(XClickElement(game, ViewOf(game.popups().promotion()), "#close"));
     ASSERT_TRUE(PumpUntil([&] { return !game.popups().promotion(); }));
     EXPECT_EQ(launcher->signin()->m_bPromoFlag, 0);
@@ -432,7 +544,7 @@ TEST_F(Popups, CloseBindPageAloneKeepsTheButtonForAnotherTry) {
 TEST_F(Popups, EscapeDoesNothingAndAltF4AsksBeforeQuitting) {
     CVavorGame& game = Open();
     ClickIn(game, game.layout().pay);
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::pay));
     WebKitWebView* view = ViewOf(game.popups().pay());
     ASSERT_TRUE(XClickElement(game, view, "#text"));
     XKey(GDK_KEY_a);
