@@ -88,13 +88,16 @@ bool ShowsAt(const ScreenRect& frame, const SkinRect& place, uint32_t colour) {
            PixelIn(frame, mid_x, place.bottom) == kGameColour;
 }
 
-// The name of the pointer's picture on screen, as the X server has it.
-std::string XCursorName() {
+// The pointer's picture on screen, as the X server has it. The busy picture
+// is animated and its frames carry no name, so pictures are told apart by
+// their pixels.
+std::vector<unsigned long> XCursorPicture() {
     XFixesCursorImage* image = XFixesGetCursorImage(gdk_x11_get_default_xdisplay());
     if (!image) return {};
-    std::string name = image->name ? image->name : "";
+    std::vector<unsigned long> picture{image->width, image->height, image->xhot, image->yhot};
+    picture.insert(picture.end(), image->pixels, image->pixels + image->width * image->height);
     XFree(image);
-    return name;
+    return picture;
 }
 
 // A reply the server keeps back until the test lets it go.
@@ -176,6 +179,7 @@ protected:
         // The pay page's headers at once, its body when the test lets it go.
         server.server().Get("/pay-held/", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/html", [this](size_t, httplib::DataSink& sink) {
+                Count("pay-held");
                 body.Wait();
                 const std::string page = PopupPage("#2e8b57", "");
                 sink.write(page.data(), page.size());
@@ -430,13 +434,13 @@ TEST_F(Popups, APayPageShowsOnceItPaintsBeforeItsSlowPartsCome) {
     CVavorGame& game = Open();
     ASSERT_TRUE(WaitForGamePage(game));
     launcher->signin().SetPayUrl(server.Url("/pay-picture/"));
-    const std::string before = XCursorName();
+    const std::vector<unsigned long> before = XCursorPicture();
     ClickIn(game, game.layout().pay);
     ASSERT_TRUE(PumpUntil([&] { return game.ShowsBusyCursor(); }));
-    EXPECT_EQ(XCursorName(), "progress");
+    EXPECT_TRUE(PumpUntil([&] { return XCursorPicture() != before; }));
     ASSERT_TRUE(WaitShownAt(game, &GamePopups::pay, PayPopupPlace(game.Width()), kPayColour));
     EXPECT_TRUE(PumpUntil([&] { return !game.ShowsBusyCursor(); }));
-    EXPECT_TRUE(PumpUntil([&] { return XCursorName() == before; })) << XCursorName();
+    EXPECT_TRUE(PumpUntil([&] { return XCursorPicture() == before; }));
     EXPECT_TRUE(webkit_web_view_is_loading(ViewOf(game.popups().pay())));
     picture.Open();
     EXPECT_TRUE(
@@ -449,18 +453,21 @@ TEST_F(Popups, APageHeldAfterItsHeadersKeepsThePointerBusy) {
     CVavorGame& game = Open();
     ASSERT_TRUE(WaitForGamePage(game));
     launcher->signin().SetPayUrl(server.Url("/pay-held/"));
+    const std::vector<unsigned long> before = XCursorPicture();
     ClickIn(game, game.layout().pay);
     const SkinRect place = PayPopupPlace(game.Width());
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
-    // The engine has had the headers and drawn what it had meanwhile.
+    // The engine has had the headers, and the face is on the window.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Served("pay-held") == 1 && XRect(game.popups().pay()).has_value(); }, 15000));
     ASSERT_TRUE(RunPostedCalls());
     EXPECT_TRUE(game.ShowsBusyCursor());
-    EXPECT_EQ(XCursorName(), "progress");
+    // However long the pointer has been busy, it still shows it.
+    EXPECT_NE(XCursorPicture(), before);
 
     body.Open();
     EXPECT_TRUE(WaitShownAt(game, &GamePopups::pay, place, kPayColour));
     EXPECT_TRUE(PumpUntil([&] { return !game.ShowsBusyCursor(); }));
-    EXPECT_TRUE(PumpUntil([&] { return XCursorName() != "progress"; }));
+    EXPECT_TRUE(PumpUntil([&] { return XCursorPicture() == before; }));
 }
 
 // A page that never paints ends the wait after the pop-up's bound.
@@ -537,7 +544,7 @@ TEST_F(Popups, CloseBindPageAloneKeepsTheButtonForAnotherTry) {
     EXPECT_FALSE(game.BindRect().empty());
 
     ClickIn(game, game.BindRect());
-    EXPECT_TRUE(PumpUntil([&] { return XRect(game.popups().promotion()).has_value(); }, 15000));
+    EXPECT_TRUE(WaitArrived(game, &GamePopups::promotion));
     EXPECT_EQ(Served("bind?kbno"), 2);
 }
 
@@ -579,7 +586,7 @@ TEST_F(Popups, NothingIsLeftOnceTheGameWindowGoes) {
         ASSERT_TRUE(PumpUntil(
             [&] {
                 return XRect(game.popups().pay()).has_value() &&
-                       XRect(game.popups().promotion()).has_value();
+                       XRect(game.popups().promotion()).has_value() && !game.ShowsBusyCursor();
             },
             15000));
         const unsigned long pay_xid =
