@@ -149,6 +149,26 @@ inline constexpr const char* kCarrierBridgeScript = R"JS((function () {
     answer(text);
   }, true);
 })();)JS";
+
+// The message the painted script posts, from the isolated world.
+inline constexpr const char* kPaintedMessage = "zelvane-painted";
+
+// The isolated world of the main frame: tells the client once the document
+// has painted. Committing says only that the first bytes came; the parse is
+// done at DOMContentLoaded, and the frame after the one that the first
+// animation callback precedes has been drawn with that content in it. The
+// engine runs no animation callbacks for a page it does not show, so the
+// message also says that the view was on screen.
+inline constexpr const char* kPaintedScript = R"JS((function () {
+  'use strict';
+  const post = () => window.webkit.messageHandlers['%NAME%'].postMessage('');
+  const painted = () => requestAnimationFrame(() => requestAnimationFrame(post));
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', painted, {once: true});
+  } else {
+    painted();
+  }
+})();)JS";
 // clang-format on
 
 }  // namespace zelvane

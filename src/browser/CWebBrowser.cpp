@@ -70,6 +70,22 @@ CWebBrowser::CWebBrowser(IJSDispatch& owner, BrowserOptions options, BrowserEven
               name_events(ReplaceAll(kCarrierBridgeScript, "%MARKER%", JsonString(m_marker))),
               kBridgeWorld);
     AddScript(content.get(), name_events(kPageBridgeScript), nullptr);
+    if (m_events.painted) {
+        webkit_user_content_manager_register_script_message_handler_in_world(
+            content.get(), kPaintedMessage, kBridgeWorld);
+        // The main frame's own paint is what the player waits for.
+        WebKitUserScript* script = webkit_user_script_new_for_world(
+            ReplaceAll(kPaintedScript, "%NAME%", kPaintedMessage).c_str(),
+            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+            kBridgeWorld, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content.get(), script);
+        webkit_user_script_unref(script);
+        m_content = content.get();
+        g_object_ref(m_content);
+        g_signal_connect(m_content,
+                         (std::string("script-message-received::") + kPaintedMessage).c_str(),
+                         G_CALLBACK(&CWebBrowser::OnPaintedMessage), this);
+    }
     if (options.no_scroll) {
         WebKitUserStyleSheet* style =
             webkit_user_style_sheet_new(kNoScrollStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -96,6 +112,10 @@ CWebBrowser::CWebBrowser(IJSDispatch& owner, BrowserOptions options, BrowserEven
 CWebBrowser::~CWebBrowser() {
     // No callback may reach this object once it is gone.
     g_signal_handlers_disconnect_by_data(m_view, this);
+    if (m_content) {
+        g_signal_handlers_disconnect_by_data(m_content, this);
+        g_object_unref(m_content);
+    }
     webkit_web_view_stop_loading(m_view);
     // Destroyed, not only let go: the toolkit's wrapper holds the view too,
     // and only a destroy makes every holder give it up, so that the view and
@@ -116,6 +136,11 @@ void CWebBrowser::ConnectSignals() {
     g_signal_connect(m_view, "key-press-event", G_CALLBACK(&CWebBrowser::OnKeyPress), this);
     g_signal_connect(m_view, "web-process-terminated",
                      G_CALLBACK(&CWebBrowser::OnWebProcessTerminated), this);
+}
+
+void CWebBrowser::OnPaintedMessage(WebKitUserContentManager*, gpointer, gpointer self) {
+    auto* browser = static_cast<CWebBrowser*>(self);
+    if (browser->m_events.painted) browser->m_events.painted();
 }
 
 void CWebBrowser::OnWebProcessTerminated(WebKitWebView* view,

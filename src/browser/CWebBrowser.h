@@ -46,6 +46,9 @@ struct MainFrameNavigation {
 // The page events a hosting window may subscribe to.
 struct BrowserEvents {
     std::function<void(const std::string& uri)> document_complete;
+    // The main frame's document has been parsed and drawn on screen, long
+    // before its pictures and other parts may have come: once a document.
+    std::function<void()> painted;
     std::function<void(const MainFrameNavigation& navigation)> main_frame_navigation;
     // The main frame's page could not be loaded (not when another load took
     // its place). True when the window showed a page of its own for it.
@@ -115,6 +118,7 @@ private:
                                    WebKitPolicyDecisionType type, gpointer self);
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* key, gpointer self);
+    static void OnPaintedMessage(WebKitUserContentManager*, gpointer message, gpointer self);
     static void OnWebProcessTerminated(WebKitWebView* view,
                                        WebKitWebProcessTerminationReason reason, gpointer self);
 
@@ -139,6 +143,7 @@ private:
     // Requests decided but not yet claimed by a main-frame load, oldest first.
     std::vector<std::pair<std::string, NavigationRequest>> m_requests;
     WebKitWebView* m_view = nullptr;
+    WebKitUserContentManager* m_content = nullptr;
     Gtk::Widget* m_widget = nullptr;
     HiddenMute m_mute;
 };

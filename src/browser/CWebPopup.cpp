@@ -1,5 +1,7 @@
 #include "browser/CWebPopup.h"
 
+#include <glibmm/main.h>
+
 #include <algorithm>
 
 #include "platform/OpenUri.h"
@@ -19,7 +21,9 @@ CWebPopup::CWebPopup(WebPopupOptions options)
     };
 
     BrowserEvents events;
-    events.document_complete = [this](const std::string&) { OnDocumentComplete(); };
+    events.painted = [this] { Arrive(); };
+    // A dead engine paints nothing more; the view shows what it had.
+    events.web_process_ended = [this](const std::string&) { Arrive(); };
     events.new_window = [this](const std::string& uri) { OnNewWindow3(uri); };
     events.exit_prompt = [this] {
         if (m_options.exit_prompt) m_options.exit_prompt();
@@ -27,28 +31,36 @@ CWebPopup::CWebPopup(WebPopupOptions options)
 
     m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(browser), std::move(events));
     m_box.add(m_pBrowser->widget());
-    // Hidden until its page is there; the owner shows the box with its window.
-    m_box.set_no_show_all(true);
+    m_box.show();
+    m_paintWait = Glib::signal_timeout().connect(
+        [this] {
+            Arrive();
+            return false;
+        },
+        std::max(m_options.paint_wait_ms, 0));
     m_pBrowser->Navigate(m_options.address);
 }
 
 CWebPopup::~CWebPopup() {
+    m_paintWait.disconnect();
     m_pBrowser->Stop();
     m_box.remove();
     m_pBrowser.reset();
 }
 
 void CWebPopup::Show() {
-    m_box.show();
-    if (!m_focused && m_box.get_parent()) {
-        // A new pop-up takes the keyboard, as the player has just asked for it.
-        m_focused = true;
-        m_pBrowser->Focus();
-    }
+    Arrive();
 }
 
-void CWebPopup::OnDocumentComplete() {
-    if (m_options.show_on_load) Show();
+void CWebPopup::Arrive() {
+    if (m_arrived) return;
+    m_arrived = true;
+    m_paintWait.disconnect();
+    // A new pop-up takes the keyboard once the player can see it, as the
+    // player has just asked for it; keys typed while it was coming went to
+    // the game.
+    if (m_box.get_parent()) m_pBrowser->Focus();
+    if (m_options.on_shown) m_options.on_shown();
 }
 
 void CWebPopup::OnNewWindow3(const std::string& uri) {

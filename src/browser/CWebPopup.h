@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sigc++/connection.h>
+
 #include <memory>
 #include <string>
 
@@ -14,8 +16,10 @@ namespace zelvane {
 // One page in a pop-up of the game window: the pay page, the promotion page.
 // A browser of the client's own (no menu, no border, no scroll bars, the
 // shared keyboard rule) on a face of the pop-up's fixed size with an X window
-// of its own. The face stays hidden while the page loads. The page's commands
-// reach the owner posted, so the owner may destroy the pop-up in answer.
+// of its own. The face is shown at once, so that the engine draws the page as
+// it comes; the owner learns when it has painted (`on_shown`). The page's
+// commands reach the owner posted, so the owner may destroy the pop-up in
+// answer.
 class CWebPopup : public IWebPopup, public IJSDispatch {
 public:
     explicit CWebPopup(WebPopupOptions options);
@@ -37,13 +41,14 @@ public:
 
 private:
     void Forward(PopupCommand command, std::string parameter);
-    void OnDocumentComplete();
+    void Arrive();
     void OnNewWindow3(const std::string& uri);
 
     WebPopupOptions m_options;
     FixedSizeBin m_box;
     std::unique_ptr<CWebBrowser> m_pBrowser;
-    bool m_focused = false;
+    bool m_arrived = false;
+    sigc::connection m_paintWait;
     PostTarget m_post;
 };
 

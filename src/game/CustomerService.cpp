@@ -311,7 +311,8 @@ void CustomerService::OnServiceShow(bool show) {
         const int width = m_frame.window->get_allocated_width(),
                   height = m_frame.window->get_allocated_height();
         m_frame.layer->put(m_pVipWnd->widget(),
-                           ServiceChatPlace(width, height, kChatWidth, kChatHeight), show);
+                           ServiceChatPlace(width, height, kChatWidth, kChatHeight),
+                           show ? PopupLayer::Wait::kUntilMapped : PopupLayer::Wait::kNone);
     }
 }
 

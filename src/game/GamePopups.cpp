@@ -38,8 +38,15 @@ std::unique_ptr<IWebPopup> GamePopups::Make(WebPopupOptions options, const SkinR
     options.width = place.width();
     options.height = place.height();
     options.exit_prompt = [this] { m_launcher.ConfirmExit(); };
+    // The pop-up tells only after it is made which widget has arrived.
+    auto face = std::make_shared<Gtk::Widget*>(nullptr);
+    options.on_shown = [this, face] {
+        if (*face) m_layer.arrived(**face);
+    };
     std::unique_ptr<IWebPopup> popup = m_web.MakePopup(options);
-    if (popup) m_layer.put(popup->widget(), place);
+    if (!popup) return nullptr;
+    *face = &popup->widget();
+    m_layer.put(popup->widget(), place, PopupLayer::Wait::kUntilArrived);
     if (popup && m_hidden) popup->SetHidden(true);
     return popup;
 }

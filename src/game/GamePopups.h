@@ -18,8 +18,8 @@ SkinRect PromotionPopupPlace(int width, int height);
 
 // The game window's pop-ups, at most one of each: the pay page the portal
 // handed over, and the promotion (account binding) page. Each is made on
-// demand, hidden until its page has loaded, and goes only when its page
-// closes it or the game window does.
+// demand, out of sight and with the busy pointer until its page has painted,
+// and goes only when its page closes it or the game window does.
 class GamePopups {
 public:
     GamePopups(ILauncher& launcher, IWebSession& web);

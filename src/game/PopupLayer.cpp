@@ -32,13 +32,14 @@ void PopupLayer::on_add(Gtk::Widget* child) {
     if (child) set_base(*child);
 }
 
-void PopupLayer::put(Gtk::Widget& popup, const SkinRect& place, bool awaited) {
+void PopupLayer::put(Gtk::Widget& popup, const SkinRect& place, Wait wait) {
     if (&popup == m_base || popup.get_parent()) return;
     const bool before = awaiting();
     if (!popup.get_has_window()) {
         g_warning("PopupLayer: a pop-up without a window of its own lies under the game view");
     }
-    Popup p{&popup, place, {}, awaited && !popup.get_visible(), {}, {}};
+    if (wait == Wait::kUntilMapped && popup.get_visible()) wait = Wait::kNone;
+    Popup p{&popup, place, {}, wait, {}, {}};
     // A window of the toolkit's own is drawn inside its parent's X window,
     // under every X child of it such as the game view: the pop-up gets a real
     // one, created above the game view, and is raised again whenever shown.
@@ -58,13 +59,22 @@ void PopupLayer::OnMapped(Gtk::Widget& popup) {
     StackOnTop(popup);
     const bool before = awaiting();
     for (Popup& p : m_popups) {
-        if (p.widget == &popup) p.awaited = false;
+        if (p.widget == &popup && p.wait == Wait::kUntilMapped) p.wait = Wait::kNone;
+    }
+    TellAwaiting(before);
+}
+
+void PopupLayer::arrived(Gtk::Widget& popup) {
+    const bool before = awaiting();
+    for (Popup& p : m_popups) {
+        if (p.widget == &popup) p.wait = Wait::kNone;
     }
     TellAwaiting(before);
 }
 
 bool PopupLayer::awaiting() const {
-    return std::any_of(m_popups.begin(), m_popups.end(), [](const Popup& p) { return p.awaited; });
+    return std::any_of(m_popups.begin(), m_popups.end(),
+                       [](const Popup& p) { return p.wait != Wait::kNone; });
 }
 
 void PopupLayer::TellAwaiting(bool before) {

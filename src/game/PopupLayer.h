@@ -30,9 +30,14 @@ public:
     // game window's whole content: a pop-up is shown where all of it can be
     // reached, below the title bar and inside the frame, however the window
     // is sized (FitPopupPlace).
-    // With `awaited`, the player is waiting for it: it counts as coming until
-    // it is first shown (its page has painted, or failed) or removed.
-    void put(Gtk::Widget& popup, const SkinRect& place, bool awaited = true);
+    // With kUntilMapped, the player is waiting for it until it is first
+    // shown. With kUntilArrived, until `arrived`: a web page is drawn only
+    // once its widget is shown, and is there for the player only once it has
+    // painted. Either counts as coming until removed.
+    enum class Wait { kNone, kUntilMapped, kUntilArrived };
+    void put(Gtk::Widget& popup, const SkinRect& place, Wait wait);
+    // The pop-up has something to show.
+    void arrived(Gtk::Widget& popup);
     void move(Gtk::Widget& popup, const SkinRect& place);
     // Where a pop-up is shown; empty for a widget that is none.
     SkinRect place_of(const Gtk::Widget& popup) const;
@@ -60,7 +65,7 @@ private:
         SkinRect place;
         // Where the last allocation put it.
         SkinRect shown;
-        bool awaited;
+        Wait wait;
         sigc::connection realized, mapped;
     };
     static void StackOnTop(Gtk::Widget& popup);

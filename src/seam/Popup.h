@@ -27,8 +27,9 @@ enum class PopupNewWindow {
 };
 
 // Everything a pop-up needs to know to show one page inside its owner. The
-// owner places the pop-up's widget; the pop-up keeps it hidden while its page
-// loads and, with `show_on_load`, shows it on every completed document.
+// owner places the pop-up's widget. The engine draws only a page it shows, so
+// the widget is shown as soon as it is made; the owner keeps it out of the
+// player's sight until `on_shown`, once the page has painted in it.
 struct WebPopupOptions {
     std::string address;
     int width = 0;
@@ -40,7 +41,13 @@ struct WebPopupOptions {
     // no other origin's commands have an effect.
     std::vector<std::string> heard_origins;
     PopupNewWindow new_window = PopupNewWindow::kNothing;
-    bool show_on_load = true;
+    // Runs once, when the page has painted, or when it cannot be waited for
+    // any longer: its engine ended, or `paint_wait_ms` went by since the
+    // pop-up was made. The player sees the page from then on.
+    std::function<void()> on_shown;
+    // A slow server is worth a while of the busy pointer, but a page that
+    // never paints must not keep the player waiting for good.
+    int paint_wait_ms = 20000;
     // Runs from the main loop once the page's script call has returned, never
     // inside it, so the owner may destroy the pop-up here. Not run once the
     // pop-up is gone.
@@ -56,7 +63,7 @@ public:
     // The pop-up's face: a widget with an X window of its own, so that its
     // owner can stack it above windows of other programs embedded beside it.
     virtual Gtk::Widget& widget() = 0;
-    // Shows the face whether or not the page has loaded.
+    // Shows the face whether or not the page has painted, as `on_shown` does.
     virtual void Show() = 0;
     // The boss key hid the owner, or showed it again: hidden, the page is
     // silent; shown, it has the sound it had before.

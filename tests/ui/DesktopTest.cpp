@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -223,16 +224,20 @@ private:
 // manager can break, not the page.
 class ColourPopup : public IWebPopup {
 public:
-    explicit ColourPopup(const WebPopupOptions& options) {
+    explicit ColourPopup(const WebPopupOptions& options) : m_shown(options.on_shown) {
         m_box.set_size_request(options.width, options.height);
         m_box.set_no_show_all(true);
         m_box.override_background_color(Gdk::RGBA("#2e8b57"));
     }
     Gtk::Widget& widget() override { return m_box; }
-    void Show() override { m_box.show(); }
+    void Show() override {
+        m_box.show();
+        if (m_shown) m_shown();
+    }
 
 private:
     Gtk::EventBox m_box;
+    std::function<void()> m_shown;
 };
 
 class DesktopWindows : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@
 
 // X11 last: its macros clash with the toolkit's and the test framework's names.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <gdk/gdkx.h>
 
 namespace zelvane {
@@ -86,6 +88,37 @@ bool ShowsAt(const ScreenRect& frame, const SkinRect& place, uint32_t colour) {
            PixelIn(frame, mid_x, place.bottom) == kGameColour;
 }
 
+// The pointer's picture on screen, as the X server has it. The busy picture
+// is animated and its frames carry no name, so pictures are told apart by
+// their pixels.
+std::vector<unsigned long> XCursorPicture() {
+    XFixesCursorImage* image = XFixesGetCursorImage(gdk_x11_get_default_xdisplay());
+    if (!image) return {};
+    std::vector<unsigned long> picture{image->width, image->height, image->xhot, image->yhot};
+    picture.insert(picture.end(), image->pixels, image->pixels + image->width * image->height);
+    XFree(image);
+    return picture;
+}
+
+// A reply the server keeps back until the test lets it go.
+class Gate {
+public:
+    void Wait() {
+        std::unique_lock lock(m_mutex);
+        m_opened.wait(lock, [this] { return m_open; });
+    }
+    void Open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
 // A page of the pop-ups' own: its colour all over, a few buttons that send
 // commands, and a record of the keys it saw.
 std::string PopupPage(const char* colour, const std::string& buttons) {
@@ -134,6 +167,26 @@ protected:
         server.server().Get("/foreign-sent", [this](const httplib::Request&, httplib::Response&) {
             Count("foreign-sent");
         });
+        // The pay page at once, its picture when the test lets it go.
+        server.server().Get("/pay-picture/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(PopupPage("#2e8b57", "<img src='/picture' width=8 height=8>"),
+                            "text/html");
+        });
+        server.server().Get("/picture", [this](const httplib::Request&, httplib::Response& res) {
+            picture.Wait();
+            res.set_content("", "image/png");
+        });
+        // The pay page's headers at once, its body when the test lets it go.
+        server.server().Get("/pay-held/", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/html", [this](size_t, httplib::DataSink& sink) {
+                Count("pay-held");
+                body.Wait();
+                const std::string page = PopupPage("#2e8b57", "");
+                sink.write(page.data(), page.size());
+                sink.done();
+                return true;
+            });
+        });
         server.Start();
         folder = MakeProgramFolder(
             dir.path(), ZELVANE_TROBELIX,
@@ -142,6 +195,8 @@ protected:
     }
 
     void TearDown() override {
+        picture.Open();
+        body.Open();
         launcher.reset();
         SetUriOpener(nullptr);
     }
@@ -204,8 +259,16 @@ protected:
             15000);
     }
 
+    // Until the test is done with the pointer: the pop-up's page has painted.
+    bool WaitArrived(CVavorGame& game, IWebPopup* (GamePopups::*which)() const) {
+        return PumpUntil(
+            [&] { return XRect((game.popups().*which)()).has_value() && !game.ShowsBusyCursor(); },
+            15000);
+    }
+
     TempDir dir;
     std::string folder;
+    Gate picture, body;
     HttpTestServer server;
     std::mutex mutex;
     std::map<std::string, int> served;
@@ -279,7 +342,7 @@ TEST_F(Popups, PayButtonMakesOnePopupAndClosedBoxLetsTheNextPressMakeAFreshOne) 
 TEST_F(Popups, OnlyThePayPagesOwnOriginClosesIt) {
     CVavorGame& game = Open();
     ClickIn(game, game.layout().pay);
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::pay));
     IWebPopup* pay = game.popups().pay();
     // localhost is another origin than the pay address's 127.0.0.1.
     const std::string frame = "http://localhost:" + std::to_string(server.port()) + "/foreign";
@@ -304,7 +367,7 @@ TEST_F(Popups, APayPageThatEndsOnThePayHostStillClosesIt) {
     CVavorGame& game = Open();
     launcher->signin().SetPayUrl(server.Url("/provider"));
     ClickIn(game, game.layout().pay);
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::pay));
     WebKitWebView* view = ViewOf(game.popups().pay());
     ASSERT_TRUE(WaitLoaded(view, "localhost:" + std::to_string(server.port()) + "/pay/"));
     EvalJs(view, "send('closedBox')");
@@ -324,7 +387,7 @@ TEST_F(Popups, WithoutAPayAddressThePayHostOpensInTheBrowser) {
 TEST_F(Popups, NewWindowLinksGoToTheBrowserFromPayAndNowhereFromPromotion) {
     CVavorGame& game = Open(false, 0);
     ClickIn(game, game.layout().pay);
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::pay));
     ASSERT_TRUE(XClickElement(game, ViewOf(game.popups().pay()), "#more"));
     // The click travels to the web process and back as a new-window request.
     ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }, 15000));
@@ -333,7 +396,7 @@ TEST_F(Popups, NewWindowLinksGoToTheBrowserFromPayAndNowhereFromPromotion) {
     EXPECT_TRUE(WaitLoaded(ViewOf(game.popups().pay()), "/pay/"));
 
     ClickIn(game, game.BindRect());
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().promotion()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::promotion));
     WebKitWebView* promo = ViewOf(game.popups().promotion());
     ASSERT_TRUE(XClickElement(game, promo, "#rules"));
     // The click has reached the page: a later key comes after it.
@@ -357,13 +420,69 @@ TEST_F(Popups, AnAddressThatCannotBeLoadedStillShowsThePopup) {
     launcher->signin().SetPayUrl("http://127.0.0.1:" + std::to_string(closed_port) + "/pay/");
     ClickIn(game, game.layout().pay);
     const SkinRect place = PayPopupPlace(game.Width());
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::pay));
     const ScreenRect f = *XRect(game);
     // Something of the engine's, not the game page, fills the pop-up's place.
     EXPECT_TRUE(PumpUntil([&] {
         return PixelIn(f, (place.left + place.right) / 2, (place.top + place.bottom) / 2) !=
                kGameColour;
     }));
+}
+
+// The pay page shows, and the pointer stops saying it is coming, once the
+// page has painted, while a picture of it is still on its way.
+TEST_F(Popups, APayPageShowsOnceItPaintsBeforeItsSlowPartsCome) {
+    CVavorGame& game = Open();
+    ASSERT_TRUE(WaitForGamePage(game));
+    launcher->signin().SetPayUrl(server.Url("/pay-picture/"));
+    const std::vector<unsigned long> before = XCursorPicture();
+    ClickIn(game, game.layout().pay);
+    ASSERT_TRUE(PumpUntil([&] { return game.ShowsBusyCursor(); }));
+    EXPECT_TRUE(PumpUntil([&] { return XCursorPicture() != before; }));
+    ASSERT_TRUE(WaitShownAt(game, &GamePopups::pay, PayPopupPlace(game.Width()), kPayColour));
+    EXPECT_TRUE(PumpUntil([&] { return !game.ShowsBusyCursor(); }));
+    EXPECT_TRUE(PumpUntil([&] { return XCursorPicture() == before; }));
+    EXPECT_TRUE(webkit_web_view_is_loading(ViewOf(game.popups().pay())));
+    picture.Open();
+    EXPECT_TRUE(
+        PumpUntil([&] { return !webkit_web_view_is_loading(ViewOf(game.popups().pay())); }));
+}
+
+// A page that has not painted yet keeps the pointer busy, though its face is
+// already on the window.
+TEST_F(Popups, APageHeldAfterItsHeadersKeepsThePointerBusy) {
+    CVavorGame& game = Open();
+    ASSERT_TRUE(WaitForGamePage(game));
+    launcher->signin().SetPayUrl(server.Url("/pay-held/"));
+    const std::vector<unsigned long> before = XCursorPicture();
+    ClickIn(game, game.layout().pay);
+    const SkinRect place = PayPopupPlace(game.Width());
+    // The engine has had the headers, and the face is on the window.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Served("pay-held") == 1 && XRect(game.popups().pay()).has_value(); }, 15000));
+    ASSERT_TRUE(RunPostedCalls());
+    EXPECT_TRUE(game.ShowsBusyCursor());
+    // However long the pointer has been busy, it still shows it.
+    EXPECT_NE(XCursorPicture(), before);
+
+    body.Open();
+    EXPECT_TRUE(WaitShownAt(game, &GamePopups::pay, place, kPayColour));
+    EXPECT_TRUE(PumpUntil([&] { return !game.ShowsBusyCursor(); }));
+    EXPECT_TRUE(PumpUntil([&] { return XCursorPicture() == before; }));
+}
+
+// A page that never paints ends the wait after the pop-up's bound.
+TEST_F(Popups, APageThatNeverPaintsEndsTheWaitAfterTheBound) {
+    CVavorGame& game = Open();
+    web.make_popup = [](WebPopupOptions options) {
+        options.paint_wait_ms = 300;
+        return std::make_unique<CWebPopup>(options);
+    };
+    ASSERT_TRUE(WaitForGamePage(game));
+    launcher->signin().SetPayUrl(server.Url("/pay-held/"));
+    ClickIn(game, game.layout().pay);
+    ASSERT_TRUE(PumpUntil([&] { return game.ShowsBusyCursor(); }));
+    EXPECT_TRUE(WaitArrived(game, &GamePopups::pay));
 }
 
 TEST_F(Popups, PromotionIsCentredAsTheWindowIsWhenItOpens) {
@@ -391,7 +510,7 @@ TEST_F(Popups, BindSuccessWithdrawsTheButtonAndThePageStaysUntilItCloses) {
     CVavorGame& game = Open(false, 0);
     ASSERT_TRUE(PumpUntil([&] { return game.BindFrame() >= 0; }));
     ClickIn(game, game.BindRect());
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().promotion()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::promotion));
     IWebPopup* promo = game.popups().promotion();
     // A second press while it is open makes no second one.
     ClickIn(game, game.BindRect());
@@ -419,21 +538,21 @@ TEST_F(Popups, BindSuccessWithdrawsTheButtonAndThePageStaysUntilItCloses) {
 TEST_F(Popups, CloseBindPageAloneKeepsTheButtonForAnotherTry) {
     CVavorGame& game = Open(false, 0);
     ClickIn(game, game.BindRect());
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().promotion()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::promotion));
     ASSERT_TRUE(XClickElement(game, ViewOf(game.popups().promotion()), "#close"));
     ASSERT_TRUE(PumpUntil([&] { return !game.popups().promotion(); }));
     EXPECT_EQ(launcher->signin()->m_bPromoFlag, 0);
     EXPECT_FALSE(game.BindRect().empty());
 
     ClickIn(game, game.BindRect());
-    EXPECT_TRUE(PumpUntil([&] { return XRect(game.popups().promotion()).has_value(); }, 15000));
+    EXPECT_TRUE(WaitArrived(game, &GamePopups::promotion));
     EXPECT_EQ(Served("bind?kbno"), 2);
 }
 
 TEST_F(Popups, EscapeDoesNothingAndAltF4AsksBeforeQuitting) {
     CVavorGame& game = Open();
     ClickIn(game, game.layout().pay);
-    ASSERT_TRUE(PumpUntil([&] { return XRect(game.popups().pay()).has_value(); }, 15000));
+    ASSERT_TRUE(WaitArrived(game, &GamePopups::pay));
     WebKitWebView* view = ViewOf(game.popups().pay());
     ASSERT_TRUE(XClickElement(game, view, "#text"));
     XKey(GDK_KEY_a);
@@ -468,7 +587,7 @@ TEST_F(Popups, NothingIsLeftOnceTheGameWindowGoes) {
         ASSERT_TRUE(PumpUntil(
             [&] {
                 return XRect(game.popups().pay()).has_value() &&
-                       XRect(game.popups().promotion()).has_value();
+                       XRect(game.popups().promotion()).has_value() && !game.ShowsBusyCursor();
             },
             15000));
         const unsigned long pay_xid =
