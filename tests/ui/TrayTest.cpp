@@ -262,7 +262,7 @@ TEST_F(Tray, ALauncherHiddenBesideTheItemComesBackWhenNoHostShowsIt) {
         lose();
         EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
         EXPECT_EQ(w->boss_hidden(), CMainWnd::BossHidden::kNone);
-        EXPECT_EQ(w->tray_kind(), CMainWnd::TrayKind::kXEmbed);
+        EXPECT_TRUE(Shows(*w, CMainWnd::TrayKind::kXEmbed));
         // Nothing to come back from now: the key minimises.
         IconifyRequests requests;
         XKey(XK_F10);
@@ -287,7 +287,7 @@ TEST_F(Tray, ALauncherHiddenByThePortalsKeyComesBackWhenThePortalDropsIt) {
     ASSERT_TRUE(portal.Start());
     auto w = Make(StartMode::kNormal);
     ASSERT_TRUE(PumpUntil([&] { return w->BossKeyWithPortal() && w->get_mapped(); }));
-    ASSERT_EQ(w->tray_kind(), CMainWnd::TrayKind::kXEmbed);
+    ASSERT_TRUE(Shows(*w, CMainWnd::TrayKind::kXEmbed));
     const std::string session = portal.binds().at(0).session;
     portal.Activate(session, PortalShortcut::kShortcutId);
     ASSERT_TRUE(PumpUntil([&] { return !w->get_visible(); }));
