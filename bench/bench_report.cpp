@@ -33,12 +33,13 @@ struct Goal {
 
 // The goals the client is held to, as ratios of its median to another's.
 constexpr Goal kGoals[] = {
-    {"start-dcl", "DOMContentLoaded", "floor", 0.9},
-    {"start-dcl", "DOMContentLoaded", "chromium", 0.75},
+    {"start-dcl", "DOMContentLoaded", "floor", 0.85},
+    {"start-dcl", "DOMContentLoaded", "chromium", 0.65},
     {"start-dcl", "peak memory PSS", "floor", 0.8},
     {"first-frame", "first frame", "floor", 1.15},
+    {"first-frame", "first frame", "picture", 1.0},
     {"open-game", "first game paint", "floor", 0.6},
-    {"pay-popup", "first pay paint", "floor", 0.8},
+    {"pay-popup", "first pay paint", "floor", 0.4},
     // At least 0.9 of rm -rf's throughput.
     {"clean-folder", "50,000 files", "rm -rf", 1 / 0.9},
 };

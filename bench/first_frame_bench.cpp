@@ -3,7 +3,7 @@
 // screen pixel at the window's centre changes. Both programs are measured the
 // same way, in alternation, so they share the machine's state.
 //
-//   first-frame-bench RUNS NAME=PROGRAM [NAME=PROGRAM ...]
+//   first-frame-bench RUNS NAME='PROGRAM [ARG...]' [NAME=...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchUtil.h"
@@ -72,7 +73,14 @@ int main(int argc, char** argv) {
         const size_t eq = word.find('=');
         if (eq == std::string::npos) return 2;
         names.push_back(word.substr(0, eq));
-        programs.push_back({word.substr(eq + 1)});
+        // A program and its arguments, split at spaces.
+        std::vector<std::string> argv;
+        for (size_t at = eq + 1; at <= word.size();) {
+            const size_t end = std::min(word.find(' ', at), word.size());
+            if (end > at) argv.push_back(word.substr(at, end - at));
+            at = end + 1;
+        }
+        programs.push_back(std::move(argv));
     }
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return 1;

@@ -73,6 +73,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Zelvane developers <dev@zelvane.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Opened by name on the first request, so no link shows it to shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
 # The faces the skin's font names are mapped onto (assets/fonts): the texts
 # are drawn without them too, in whatever fontconfig falls back to.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-arphic-uming, fonts-wqy-zenhei, fonts-dejavu-core")

@@ -17,7 +17,7 @@ export ZELVANE_BENCH_RESULTS=$out/results.tsv
 echo "== recomposition of the launcher's face"
 "$bin/compose-bench" --benchmark_min_time=1
 
-echo "== process start to first frame (launcher vs. a minimal gtkmm window)"
+echo "== process start to first frame (launcher vs. a minimal gtkmm window, one colour and the face's PNG)"
 export NO_AT_BRIDGE=1
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
@@ -25,7 +25,9 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
-HOME=$work "$bin/first-frame-bench" "$runs" zelvane="$work/zelvane" floor="$bin/floor-window"
+face=$(cd "$(dirname "$0")/.." && pwd)/assets/skin/png/149.png
+HOME=$work "$bin/first-frame-bench" "$runs" zelvane="$work/zelvane" floor="$bin/floor-window" \
+  picture="$bin/floor-picture $face"
 
 echo "== process start to the sign-in page's DOMContentLoaded, and peak memory with child processes"
 web=(floor="$bin/floor-webview {URL}")

@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 #include <gdkmm/display.h>
 #include <gdkmm/general.h>
+#include <glibmm/main.h>
 
 #include "app/ClientConfig.h"
 #include "platform/FaceDrag.h"
@@ -93,6 +94,7 @@ CMainWnd::CMainWnd(Options options)
 CMainWnd::~CMainWnd() {
     DetachSkinAccessible(*this);
     m_bossHide.Forget();
+    m_trayLater.disconnect();
     m_firstInput.reset();
     // The game window and the portal dialog go before the launcher they read.
     m_pGameWnd.reset();
@@ -120,10 +122,22 @@ bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         m_post.Post([this] {
             if (m_closing) return;
             // The web view costs the UI thread a while to set up; the face
-            // comes first. The page is what the player waits for, so it starts
-            // loading before the icon is made.
+            // comes first. The page is what the player waits for: the icon,
+            // whose bus calls and X requests compete with the web process
+            // starting, follows the page, or comes anyway when the page is
+            // slow or there is none.
             if (m_bPortalCreated == 1 && !m_pPortalDlg) CreatePortalDialog();
-            if (!m_tray) AddTrayIcon();
+            if (m_tray) return;
+            if (!m_pPortalDlg) {
+                AddTrayIcon();
+                return;
+            }
+            m_trayLater = Glib::signal_timeout().connect_seconds(
+                [this] {
+                    if (!m_tray) AddTrayIcon();
+                    return false;
+                },
+                kTrayAtLatestSeconds);
         });
     }
     DrawLayers(cr, m_face.Layers());
@@ -213,6 +227,7 @@ void CMainWnd::CreatePortalDialog() {
 }
 
 void CMainWnd::AddTrayIcon() {
+    m_trayLater.disconnect();
     LauncherTray::Options tray;
     tray.icon = m_hIcon;
     tray.pixmaps = LauncherTray::PixmapsOf(m_face.icon());
@@ -366,6 +381,7 @@ void CMainWnd::OnCloseGame() {
 }
 
 void CMainWnd::PortalPageShown() {
+    if (!m_tray && !m_closing) AddTrayIcon();
     // Not at once: the page's own loading has the machine first, and a
     // launcher nobody uses costs no host. Signing in and picking a server
     // take the player longer than the host takes to come up.

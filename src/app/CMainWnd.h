@@ -147,6 +147,10 @@ private:
     // Holds the portal dialog over the face.
     Gtk::Fixed m_fixed;
     std::unique_ptr<LauncherTray> m_tray;
+    // The icon comes after the portal's page, or this long after the first
+    // frame when the page has not come by then.
+    static constexpr unsigned kTrayAtLatestSeconds = 5;
+    sigc::connection m_trayLater;
     BossKeyGrab m_bossKey;
     void RegisterBossKey(int packed);
     BossKeyHiding m_bossHide;

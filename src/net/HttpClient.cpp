@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/Text.h"
+#include "net/CurlLibrary.h"
 
 namespace zelvane {
 namespace {
@@ -22,13 +23,6 @@ constexpr std::array<const char*, 3> kRequestHeaders = {
     "Content-Type: application/x-www-form-urlencoded",
 };
 
-// curl_global_init is not safe to race with other threads, and two heartbeat
-// workers may create their first clients at the same moment.
-void InitCurlOnce() {
-    static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-    (void)rc;
-}
-
 // Whether `more` bytes still fit beside the `held` ones, without the sum
 // wrapping round.
 bool FitsBodyLimit(size_t held, size_t more, size_t limit) {
@@ -37,11 +31,11 @@ bool FitsBodyLimit(size_t held, size_t more, size_t limit) {
 
 }  // namespace
 
-CHttpClient::CHttpClient(HttpClientOptions options) : m_options(std::move(options)) {
-    InitCurlOnce();
-    m_curl = curl_easy_init();
+CHttpClient::CHttpClient(HttpClientOptions options) : m_options(std::move(options)), m_lib(Curl()) {
+    if (!m_lib) return;
+    m_curl = m_lib->easy_init();
     for (const char* header : kRequestHeaders) {
-        curl_slist* grown = curl_slist_append(m_headers, header);
+        curl_slist* grown = m_lib->slist_append(m_headers, header);
         if (!grown) break;
         m_headers = grown;
     }
@@ -49,47 +43,48 @@ CHttpClient::CHttpClient(HttpClientOptions options) : m_options(std::move(option
 }
 
 CHttpClient::~CHttpClient() {
-    if (m_curl) curl_easy_cleanup(m_curl);
-    curl_slist_free_all(m_headers);
+    if (!m_lib) return;
+    if (m_curl) m_lib->easy_cleanup(m_curl);
+    m_lib->slist_free_all(m_headers);
 }
 
 void CHttpClient::ConfigureSession() {
-    curl_easy_setopt(m_curl, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_headers);
-    curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    m_lib->easy_setopt(m_curl, CURLOPT_USERAGENT, kUserAgent);
+    m_lib->easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_headers);
+    m_lib->easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);
+    m_lib->easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are taken one hop at a time in Follow.
-    curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 0L);
+    m_lib->easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 0L);
     // An empty name turns the cookie engine on without reading any file, so
     // cookies live exactly as long as this client.
-    curl_easy_setopt(m_curl, CURLOPT_COOKIEFILE, "");
+    m_lib->easy_setopt(m_curl, CURLOPT_COOKIEFILE, "");
     const std::string lines = FormatCookieLines(m_options.cookies);
     for (size_t at = 0; at < lines.size();) {
         const size_t end = lines.find('\n', at);
         const std::string line = lines.substr(at, end - at);
-        curl_easy_setopt(m_curl, CURLOPT_COOKIELIST, line.c_str());
+        m_lib->easy_setopt(m_curl, CURLOPT_COOKIELIST, line.c_str());
         at = end + 1;
     }
-    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    m_lib->easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    m_lib->easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!m_options.ca_file.empty())
-        curl_easy_setopt(m_curl, CURLOPT_CAINFO, m_options.ca_file.c_str());
-    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(m_options.connect_timeout.count()));
-    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(m_options.stall_timeout.count()));
+        m_lib->easy_setopt(m_curl, CURLOPT_CAINFO, m_options.ca_file.c_str());
+    m_lib->easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS,
+                       static_cast<long>(m_options.connect_timeout.count()));
+    m_lib->easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    m_lib->easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME,
+                       static_cast<long>(m_options.stall_timeout.count()));
     // Signals cannot interrupt name resolution safely in a threaded program.
-    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &CHttpClient::OnBody);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
+    m_lib->easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &CHttpClient::OnBody);
+    m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
     // An answer that announces more than we take is refused before its body
     // is read; OnBody catches one that does not say its length.
-    curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(m_options.max_body_bytes));
-    curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &CHttpClient::OnProgress);
-    curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+    m_lib->easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE,
+                       static_cast<curl_off_t>(m_options.max_body_bytes));
+    m_lib->easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+    m_lib->easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &CHttpClient::OnProgress);
+    m_lib->easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
 }
 
 int CHttpClient::Get(const std::string& url, std::string& text, std::stop_token stop) {
@@ -112,14 +107,14 @@ int CHttpClient::Follow(std::string url, std::string& body) {
     bool secure = IsHttpsUrl(url);
     for (long hops = 0;; ++hops) {
         body.clear();
-        curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
-        CURLcode rc = curl_easy_perform(m_curl);
+        m_lib->easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+        CURLcode rc = m_lib->easy_perform(m_curl);
         if (rc == CURLE_OPERATION_TIMEDOUT) return kTimedOut;
         if (rc != CURLE_OK) return kFailed;
         long status = 0;
         char* location = nullptr;
-        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(m_curl, CURLINFO_REDIRECT_URL, &location);
+        m_lib->easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+        m_lib->easy_getinfo(m_curl, CURLINFO_REDIRECT_URL, &location);
         if (status < 300 || status > 399 || !location) return kBodyRead;
         if (hops >= m_options.max_redirects || m_stop.stop_requested()) return kFailed;
         std::string next = location;
@@ -155,20 +150,22 @@ namespace {
 // for anything else.
 std::string HttpScheme(const std::string& url) {
     if (url.find('\0') != std::string::npos) return {};
-    CURLU* parsed = curl_url();
+    const CurlLibrary* lib = Curl();
+    if (!lib) return {};
+    CURLU* parsed = lib->url();
     if (!parsed) return {};
     std::string result;
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && *host) {
+    if (lib->url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        lib->url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        lib->url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && *host) {
         if (strcasecmp(scheme, "http") == 0) result = "http";
         if (strcasecmp(scheme, "https") == 0) result = "https";
     }
-    curl_free(scheme);
-    curl_free(host);
-    curl_url_cleanup(parsed);
+    lib->free(scheme);
+    lib->free(host);
+    lib->url_cleanup(parsed);
     return result;
 }
 

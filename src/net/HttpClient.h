@@ -12,6 +12,8 @@
 
 namespace zelvane {
 
+struct CurlLibrary;
+
 // Per-client settings. The defaults are what the program runs with; tests
 // shorten the time-outs and point the client at their own certificate
 // authority.
@@ -84,6 +86,7 @@ private:
     int Follow(std::string url, std::string& body);
 
     HttpClientOptions m_options;
+    const CurlLibrary* m_lib;
     CURL* m_curl = nullptr;
     curl_slist* m_headers = nullptr;
     // The stop token of the call under way, read by the progress callback.

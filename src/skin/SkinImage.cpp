@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "skin/SkinResource.h"
@@ -49,8 +51,68 @@ std::unique_ptr<SkinImage> SkinImage::FromPng(std::string_view png, int scale) {
         Cairo::RefPtr<Cairo::ImageSurface>(new Cairo::ImageSurface(raw, true)), scale));
 }
 
+namespace {
+
+// The header skin-raw writes before the pixels (tools/skin-raw).
+constexpr char kRawMagic[8] = {'Z', 'S', 'R', 'A', 'W', '1', 0, 0};
+constexpr size_t kRawHeader = 16;
+
+// Pixels decoded at build time, painted from where the resource holds them:
+// nothing is decoded or copied. Null when `bytes` does not hold them whole.
+std::unique_ptr<SkinImage> FromRaw(GBytes* bytes) {
+    gsize size = 0;
+    const auto* data = static_cast<const unsigned char*>(g_bytes_get_data(bytes, &size));
+    uint32_t dims[2] = {0, 0};
+    if (size < kRawHeader || std::memcmp(data, kRawMagic, sizeof kRawMagic) != 0) return nullptr;
+    std::memcpy(dims, data + sizeof kRawMagic, sizeof dims);
+    const uint64_t width = dims[0], height = dims[1];
+    const unsigned char* pixels = data + kRawHeader;
+    if (width == 0 || height == 0 || width > 32767 || height > 32767 ||
+        size - kRawHeader != width * height * 4 ||
+        reinterpret_cast<uintptr_t>(pixels) % alignof(uint32_t) != 0 ||
+        cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(width)) !=
+            static_cast<int>(width * 4)) {
+        return nullptr;
+    }
+    // Cairo takes a writable pointer, but only reads a surface it paints
+    // from; the skin's pictures are never drawn into.
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        const_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, static_cast<int>(width),
+        static_cast<int>(height), static_cast<int>(width * 4));
+    static cairo_user_data_key_t key;
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &key, g_bytes_ref(bytes), [](void* held) {
+            g_bytes_unref(static_cast<GBytes*>(held));
+        }) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return SkinImage::FromSurface(
+        Cairo::RefPtr<Cairo::ImageSurface>(new Cairo::ImageSurface(surface, true)), 1);
+}
+
+}  // namespace
+
+std::unique_ptr<SkinImage> SkinImage::FromSurface(Cairo::RefPtr<Cairo::ImageSurface> surface,
+                                                  int scale) {
+    return std::unique_ptr<SkinImage>(new SkinImage(std::move(surface), std::max(scale, 1)));
+}
+
 bool LoadSkinPng(int id, std::unique_ptr<SkinImage>& out) {
     const int scale = SkinScale();
+    if (scale == 1) {
+        // The launcher's face comes decoded ahead; other pictures are small.
+        const std::string path = "/org/zelvane/skin/" + std::to_string(id) + ".raw";
+        if (GBytes* raw = g_resource_lookup_data(SkinResource(), path.c_str(),
+                                                 G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)) {
+            std::unique_ptr<SkinImage> image = FromRaw(raw);
+            g_bytes_unref(raw);
+            if (image) {
+                out = std::move(image);
+                return true;
+            }
+        }
+    }
     GBytes* bytes = nullptr;
     int found_scale = scale;
     if (scale == 2) {

@@ -22,6 +22,9 @@ public:
     // Decodes PNG bytes drawn at `scale` pixels per logical pixel. Never
     // fails; bad data gives an empty image.
     static std::unique_ptr<SkinImage> FromPng(std::string_view png, int scale = 1);
+    // Pixels already decoded, drawn at `scale` pixels per logical pixel.
+    static std::unique_ptr<SkinImage> FromSurface(Cairo::RefPtr<Cairo::ImageSurface> surface,
+                                                  int scale = 1);
 
     int width() const { return m_surface ? m_surface->get_width() / m_scale : 0; }
     int height() const { return m_surface ? m_surface->get_height() / m_scale : 0; }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+
 #include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "skin/SkinResource.h"
 
 namespace zelvane {
 namespace {
@@ -27,6 +33,43 @@ TEST(LoadSkinPng, EveryResourceHasItsSize) {
         EXPECT_EQ(image->width(), r.width) << r.id;
         EXPECT_EQ(image->height(), r.height) << r.id;
     }
+}
+
+// Pixels as painted onto a clear surface, whatever the image's own format.
+std::vector<unsigned char> Painted(const SkinImage& image) {
+    auto target = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, image.surface()->get_width(),
+                                              image.surface()->get_height());
+    auto cr = Cairo::Context::create(target);
+    cr->set_source(image.surface(), 0, 0);
+    cr->paint();
+    target->flush();
+    const unsigned char* data = target->get_data();
+    return {data, data + static_cast<size_t>(target->get_stride()) * target->get_height()};
+}
+
+// The face decoded at build time is the PNG's own pixels, painted from where
+// the program holds them.
+TEST(LoadSkinPng, TheFaceDecodedAheadIsThePngsPixels) {
+    std::unique_ptr<SkinImage> ahead;
+    ASSERT_TRUE(LoadSkinPng(149, ahead));
+    GBytes* png = g_resource_lookup_data(SkinResource(), "/org/zelvane/skin/149.png",
+                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    ASSERT_NE(png, nullptr);
+    gsize size = 0;
+    const char* data = static_cast<const char*>(g_bytes_get_data(png, &size));
+    const std::unique_ptr<SkinImage> decoded = SkinImage::FromPng(std::string_view(data, size));
+    g_bytes_unref(png);
+    ASSERT_TRUE(decoded->decoded());
+    // Not decoded again: the pixels lie in the program's resource.
+    GBytes* raw = g_resource_lookup_data(SkinResource(), "/org/zelvane/skin/149.raw",
+                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(ahead->surface()->get_data(),
+              static_cast<const unsigned char*>(g_bytes_get_data(raw, nullptr)) + 16);
+    g_bytes_unref(raw);
+    EXPECT_EQ(ahead->width(), decoded->width());
+    EXPECT_EQ(ahead->height(), decoded->height());
+    EXPECT_TRUE(Painted(*ahead) == Painted(*decoded));
 }
 
 // The skin drawn for a screen with a scale factor of 2, for one test.

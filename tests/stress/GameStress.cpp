@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -108,7 +109,8 @@ TEST(GameStress, OpenPlayCloseCycles) {
         ASSERT_TRUE(PumpUntil([&] { return game->GameViewEmbedded(); }, 30000))
             << "cycle " << cycle << ": the host did not embed its view";
         // The game runs for a second.
-        PumpUntil([] { return false; }, 1000);
+        const auto run_until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        PumpUntil([&] { return std::chrono::steady_clock::now() >= run_until; });
         launcher->PostCloseGame();
         ASSERT_TRUE(PumpUntil([&] { return launcher->game() == nullptr; }, 10000))
             << "cycle " << cycle;

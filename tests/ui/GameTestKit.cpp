@@ -131,12 +131,22 @@ bool XDrag(Gtk::Window& window, int fx, int fy, int tx, int ty) {
 }
 
 bool XDoubleClick(Gtk::Window& window, int x, int y) {
+    // The toolkit pairs two presses by their server times. Each press is
+    // handled before the next is sent, which on a loaded machine can take
+    // longer than a hand's double click: the pairing window is widened for
+    // these four events only.
+    GtkSettings* settings = gtk_settings_get_default();
+    gint saved = 0;
+    g_object_get(settings, "gtk-double-click-time", &saved, nullptr);
+    g_object_set(settings, "gtk-double-click-time", 60000, nullptr);
     XMoveTo(x, y);
+    bool ok = true;
     for (bool press : {true, false, true, false}) {
         XButton(1, press);
-        if (!XMarker(window)) return false;
+        if (!(ok = XMarker(window))) break;
     }
-    return true;
+    g_object_set(settings, "gtk-double-click-time", saved, nullptr);
+    return ok;
 }
 
 }  // namespace testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glibmm/main.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/window.h>
 
@@ -18,6 +19,9 @@ namespace zelvane::testing {
 struct PeerLog {
     int games_made = 0;
     int portals_made = 0;
+    // Whether the portal's page comes up at once, as a page on a fast local
+    // server does; else it never finishes loading.
+    bool portal_page_shows = true;
     std::vector<std::string> calls;
 };
 
@@ -46,7 +50,14 @@ private:
 
 class FakePortal : public IPortalDialog {
 public:
-    explicit FakePortal(PeerLog& log) : m_log(log) {}
+    FakePortal(PeerLog& log, ILauncher& launcher) : m_log(log) {
+        if (!log.portal_page_shows) return;
+        m_shown = Glib::signal_idle().connect([&launcher] {
+            launcher.PortalPageShown();
+            return false;
+        });
+    }
+    ~FakePortal() override { m_shown.disconnect(); }
     Gtk::Widget& widget() override { return m_area; }
     void Reload() override { m_log.calls.push_back("portal reload"); }
     void Close() override { m_log.calls.push_back("portal close"); }
@@ -54,6 +65,7 @@ public:
 private:
     PeerLog& m_log;
     Gtk::DrawingArea m_area;
+    sigc::connection m_shown;
 };
 
 // The web session a test's game windows get. Each call goes to the test's own
@@ -99,9 +111,9 @@ inline LauncherPeers FakePeers(PeerLog& log) {
         ++log.games_made;
         return std::make_unique<FakeGame>(log);
     };
-    peers.make_portal = [&log](ILauncher&) {
+    peers.make_portal = [&log](ILauncher& launcher) {
         ++log.portals_made;
-        return std::make_unique<FakePortal>(log);
+        return std::make_unique<FakePortal>(log, launcher);
     };
     return peers;
 }

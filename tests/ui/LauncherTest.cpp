@@ -266,6 +266,7 @@ TEST_F(Launcher, TrayRightClickOnlyShowsTheMenu) {
     // the icon's menu comes up without it.
     for (bool hidden_start : {true, false}) {
         auto w = Make(hidden_start ? StartMode::kHidden : StartMode::kNormal);
+        ASSERT_TRUE(PumpUntil([&] { return w->tray_kind() != CMainWnd::TrayKind::kNone; }));
         if (!hidden_start) w->OpenGame({});
         ASSERT_FALSE(w->get_visible());
         ASSERT_TRUE(TrayButton(*w, 3));
@@ -384,6 +385,21 @@ TEST_F(Launcher, BossKeyFromTheKeyboardTogglesTheLauncher) {
     XKey(XK_F11);
     ASSERT_TRUE(XMarker(*w));
     EXPECT_FALSE(w->get_visible());
+}
+
+// The notification icon stays off the start-up path: it comes once the
+// portal's page is up, or by itself when the page does not come.
+TEST_F(Launcher, TheIconFollowsThePortalsPage) {
+    log.portal_page_shows = false;
+    for (const bool page_comes : {true, false}) {
+        SCOPED_TRACE(page_comes ? "the page comes" : "the page never comes");
+        auto w = Make(StartMode::kNormal);
+        ASSERT_NE(w->portal(), nullptr);
+        ASSERT_TRUE(XMarker(*w));
+        EXPECT_EQ(w->tray_kind(), CMainWnd::TrayKind::kNone);
+        if (page_comes) w->PortalPageShown();
+        EXPECT_TRUE(PumpUntil([&] { return w->tray_kind() != CMainWnd::TrayKind::kNone; }));
+    }
 }
 
 // No session bus, nothing owns the tray selection: the XEmbed icon is made

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 
 #include "UiTest.h"
 #include "common/TempDir.h"
@@ -110,6 +112,21 @@ TEST_F(Startup, OnAWaylandDesktopItRunsThroughX11) {
     unsetenv("GDK_BACKEND");
     EXPECT_TRUE(PumpUntil([&] { return LauncherVisible(); }, 15000));
     EXPECT_TRUE(PumpUntil([&] { return SignIns() == 1; }, 15000));
+}
+
+// What start-up never uses is not loaded for it: the network library comes
+// with the first request, which the sign-in page does not make.
+TEST_F(Startup, TheSignInPageShowsWithoutTheNetworkLibrary) {
+    Start({});
+    ASSERT_TRUE(PumpUntil([&] { return LauncherVisible(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return SignIns() == 1; }, 15000));
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    ASSERT_TRUE(maps.good());
+    int mapped = 0;
+    for (std::string line; std::getline(maps, line); ++mapped) {
+        EXPECT_EQ(line.find("libcurl"), std::string::npos) << line;
+    }
+    EXPECT_GT(mapped, 0);
 }
 
 TEST_F(Startup, WithoutADisplayItEndsWithAnError) {
