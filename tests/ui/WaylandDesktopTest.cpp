@@ -178,13 +178,15 @@ protected:
     }
 
     // The launcher, on screen and with the keyboard: the key has somewhere
-    // to go.
-    CMainWnd& Launch() {
+    // to go. A hidden start ("-hh") is left as it starts.
+    CMainWnd& Launch(StartMode mode = StartMode::kNormal) {
         CMainWnd::Options options;
+        options.mode = mode;
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
         options.peers.make_game = RealGameWindows(web);
         launcher = std::make_unique<CMainWnd>(std::move(options));
+        if (mode == StartMode::kHidden) return *launcher;
         launcher->show();
         EXPECT_TRUE(PumpUntil([&] { return OnScreen(*launcher) && launcher->is_active(); }))
             << "on screen " << OnScreen(*launcher);
@@ -301,6 +303,30 @@ TEST_F(WaylandDesktop, WithoutATrayTheKeyLeavesTheWindowsOnScreenAndTellsOnce) {
     EXPECT_TRUE(PressWithoutWayBack(game, BossHidden::kGame));
     EXPECT_FALSE(OnScreen(w));
     EXPECT_EQ(boxes.asked().size(), 1u);
+}
+
+// A start hidden in the notification area ("-hh") waits there where the
+// icon shows, until a click on it; where nothing shows the icon and the key
+// cannot reach the client, the launcher comes on screen by itself: nothing
+// else on the desktop would ever lead to it.
+TEST_F(WaylandDesktop, AHiddenStartStaysHiddenOnlyWhereTheIconShows) {
+    MessageBoxScript boxes;
+    CMainWnd& w = Launch(StartMode::kHidden);
+    if (WithTray()) {
+        TestWatcher bus;
+        std::string item;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                const std::vector<std::string> items = RegisteredItems(bus);
+                item = items.empty() ? "" : items[0];
+                return !item.empty() && w.tray_kind() == CMainWnd::TrayKind::kStatusNotifier;
+            },
+            15000));
+        EXPECT_FALSE(w.get_visible());
+        ASSERT_TRUE(ClickIcon(bus, item));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return OnScreen(w) && w.portal_created(); }, 15000));
+    EXPECT_TRUE(boxes.asked().empty());
 }
 
 // The game hidden beside waybar's icon comes back by itself when waybar
