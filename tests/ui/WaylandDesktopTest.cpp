@@ -52,8 +52,8 @@ bool WithTray() {
 }
 
 // A key pressed on the compositor's seat, as the player's keyboard presses
-// it: the compositor gives it to whatever surface has its focus. Returns once
-// the compositor has it.
+// it: the compositor gives it to whatever surface has its focus. False when
+// it could not be sent.
 bool SeatKey(const char* key) {
     const char* command = std::getenv("ZELVANE_TEST_SEAT_KEY");
     if (!command) return false;
