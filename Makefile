@@ -99,10 +99,10 @@ stress: build-test
 	  tests/run-test.sh --display 1920x1080 $(TEST_BUILD)/bin/game_stress
 
 # The window tests under every desktop's window manager that can be installed
-# here, and a table of what works where.
+# here, the boss key under sway and weston, and a table of what works where.
 desktops: build-test
 	@scripts/install-deps.sh --desktops
-	@cmake --build $(TEST_BUILD) --target desktop_test -j$(JOBS)
+	@cmake --build $(TEST_BUILD) --target desktop_test wayland_desktop_test -j$(JOBS)
 	@scripts/run-desktops.sh $(TEST_BUILD)
 
 # The client killed 1,000 times around its first-start static.ini write. Fails

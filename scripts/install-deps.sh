@@ -30,7 +30,10 @@ packages=(
 # `--bench` adds what the benchmarks compare the client with, `--desktops` the
 # rest of the desktop matrix.
 [ "${1:-}" = --bench ] && packages+=(chromium)
-[ "${1:-}" = --desktops ] && packages+=(xfwm4 xfce4-panel xfconf kwin-x11 trayer sway waybar xwayland)
+# The Wayland compositors run with XWayland; wtype presses keys on sway's
+# seat.
+[ "${1:-}" = --desktops ] && packages+=(xfwm4 xfce4-panel xfconf kwin-x11 trayer sway waybar xwayland
+  weston wtype)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The desktop matrix: the window tests of tests/ui/DesktopTest.cpp under every
 # desktop's window manager that is installed (tests/desktop/start-wm.sh),
-# then a table of each desktop against each test.
+# then a table of each desktop against each test; then the boss key's tests
+# on each Wayland compositor that is installed, and their table.
 #   scripts/run-desktops.sh <test build folder>
 set -u
 build=$1
@@ -46,4 +47,47 @@ for t in "${tests[@]}"; do
   done
   echo
 done
+
+# The boss key on Wayland compositors, the client on their XWayland display
+# (tests/desktop/start-wayland.sh): tests/ui/WaylandDesktopTest.cpp, as the
+# window tests above are about X11 managers (their geometry, XTEST's input).
+# A second table, one column for each compositor.
+wayland_program=$build/bin/wayland_desktop_test
+declare -A compositor=([sway]=sway [sway-no-tray]=sway [weston]=weston)
+compositors=()
+if [ -x "$wayland_program" ]; then
+  for c in sway sway-no-tray weston; do
+    command -v "${compositor[$c]}" >/dev/null && compositors+=("$c")
+  done
+fi
+wayland_tests=()
+for c in "${compositors[@]}"; do
+  log=$build/desktop-$c.log
+  echo "== $c"
+  ASAN_OPTIONS=detect_leaks=0 "$here/tests/run-test.sh" --wayland "$c" "$wayland_program" \
+    --gtest_filter='WaylandDesktop.*' >"$log" 2>&1 || failed=1
+  while read -r state name; do
+    name=${name#WaylandDesktop.}
+    [[ " ${wayland_tests[*]} " == *" $name "* ]] || wayland_tests+=("$name")
+    result[$c/$name]=$state
+  done < <(sed -n 's/^\[ *\(OK\|FAILED\|SKIPPED\) *\] \(WaylandDesktop\.[A-Za-z]*\).*/\1 \2/p' "$log")
+  grep -E '^\[ *(OK|FAILED|SKIPPED) *\] WaylandDesktop' "$log" | sort -u
+done
+if [ ${#compositors[@]} -gt 0 ]; then
+  echo
+  printf '| boss key on Wayland |'; for c in "${compositors[@]}"; do printf ' %s |' "$c"; done; echo
+  printf '|---|'; for _ in "${compositors[@]}"; do printf -- '---|'; done; echo
+  for t in "${wayland_tests[@]}"; do
+    printf '| %s |' "$t"
+    for c in "${compositors[@]}"; do
+      case "${result[$c/$t]:-}" in
+        OK) printf ' works |' ;;
+        SKIPPED) printf ' n/a |' ;;
+        FAILED) printf ' FAILS |' ;;
+        *) printf ' not run |' ;;
+      esac
+    done
+    echo
+  done
+fi
 exit $failed

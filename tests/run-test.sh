@@ -5,15 +5,21 @@
 # With --wm NAME the display also gets that desktop's window manager (and its
 # panel and notification area), started as the desktop starts it: see
 # tests/desktop/start-wm.sh.
+# With --wayland NAME the program runs instead on the XWayland display of a
+# headless Wayland compositor (sway, sway-no-tray, weston; WxH from --display
+# sizes its screen), with a session bus of its own that the compositor's panel
+# shares: see tests/desktop/start-wayland.sh.
 # Everything it started or made is gone when it returns.
 set -u
 screen=""
 lang=""
 wm=""
+wayland=""
 while :; do
   case "${1:-}" in
     --display) screen=$2; shift 2 ;;
     --wm) wm=$2; shift 2 ;;
+    --wayland) wayland=$2; shift 2 ;;
     # --lang zh: the locale and font language of our players.
     --lang) lang=$2; shift 2 ;;
     *) break ;;
@@ -23,9 +29,14 @@ done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zelvane-test.XXXXXX")
 xvfb_pid=""
 wm_pgid=""
+bus_pid=""
 cleanup() {
   if [ -n "$wm_pgid" ]; then
     kill -- "-$wm_pgid" 2>/dev/null
+  fi
+  if [ -n "$bus_pid" ]; then
+    kill "$bus_pid" 2>/dev/null
+    wait "$bus_pid" 2>/dev/null
   fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null
@@ -55,7 +66,34 @@ unset DBUS_SESSION_BUS_ADDRESS
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-if [ -n "$screen" ]; then
+if [ -n "$wayland" ]; then
+  # The panel's tray and the program's notification icon meet on this bus;
+  # nothing on it starts on demand (no portal comes up behind the test).
+  dbus-daemon --config-file="$(dirname "$0")/tray/session-bus.conf" --nofork --print-address=3 \
+    3>"$scratch/bus" 2>"$scratch/bus.log" &
+  bus_pid=$!
+  for _ in $(seq 1 200); do
+    [ -s "$scratch/bus" ] && break
+    sleep 0.05
+  done
+  [ -s "$scratch/bus" ] || { echo "run-test: no session bus" >&2; cat "$scratch/bus.log" >&2; exit 1; }
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$scratch/bus")
+  setsid "$(dirname "$0")/desktop/start-wayland.sh" "$wayland" "$scratch/wl" "${screen:-1920x1080}" \
+    >"$scratch/wl.log" 2>&1 &
+  wm_pgid=$!
+  for _ in $(seq 1 3000); do
+    [ -e "$scratch/wl/ready" ] && break
+    kill -0 "$wm_pgid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -e "$scratch/wl/ready" ] || { echo "run-test: $wayland did not start" >&2; cat "$scratch/wl.log" >&2; exit 1; }
+  set -a
+  # shellcheck disable=SC1091
+  . "$scratch/wl/env"
+  set +a
+  # The client is an X11 program, as it makes itself (CZelvaneApp::Run).
+  export GDK_BACKEND=x11 ZELVANE_TEST_WAYLAND=$wayland ZELVANE_TEST_WAYLAND_DIR=$scratch/wl
+elif [ -n "$screen" ]; then
   displayfile=$scratch/display
   Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$displayfile" 2>"$scratch/xvfb.log" &
   xvfb_pid=$!

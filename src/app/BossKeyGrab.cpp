@@ -85,6 +85,13 @@ bool BossKeyGrab::Replace(int packed) {
     return grabbed;
 }
 
+bool BossKeyGrab::portal_pending() const {
+    if (!m_portal) return false;
+    const PortalShortcut::State state = m_portal->state();
+    return state == PortalShortcut::State::kChecking ||
+           state == PortalShortcut::State::kRegistering;
+}
+
 void BossKeyGrab::Release() {
     m_hotkey.Unregister();
     m_portal.reset();

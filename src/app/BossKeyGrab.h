@@ -35,6 +35,9 @@ public:
     bool registered() const { return m_hotkey.registered() || m_portalReady; }
     // The desktop's portal holds the key.
     bool portal_ready() const { return m_portalReady; }
+    // The portal is asked for the key and has not answered yet: it may still
+    // take it.
+    bool portal_pending() const;
 
 private:
     std::function<void(const WindowActivation&)> m_onPress;

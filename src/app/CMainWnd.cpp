@@ -293,7 +293,17 @@ bool CMainWnd::BossKeyCanReturn() const {
 }
 
 void CMainWnd::CheckBossKeyWayBack() {
-    if (m_closing || !m_bossHide.withdrawn() || BossKeyCanReturn()) return;
+    if (m_closing || BossKeyCanReturn()) return;
+    if (m_bPortalCreated == 0 && !get_visible()) {
+        // A hidden start is out of sight the way the key's hiding is: on a
+        // Wayland desktop with no tray and no portal it would be a program
+        // running where the player can never reach it.
+        if (m_tray && m_tray->kind() != TrayKind::kNone && !m_bossKey.portal_pending()) {
+            BossKeyHiding::Bring(*this);
+        }
+        return;
+    }
+    if (!m_bossHide.withdrawn()) return;
     const bool game = m_bossHide.hidden() == BossHidden::kGame;
     m_bossHide.Forget();
     // The launcher's page gets its sound back as it shows; the game window's

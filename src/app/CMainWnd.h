@@ -159,7 +159,8 @@ private:
     // holding it, or a notification icon the player can see.
     bool BossKeyCanReturn() const;
     // The way back may have gone: a window the key hid comes back by itself
-    // rather than stay out of reach.
+    // rather than stay out of reach. So does the launcher of a hidden start
+    // once the tray and the portal have answered and neither can show it.
     void CheckBossKeyWayBack();
     // The desktop neither brings a hidden window back nor minimises one.
     void TellNoWayBack();

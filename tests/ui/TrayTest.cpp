@@ -299,6 +299,46 @@ TEST_F(Tray, ALauncherHiddenByThePortalsKeyComesBackWhenThePortalDropsIt) {
     EXPECT_TRUE(boxes.asked().empty());
 }
 
+// A hidden start where the key reaches the program only while it has the
+// focus: it waits out of sight while a host shows the item or the portal
+// holds the key, and comes on screen where neither does, as soon as both
+// have answered: nothing else would ever lead to it. This tray never embeds
+// the XEmbed icon.
+TEST_F(Tray, AHiddenStartComesOnScreenWhereNothingCouldShowIt) {
+    X11Hotkey::SetOnlyWhileFocusedForTesting(true);
+    struct Reset {
+        ~Reset() { X11Hotkey::SetOnlyWhileFocusedForTesting(std::nullopt); }
+    } reset;
+    MessageBoxScript boxes;
+    {
+        SCOPED_TRACE("a host shows the item, then the watcher goes");
+        ASSERT_TRUE(watcher.Start());
+        auto w = Make(StartMode::kHidden);
+        ASSERT_TRUE(Shows(*w, CMainWnd::TrayKind::kStatusNotifier));
+        EXPECT_FALSE(w->get_visible());
+        watcher.Stop();
+        EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
+        EXPECT_TRUE(w->portal_created());
+    }
+    {
+        SCOPED_TRACE("the portal holds the key");
+        TestPortal portal;
+        ASSERT_TRUE(portal.Start());
+        auto w = Make(StartMode::kHidden);
+        ASSERT_TRUE(PumpUntil([&] {
+            return w->BossKeyWithPortal() && w->tray_kind() == CMainWnd::TrayKind::kXEmbed;
+        }));
+        EXPECT_FALSE(w->get_visible());
+    }
+    {
+        SCOPED_TRACE("neither");
+        auto w = Make(StartMode::kHidden);
+        EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
+        EXPECT_EQ(w->tray_kind(), CMainWnd::TrayKind::kXEmbed);
+    }
+    EXPECT_TRUE(boxes.asked().empty());
+}
+
 // Run on its own (see tests/CMakeLists.txt): it ends the test's session bus.
 TEST_F(Tray, ASessionBusThatEndsLeavesTheLauncherWithTheXEmbedIcon) {
     ASSERT_TRUE(watcher.Start());
