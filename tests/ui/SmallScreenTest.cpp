@@ -133,12 +133,12 @@ std::optional<SkinRect> AccessibleButton(Gtk::Window& window, const std::string&
 }
 
 // Where a rectangle of the face is in a face drawn at `scale`, give or take
-// a pixel at each edge.
-bool NearScaled(const SkinRect& shown, const SkinRect& face, double scale) {
-    return std::abs(shown.left - face.left * scale) <= 1 &&
-           std::abs(shown.top - face.top * scale) <= 1 &&
-           std::abs(shown.right - face.right * scale) <= 1 &&
-           std::abs(shown.bottom - face.bottom * scale) <= 1;
+// `slack` pixels at each edge.
+bool NearScaled(const SkinRect& shown, const SkinRect& face, double scale, double slack = 1) {
+    return std::abs(shown.left - face.left * scale) <= slack &&
+           std::abs(shown.top - face.top * scale) <= slack &&
+           std::abs(shown.right - face.right * scale) <= slack &&
+           std::abs(shown.bottom - face.bottom * scale) <= slack;
 }
 
 constexpr SkinRect kCloseButton{1122, 204, 1142, 224};
@@ -270,7 +270,8 @@ TEST_F(SmallScreen, TheLauncherIsDrawnSmallerInsideTheWorkArea) {
     // The face as drawn at that scale, on the screen: neither cut nor drawn at
     // its own size in a smaller window.
     double shown = 0;
-    EXPECT_TRUE(PumpUntil([&] { return (shown = ShareShown(*face, scale, r)) > 0.97; }))
+    // A compositing manager (KWin) can take a while to show a new window.
+    EXPECT_TRUE(PumpUntil([&] { return (shown = ShareShown(*face, scale, r)) > 0.97; }, 15000))
         << "the face at " << scale << " makes " << shown << " of the screen";
     EXPECT_LT(ShareShown(*face, 1.0, r), 0.9) << "the face at its own size matches as well";
 }
@@ -324,7 +325,8 @@ TEST_F(SmallScreen, ThePortalPageIsDrawnSmallerAtItsOwnLayout) {
     int x = -1, y = -1;
     portal.translate_coordinates(w, 0, 0, x, y);
     const SkinRect place{x, y, x + portal.get_allocated_width(), y + portal.get_allocated_height()};
-    EXPECT_TRUE(NearScaled(place, kPortalArea, scale)) << place;
+    // Its size is rounded up, its corner to the nearest pixel.
+    EXPECT_TRUE(NearScaled(place, kPortalArea, scale, 2)) << place;
     const ScreenRect s = OnScreen(place);
     EXPECT_TRUE(PumpUntil([&] {
         return ScreenPixel(s.x + 1, s.y + 1) == kPageColour &&
@@ -338,13 +340,16 @@ TEST_F(SmallScreen, ThePortalPageIsDrawnSmallerAtItsOwnLayout) {
 // panel, and a window manager is never asked to keep it larger than that.
 TEST_F(SmallScreen, TheGameWindowStaysInsideTheWorkArea) {
     CVavorGame& game = Open(false);
-    EXPECT_TRUE(ShowsRestoredInside(game)) << XRect(game) << " in " << area;
     const auto [min_w, min_h] = XMinimumSize(game);
     EXPECT_LE(min_w, area.width);
-    EXPECT_LE(min_h, area.height);
     EXPECT_EQ(min_h, std::min(kGameMinHeight, area.height));
-
-    ClickIn(game, game.layout().max);
+    // Where the smallest size fills the work area (1280 x 720), the first
+    // place is all of it, which KWin takes for a maximised window: it says
+    // so before the window has the focus, which Open() waits for.
+    if (!game.IsMaximized()) {
+        EXPECT_TRUE(ShowsRestoredInside(game)) << XRect(game) << " in " << area;
+        ClickIn(game, game.layout().max);
+    }
     EXPECT_TRUE(ShowsMaximised(game)) << XRect(game) << " in " << area;
     ClickIn(game, game.layout().max);
     EXPECT_TRUE(ShowsRestoredInside(game)) << XRect(game) << " in " << area;
