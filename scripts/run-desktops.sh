@@ -90,4 +90,45 @@ if [ ${#compositors[@]} -gt 0 ]; then
     echo
   done
 fi
+# Laptop screens, smaller than the launcher, under each desktop here whose
+# panel takes a strip of the screen (GNOME's mutter has none): the SmallScreen
+# tests, one run per desktop and size, and a table of their own.
+small_sizes=(1366x768 1280x720)
+small_runs=()
+small_tests=()
+declare -A small_result
+for wm in openbox xfwm4 kwin; do
+  [[ " ${desktops[*]} " == *" $wm "* ]] || continue
+  for size in "${small_sizes[@]}"; do
+    run=$wm@$size
+    small_runs+=("$run")
+    log=$build/desktop-$wm-$size.log
+    echo "== $run"
+    ASAN_OPTIONS=detect_leaks=0 "$here/tests/run-test.sh" --display "$size" --wm "$wm" "$program" \
+      --gtest_filter='SmallScreen.*' >"$log" 2>&1 || failed=1
+    while read -r state name; do
+      name=${name#SmallScreen.}
+      [[ " ${small_tests[*]} " == *" $name "* ]] || small_tests+=("$name")
+      small_result[$run/$name]=$state
+    done < <(sed -n 's/^\[ *\(OK\|FAILED\|SKIPPED\) *\] \(SmallScreen\.[A-Za-z]*\).*/\1 \2/p' "$log")
+    grep -E '^\[ *(OK|FAILED|SKIPPED) *\] SmallScreen' "$log" | sort -u
+  done
+done
+if [ ${#small_runs[@]} -gt 0 ]; then
+  echo
+  printf '| small screen |'; for run in "${small_runs[@]}"; do printf ' %s |' "$run"; done; echo
+  printf '|---|'; for _ in "${small_runs[@]}"; do printf -- '---|'; done; echo
+  for t in "${small_tests[@]}"; do
+    printf '| %s |' "$t"
+    for run in "${small_runs[@]}"; do
+      case "${small_result[$run/$t]:-}" in
+        OK) printf ' works |' ;;
+        SKIPPED) printf ' n/a |' ;;
+        FAILED) printf ' FAILS |' ;;
+        *) printf ' not run |' ;;
+      esac
+    done
+    echo
+  done
+fi
 exit $failed

@@ -5,6 +5,8 @@
 #include <gdkmm/general.h>
 #include <glibmm/main.h>
 
+#include <cmath>
+
 #include "app/ClientConfig.h"
 #include "platform/FaceDrag.h"
 #include "platform/MessageBox.h"
@@ -46,8 +48,14 @@ CMainWnd::CMainWnd(Options options)
 
     m_hIcon = SkinPixbuf(m_face.icon());
     if (m_hIcon) set_icon(m_hIcon);
-    m_nWidth = m_face.width();
-    m_nHeight = m_face.height();
+    // A laptop's screen less its panel can be smaller than the face: the face
+    // is then drawn smaller, so that all of it is on screen and above the
+    // panel.
+    const LauncherPlace place =
+        PlaceLauncher(m_face.width(), m_face.height(), PrimaryMonitor(), PrimaryWorkArea());
+    m_face.SetScale(place.scale);
+    m_nWidth = place.rect.width;
+    m_nHeight = place.rect.height;
 
     // Clicks on the transparent margins reach the desktop below.
     if (cairo_region_t* shape = m_face.TakeShape(m_options.preload)) {
@@ -56,10 +64,9 @@ CMainWnd::CMainWnd(Options options)
         cairo_region_destroy(shape);
     }
 
-    const ScreenRect screen = PrimaryMonitor();
     set_size_request(m_nWidth, m_nHeight);
     resize(std::max(m_nWidth, 1), std::max(m_nHeight, 1));
-    move(screen.x + (screen.width - m_nWidth) / 2, screen.y + (screen.height - m_nHeight) / 2);
+    move(place.rect.x, place.rect.y);
 
     set_title(kWindowText);
     // The face's buttons for screen readers, each with its click's action.
@@ -140,7 +147,7 @@ bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                 kTrayAtLatestSeconds);
         });
     }
-    DrawLayers(cr, m_face.Layers());
+    m_face.Paint(cr);
     // The portal dialog on top.
     return Gtk::Window::on_draw(cr);
 }
@@ -221,8 +228,16 @@ void CMainWnd::CreatePortalDialog() {
     if (!m_pPortalDlg) return;
     // A child of the launcher, so it follows every move of the face.
     Gtk::Widget& portal = m_pPortalDlg->widget();
-    portal.set_size_request(kPortalWidth, kPortalHeight);
-    m_fixed.put(portal, m_rcPortal.left, m_rcPortal.top);
+    // On a face drawn smaller, the page is drawn smaller with it and keeps
+    // the layout it was made for. Its size is rounded up: a page laid out a
+    // pixel short of its size gets scroll bars.
+    const double scale = m_face.scale();
+    const SkinRect place = m_face.InWindow(m_rcPortal);
+    const int width = static_cast<int>(std::ceil(m_rcPortal.width() * scale));
+    const int height = static_cast<int>(std::ceil(m_rcPortal.height() * scale));
+    if (scale != 1.0) m_pPortalDlg->SetScale(width, height, scale);
+    portal.set_size_request(width, height);
+    m_fixed.put(portal, place.left, place.top);
     portal.hide();
 }
 

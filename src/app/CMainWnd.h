@@ -120,6 +120,7 @@ private:
     int m_bPortalCreated = 1;
     int m_nWidth = 0;
     int m_nHeight = 0;
+    // In the face's own pixels.
     SkinRect m_rcPortal{409, 230, 1109, 660};
     std::unique_ptr<IPortalDialog> m_pPortalDlg;
     std::string m_strIniPath;

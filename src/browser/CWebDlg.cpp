@@ -108,6 +108,12 @@ CWebDlg::~CWebDlg() {
     m_crashReload.disconnect();
 }
 
+void CWebDlg::SetScale(int width, int height, double zoom) {
+    m_box.set_fixed_size(width, height);
+    // The view keeps its zoom through every page it loads, ours included.
+    if (m_pBrowser) webkit_web_view_set_zoom_level(m_pBrowser->view(), zoom);
+}
+
 void CWebDlg::Reload() {
     if (!m_pBrowser) return;
     if (m_portalOrigin.empty()) {

@@ -29,6 +29,7 @@ public:
     void SetHidden(bool hidden) override {
         if (m_pBrowser) m_pBrowser->SetHidden(hidden);
     }
+    void SetScale(int width, int height, double zoom) override;
 
     void OnShowBindBtn() override;
     void OnOpenGame(std::string parameter) override;

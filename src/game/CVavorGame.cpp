@@ -54,10 +54,15 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, IWebSession& web)
     add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
                Gdk::LEAVE_NOTIFY_MASK);
     if (auto icon = m_face.Icon()) set_icon(icon);
+    // The first place comes from the monitor's size, and then goes whole
+    // into its work area, out from under the panels.
     const ScreenRect screen = PrimaryMonitor();
-    const GameGeometry g = InitialGameGeometry(screen.width, screen.height);
-    m_nWidth = g.width;
-    m_nHeight = g.height;
+    GameGeometry g = InitialGameGeometry(screen.width, screen.height);
+    g.x += screen.x;
+    g.y += screen.y;
+    m_firstPlace = FitIntoWorkArea(g, ToGeometry(PrimaryWorkArea()));
+    m_nWidth = m_firstPlace.width;
+    m_nHeight = m_firstPlace.height;
     m_bindShown = m_signIn->m_bPromoFlag == 0 && m_face.HasBindPicture();
     Relayout();
     // The title bar's buttons for screen readers, each with its click's action.
@@ -80,8 +85,7 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, IWebSession& web)
     m_area.add(m_session.host().widget());
     m_area.show();
     m_popups.layer().show();
-    set_default_size(g.width, g.height);
-    m_firstPlace = {screen.x + g.x, screen.y + g.y, g.width, g.height};
+    set_default_size(m_nWidth, m_nHeight);
     m_frame.MoveResize(m_firstPlace);
 
     set_has_tooltip(true);
@@ -266,8 +270,10 @@ void CVavorGame::ConfirmExitGame() {
 }
 
 void CVavorGame::Maximize() {
-    const GameGeometry area =
-        m_frame.sizer().Maximize(m_frame.Place(m_firstPlace), ToGeometry(PrimaryWorkArea()));
+    // The work area of the monitor the window is on, as its panels are now.
+    const GameGeometry workArea = ToGeometry(WorkAreaOf(*this));
+    m_frame.FollowWorkArea(workArea);
+    const GameGeometry area = m_frame.sizer().Maximize(m_frame.Place(m_firstPlace), workArea);
     m_signIn.SetMaximizeGame(1);
     if (m_wm) {
         // The window manager places the window; its answer comes back as a
@@ -283,7 +289,9 @@ void CVavorGame::Maximize() {
 }
 
 void CVavorGame::Restore() {
-    const GameGeometry g = m_frame.sizer().Restore(ToGeometry(PrimaryMonitor()));
+    const GameGeometry workArea = ToGeometry(WorkAreaOf(*this));
+    m_frame.FollowWorkArea(workArea);
+    const GameGeometry g = m_frame.sizer().Restore(ToGeometry(MonitorOf(*this)), workArea);
     if (m_wm) {
         // A window manager that maximised the window by itself (one shown at
         // the work area's size) has no smaller size of its own to give back:

@@ -14,6 +14,23 @@ GameGeometry InitialGameGeometry(int screen_width, int screen_height) {
     return g;
 }
 
+GameSize GameMinimumSize(const GameGeometry& workArea) {
+    if (workArea.width <= 0 || workArea.height <= 0) return {kGameMinWidth, kGameMinHeight};
+    return {std::min(kGameMinWidth, workArea.width), std::min(kGameMinHeight, workArea.height)};
+}
+
+GameGeometry FitIntoWorkArea(const GameGeometry& g, const GameGeometry& workArea) {
+    const GameGeometry& a = workArea;
+    if (a.width <= 0 || a.height <= 0) return g;
+    const GameSize least = GameMinimumSize(a);
+    GameGeometry out{};
+    out.width = std::clamp(g.width, least.width, a.width);
+    out.height = std::clamp(g.height, least.height, a.height);
+    out.x = std::clamp(g.x, a.x, a.x + a.width - out.width);
+    out.y = std::clamp(g.y, a.y, a.y + a.height - out.height);
+    return out;
+}
+
 SkinRect FitPopupPlace(const SkinRect& place, int width, int height) {
     const SkinRect room = GameViewRect(width, height);
     const auto fit = [](int start, int size, int low, int high, int& out_start, int& out_size) {

@@ -13,6 +13,20 @@ GameGeometry InitialGameGeometry(int screen_width, int screen_height);
 
 inline constexpr int kGameMinWidth = 1050;
 inline constexpr int kGameMinHeight = 700;
+
+// The smallest size the game window takes in a work area: 1050 x 700, or the
+// work area's size where that is smaller, so that a small screen still holds
+// the window whole. An empty work area (no screen known) gives 1050 x 700.
+struct GameSize {
+    int width, height;
+    bool operator==(const GameSize&) const = default;
+};
+GameSize GameMinimumSize(const GameGeometry& workArea);
+
+// The place `g` asks for, inside `workArea`: no larger than the work area and
+// no smaller than the smallest size there, moved no further than it must be,
+// so that no panel covers any of it. An empty work area leaves `g` as it is.
+GameGeometry FitIntoWorkArea(const GameGeometry& g, const GameGeometry& workArea);
 inline constexpr int kTitleBarHeight = 40;
 inline constexpr int kFrameWidth = 3;
 

@@ -2,8 +2,6 @@
 
 #include <gdkmm/seat.h>
 
-#include <algorithm>
-
 #include "platform/FaceDrag.h"
 #include "platform/Screen.h"
 
@@ -25,24 +23,15 @@ const char* CursorName(FrameHit hit) {
     return nullptr;
 }
 
-GameGeometry WorkArea() {
-    const ScreenRect r = PrimaryWorkArea();
+GameGeometry ToGeometry(const ScreenRect& r) {
     return {r.x, r.y, r.width, r.height};
 }
 
 }  // namespace
 
 GameFrameDrag::GameFrameDrag(Gtk::Window& window)
-    : m_window(window), m_sizer(WorkArea()), m_wm(WindowManagerMaximizes()) {
-    if (m_wm) {
-        // A window manager keeps the smallest size too, also when it restores
-        // the window by itself; never more than the screen has room for.
-        const ScreenRect area = PrimaryWorkArea();
-        Gdk::Geometry hints{};
-        hints.min_width = std::min(kGameMinWidth, area.width);
-        hints.min_height = std::min(kGameMinHeight, area.height);
-        m_window.set_geometry_hints(m_window, hints, Gdk::HINT_MIN_SIZE);
-    }
+    : m_window(window), m_sizer(ToGeometry(PrimaryWorkArea())), m_wm(WindowManagerMaximizes()) {
+    FollowWorkArea(ToGeometry(PrimaryWorkArea()));
     m_grabBroken = m_window.signal_grab_broken_event().connect(
         sigc::mem_fun(*this, &GameFrameDrag::OnGrabBroken), false);
 }
@@ -65,6 +54,20 @@ void GameFrameDrag::MoveResize(const GameGeometry& g) {
     m_window.move(g.x, g.y);
     m_window.resize(g.width, g.height);
     if (auto w = m_window.get_window()) w->move_resize(g.x, g.y, g.width, g.height);
+}
+
+void GameFrameDrag::FollowWorkArea(const GameGeometry& workArea) {
+    if (!m_wm) return;
+    // A window manager keeps the smallest size too, also when it restores
+    // the window by itself; never more than the screen has room for, or it
+    // would push the window's edge under a panel.
+    const GameSize least = GameMinimumSize(workArea);
+    if (m_minHint && *m_minHint == least) return;
+    m_minHint = least;
+    Gdk::Geometry hints{};
+    hints.min_width = least.width;
+    hints.min_height = least.height;
+    m_window.set_geometry_hints(m_window, hints, Gdk::HINT_MIN_SIZE);
 }
 
 void GameFrameDrag::AskRestoreTo(const GameGeometry& g) {
@@ -104,7 +107,7 @@ void GameFrameDrag::StartResize(FrameHit hit, const GdkEventButton& event) {
     const int y = static_cast<int>(event.y_root - event.y);
     auto window = m_window.get_window();
     m_sizer.BeginEdgeDrag(hit, {x, y, window->get_width(), window->get_height()}, event.x_root,
-                          event.y_root, WorkArea());
+                          event.y_root, ToGeometry(WorkAreaOf(m_window)));
     if (auto seat = m_window.get_display()->get_default_seat()) {
         seat->grab(window, Gdk::SEAT_CAPABILITY_POINTER, false,
                    Gdk::Cursor::create(m_window.get_display(), CursorName(hit)),

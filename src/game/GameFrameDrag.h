@@ -15,7 +15,7 @@ namespace zelvane {
 class GameFrameDrag {
 public:
     // Where a window manager runs, it is told the smallest size the window
-    // takes.
+    // takes in the primary monitor's work area, where the window first goes.
     explicit GameFrameDrag(Gtk::Window& window);
     ~GameFrameDrag();
     GameFrameDrag(const GameFrameDrag&) = delete;
@@ -36,6 +36,9 @@ public:
     void OnRestored();
     // Puts the window there at once, the toolkit's record included.
     void MoveResize(const GameGeometry& g);
+    // The window goes into `workArea`: a window manager is told the
+    // smallest size there, so that it never grows the window past a panel.
+    void FollowWorkArea(const GameGeometry& workArea);
 
     // Follows the pointer: true when a drag took the motion.
     bool OnMotion(const GdkEventMotion& event);
@@ -67,6 +70,7 @@ private:
     };
     std::optional<CaptionPress> m_captionPress;
     std::optional<GameGeometry> m_restorePlace;
+    std::optional<GameSize> m_minHint;
     sigc::connection m_grabBroken;
 };
 

@@ -10,12 +10,12 @@ GameGeometry GameSizer::Maximize(const GameGeometry& current, const GameGeometry
     return workArea;
 }
 
-GameGeometry GameSizer::Restore(const GameGeometry& monitor) const {
-    if (m_restore) return *m_restore;
+GameGeometry GameSizer::Restore(const GameGeometry& monitor, const GameGeometry& workArea) const {
+    if (m_restore) return FitIntoWorkArea(*m_restore, workArea);
     GameGeometry g = InitialGameGeometry(monitor.width, monitor.height);
     g.x += monitor.x;
     g.y += monitor.y;
-    return g;
+    return FitIntoWorkArea(g, workArea);
 }
 
 void GameSizer::BeginEdgeDrag(FrameHit edge, const GameGeometry& start, double x, double y,
@@ -40,13 +40,14 @@ GameGeometry GameSizer::EdgeDragTo(double x, double y) const {
     const bool top = e == FrameHit::kTop || e == FrameHit::kTopLeft || e == FrameHit::kTopRight;
     const bool bottom =
         e == FrameHit::kBottom || e == FrameHit::kBottomLeft || e == FrameHit::kBottomRight;
-    // The smallest size holds for every drag, also one that starts from a
-    // first size below it on a small screen: such a drag jumps up to it.
-    const int minW = kGameMinWidth;
-    const int minH = kGameMinHeight;
     // Without bounds (no screen known) nothing is clamped.
     const GameGeometry& b = m_dragBounds;
     const bool bounded = b.width > 0 && b.height > 0;
+    // The smallest size holds for every drag, also one that starts from a
+    // size below it: such a drag jumps up to it.
+    const GameSize least = GameMinimumSize(b);
+    const int minW = least.width;
+    const int minH = least.height;
     const int s_right = s.x + s.width, s_bottom = s.y + s.height;
     if (right) {
         int edge = s_right + dx;

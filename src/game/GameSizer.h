@@ -25,15 +25,17 @@ public:
     GameGeometry Maximize(const GameGeometry& current, const GameGeometry& workArea);
 
     // The place a restore gives: where the window was before it was
-    // maximised, or its first place on `monitor` if it never was.
-    GameGeometry Restore(const GameGeometry& monitor) const;
+    // maximised, or its first place on `monitor` if it never was; inside
+    // that monitor's `workArea` either way, as the panels are now.
+    GameGeometry Restore(const GameGeometry& monitor, const GameGeometry& workArea) const;
 
     // An edge drag from the root point (x, y) of a window at `start`, on a
     // screen whose work area is `bounds`.
     void BeginEdgeDrag(FrameHit edge, const GameGeometry& start, double x, double y,
                        const GameGeometry& bounds);
     // The window's place with the pointer at the root point (x, y). A drag
-    // keeps the opposite edges in place and gives no less than 1050 x 700.
+    // keeps the opposite edges in place and gives no less than the smallest
+    // size for the work area (GameMinimumSize).
     // A dragged edge stops at the work area's edge, as it would at a panel,
     // or where it began if it began beyond it; the smallest size wins over
     // that.

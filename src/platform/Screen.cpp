@@ -1,9 +1,12 @@
 #include "platform/Screen.h"
 
-#include <gdk/gdk.h>
-#include <gdk/gdkx.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
+
+// After the toolkit's C++ headers, whose names X11's macros would clash with.
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 
 namespace zelvane {
 namespace {
@@ -21,12 +24,34 @@ ScreenRect ToScreenRect(const GdkRectangle& r) {
     return {r.x, r.y, r.width, r.height};
 }
 
+GdkMonitor* MonitorHolding(const Gtk::Window& window) {
+    GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(const_cast<GtkWindow*>(window.gobj())));
+    // An unmapped window's place is only what it asked for; the window
+    // manager has not put it anywhere yet.
+    if (w && window.get_mapped()) {
+        if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(w), w))
+            return monitor;
+    }
+    return Primary();
+}
+
+ScreenRect GeometryOf(GdkMonitor* monitor) {
+    GdkRectangle r{0, 0, 0, 0};
+    if (monitor) gdk_monitor_get_geometry(monitor, &r);
+    return ToScreenRect(r);
+}
+
+ScreenRect WorkAreaOfMonitor(GdkMonitor* monitor) {
+    if (!monitor) return {};
+    GdkRectangle r{0, 0, 0, 0};
+    gdk_monitor_get_workarea(monitor, &r);
+    return WorkAreaWithin(GeometryOf(monitor), ToScreenRect(r));
+}
+
 }  // namespace
 
 ScreenRect PrimaryMonitor() {
-    GdkRectangle r{0, 0, 0, 0};
-    if (GdkMonitor* monitor = Primary()) gdk_monitor_get_geometry(monitor, &r);
-    return ToScreenRect(r);
+    return GeometryOf(Primary());
 }
 
 ScreenRect WorkAreaWithin(const ScreenRect& monitor, const ScreenRect& published) {
@@ -39,11 +64,15 @@ ScreenRect WorkAreaWithin(const ScreenRect& monitor, const ScreenRect& published
 }
 
 ScreenRect PrimaryWorkArea() {
-    GdkRectangle r{0, 0, 0, 0};
-    GdkMonitor* monitor = Primary();
-    if (!monitor) return {};
-    gdk_monitor_get_workarea(monitor, &r);
-    return WorkAreaWithin(PrimaryMonitor(), ToScreenRect(r));
+    return WorkAreaOfMonitor(Primary());
+}
+
+ScreenRect MonitorOf(const Gtk::Window& window) {
+    return GeometryOf(MonitorHolding(window));
+}
+
+ScreenRect WorkAreaOf(const Gtk::Window& window) {
+    return WorkAreaOfMonitor(MonitorHolding(window));
 }
 
 bool WindowManagerMaximizes() {

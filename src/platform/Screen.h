@@ -1,5 +1,9 @@
 #pragma once
 
+namespace Gtk {
+class Window;
+}
+
 namespace zelvane {
 
 struct ScreenRect {
@@ -21,6 +25,12 @@ ScreenRect PrimaryWorkArea();
 // The work area as published, cut to the monitor; the monitor where that
 // leaves nothing.
 ScreenRect WorkAreaWithin(const ScreenRect& monitor, const ScreenRect& published);
+
+// The monitor the window is on (the one that holds most of it), and that
+// monitor's work area; the primary monitor's while the window is not on
+// screen, which is where a new window goes.
+ScreenRect MonitorOf(const Gtk::Window& window);
+ScreenRect WorkAreaOf(const Gtk::Window& window);
 
 // Whether a window manager runs that keeps windows maximised itself (EWMH).
 // Where one does, maximising and restoring are asked of it, and what it

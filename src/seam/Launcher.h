@@ -117,6 +117,15 @@ public:
     virtual void Close() = 0;
     // The boss key hid the launcher, or showed it again (IWebPopup).
     virtual void SetHidden(bool hidden) { (void)hidden; }
+    // The launcher draws its face at `zoom` of its size, where the screen has
+    // no room for all of it: the dialog takes width x height in place of
+    // kPortalWidth x kPortalHeight and draws its page at that zoom, so that
+    // the page lays out at the size it was made for.
+    virtual void SetScale(int width, int height, double zoom) {
+        (void)width;
+        (void)height;
+        (void)zoom;
+    }
 };
 
 // How the launcher makes the windows it owns. The application wires the real

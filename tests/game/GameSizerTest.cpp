@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 namespace zelvane {
@@ -28,13 +29,67 @@ TEST(GameSizer, MaximiseCoversTheWorkAreaAndRestoreGivesTheOldPlaceBack) {
     EXPECT_TRUE(sizer.IsMaximized(kWorkArea.width, kWorkArea.height));
     // A second maximise of the maximised window keeps the place to go back to.
     EXPECT_EQ(sizer.Maximize(kWorkArea, kWorkArea), kWorkArea);
-    EXPECT_EQ(sizer.Restore(kMonitor), before);
+    EXPECT_EQ(sizer.Restore(kMonitor, kWorkArea), before);
 }
 
 TEST(GameSizer, RestoreWithoutAMaximiseGivesTheFirstPlaceOnTheMonitor) {
     GameSizer sizer(kWorkArea);
     // 1300 x 820, centred across and in the monitor less its taskbar.
-    EXPECT_EQ(sizer.Restore(kMonitor), (GameGeometry{1920 + 310, 111, 1300, 820}));
+    EXPECT_EQ(sizer.Restore(kMonitor, kWorkArea), (GameGeometry{1920 + 310, 111, 1300, 820}));
+}
+
+// Laptop screens with a 30-pixel panel at the bottom: a restore puts the
+// window whole above the panel, at no less than the smallest size there,
+// which is never more than the work area has room for.
+TEST(GameSizer, RestorePutsTheWindowWholeIntoTheWorkArea) {
+    struct {
+        const char* what;
+        GameGeometry monitor, workArea;
+        std::optional<GameGeometry> before;
+        GameGeometry want;
+    } cases[] = {
+        // The first place is 1280 x 640 at y 21; a manager grows it to the
+        // smallest height, which would reach under the panel.
+        {"1280 x 720, never maximised",
+         {0, 0, 1280, 720},
+         {0, 0, 1280, 690},
+         std::nullopt,
+         {0, 0, 1280, 690}},
+        {"1366 x 768, never maximised",
+         {0, 0, 1366, 768},
+         {0, 0, 1366, 738},
+         std::nullopt,
+         {33, 21, 1300, 700}},
+        {"a place left hanging over the panel",
+         {0, 0, 1366, 768},
+         {0, 0, 1366, 738},
+         GameGeometry{100, 80, 1100, 700},
+         {100, 38, 1100, 700}},
+        {"a place larger than the work area",
+         {0, 0, 1366, 768},
+         {0, 0, 1366, 738},
+         GameGeometry{-20, -10, 1400, 760},
+         {0, 0, 1366, 738}},
+        {"a panel on the left of the second monitor",
+         kMonitor,
+         kWorkArea,
+         GameGeometry{1900, 100, 1200, 800},
+         {1984, 100, 1200, 800}},
+    };
+    for (const auto& c : cases) {
+        GameSizer sizer(c.workArea);
+        if (c.before) sizer.Maximize(*c.before, c.workArea);
+        EXPECT_EQ(sizer.Restore(c.monitor, c.workArea), c.want) << c.what;
+    }
+}
+
+TEST(GameSizer, TheSmallestSizeIsNeverLargerThanTheWorkArea) {
+    EXPECT_EQ(GameMinimumSize({0, 0, 1856, 1044}), (GameSize{1050, 700}));
+    EXPECT_EQ(GameMinimumSize({0, 0, 1280, 690}), (GameSize{1050, 690}));
+    EXPECT_EQ(GameMinimumSize({0, 0, 1024, 600}), (GameSize{1024, 600}));
+    // No screen known: the window's own smallest size.
+    EXPECT_EQ(GameMinimumSize({0, 0, 0, 0}), (GameSize{1050, 700}));
+    EXPECT_EQ(FitIntoWorkArea({5, 6, 300, 200}, {0, 0, 0, 0}), (GameGeometry{5, 6, 300, 200}));
 }
 
 TEST(GameSizer, MaximisedIsMeasuredAgainstTheLatestWorkArea) {
@@ -144,10 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(GameSizer, AWindowSmallerThanTheSmallestSizeJumpsUpToItOnADrag) {
-    // A 1024 x 768 screen gives a first window of 1024 x 688.
+    // 1000 x 650 in a 1024 x 768 screen: the smallest size there is 1024 x
+    // 700, no wider than the screen.
     GameSizer sizer(GameGeometry{0, 0, 1024, 768});
-    sizer.BeginEdgeDrag(FrameHit::kBottomRight, {0, 21, 1024, 688}, 1023, 708, {0, 0, 1024, 768});
-    EXPECT_EQ(sizer.EdgeDragTo(1020, 700), (GameGeometry{0, 21, 1050, 700}));
+    sizer.BeginEdgeDrag(FrameHit::kBottomRight, {0, 21, 1000, 650}, 999, 670, {0, 0, 1024, 768});
+    EXPECT_EQ(sizer.EdgeDragTo(990, 660), (GameGeometry{0, 21, 1024, 700}));
 }
 
 TEST(GameSizer, AnEndedDragMovesNothing) {

@@ -106,20 +106,28 @@ protected:
     int closed = 0;
 };
 
+// Its face's size where the screen has room for it; on a smaller screen the
+// face is drawn smaller, at one scale, and all of it is on the screen.
 TEST_F(Launcher, SizeFromItsFaceCentredOnThePrimaryMonitor) {
     auto w = Make(StartMode::kNormal);
     EXPECT_EQ(w->get_title(), "VantoroVelmira");
     EXPECT_FALSE(w->get_decorated());
     ASSERT_TRUE(w->get_window());
-    EXPECT_EQ(w->get_window()->get_width(), 1185);
-    EXPECT_EQ(w->get_window()->get_height(), 749);
-    ScreenRect screen = PrimaryMonitor();
+    const ScreenRect screen = PrimaryMonitor();
+    const double scale = std::min({1.0, screen.width / 1185.0, screen.height / 749.0});
+    const int width = w->get_window()->get_width(), height = w->get_window()->get_height();
+    if (scale == 1.0) {
+        EXPECT_EQ(width, 1185);
+        EXPECT_EQ(height, 749);
+    } else {
+        EXPECT_NEAR(width, 1185 * scale, 1);
+        EXPECT_NEAR(height, 749 * scale, 1);
+        EXPECT_TRUE(width == screen.width || height == screen.height) << width << " x " << height;
+    }
     int x, y;
     WindowOrigin(*w, x, y);
-    // Truncating division: on a screen smaller than the face it starts left of
-    // and above the screen's corner.
-    EXPECT_EQ(x, (screen.width - 1185) / 2);
-    EXPECT_EQ(y, (screen.height - 749) / 2);
+    EXPECT_EQ(x, (screen.width - width) / 2);
+    EXPECT_EQ(y, (screen.height - height) / 2);
 }
 
 TEST_F(Launcher, StartsWithTheFieldsAndConfigurationItShares) {
