@@ -37,6 +37,21 @@ wait_for_panel() {
     sleep 0.05
   done
   echo "start-wm: the panel never took its strip" >&2
+  root_prop _NET_WORKAREA >&2
+  root_prop _NET_CLIENT_LIST >&2
+  for w in $(xdotool search --classname 'tint2|trayer|xfce4-panel' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_STRUT_PARTIAL _NET_WM_WINDOW_TYPE WM_STATE >&2
+    xwininfo -id "$w" 2>/dev/null | grep -E 'Map State|geometry' >&2
+  done
+  return 1
+}
+
+wait_for_file() {
+  for _ in $(seq 1 1200); do
+    [ -e "$1" ] && return 0
+    sleep 0.05
+  done
+  echo "start-wm: $wm never finished starting" >&2
   return 1
 }
 
@@ -57,8 +72,12 @@ case "$wm" in
     wait_for_manager || exit 1
     ;;
   openbox)
-    openbox --sm-disable &
+    # Openbox names itself on the root before it takes over the screen's
+    # windows; a panel mapped in between is sometimes never managed (its map
+    # request lost, no strut taken). It runs --startup once it is done.
+    openbox --sm-disable --startup "touch $dir/openbox-started" &
     wait_for_manager || exit 1
+    wait_for_file "$dir/openbox-started" || exit 1
     cat >"$dir/tint2rc" <<'RC'
 panel_items = TS
 panel_position = bottom center horizontal
