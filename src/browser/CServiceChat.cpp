@@ -1,6 +1,7 @@
 #include "browser/CServiceChat.h"
 
 #include "base/WebAddress.h"
+#include "browser/WebEngine.h"
 #include "platform/OpenUri.h"
 
 namespace zelvane {
@@ -19,6 +20,8 @@ CServiceChat::CServiceChat(ServiceChatOptions options)
     browser.no_scroll = true;
     // The face is an X window of its own, stacked above the game view.
     browser.accelerated = true;
+    // In the sign-in page's web process while there is one.
+    browser.related = WebEngine::Get().portal_view();
     // Only the chat's own origin speaks to the window.
     browser.trusted = [origin = OriginOf(m_options.link)](std::string_view page) {
         return !origin.empty() && page == origin;
@@ -34,6 +37,9 @@ CServiceChat::CServiceChat(ServiceChatOptions options)
     events.exit_prompt = [this] {
         if (m_options.exit_prompt) m_options.exit_prompt();
     };
+    // The chat went with its web process: the game window closes it, and
+    // the service button opens a new one.
+    events.web_process_ended = [this](const std::string&) { RequestClose(); };
 
     m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(browser), std::move(events));
     // The page's window.close(): the view never closes itself, the game

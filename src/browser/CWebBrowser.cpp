@@ -100,9 +100,14 @@ CWebBrowser::CWebBrowser(IJSDispatch& owner, BrowserOptions options, BrowserEven
         options.accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                             : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
         "enable-back-forward-navigation-gestures", FALSE, nullptr));
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                          WebEngine::Get().context(), "user-content-manager",
-                                          content.get(), "settings", settings.get(), nullptr));
+    // A related view brings its engine's context with it.
+    m_view = WEBKIT_WEB_VIEW(
+        options.related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", options.related,
+                                       "user-content-manager", content.get(), "settings",
+                                       settings.get(), nullptr)
+                        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                       WebEngine::Get().context(), "user-content-manager",
+                                       content.get(), "settings", settings.get(), nullptr));
     g_object_ref_sink(m_view);
     m_widget = Glib::wrap(GTK_WIDGET(m_view));
     ConnectSignals();

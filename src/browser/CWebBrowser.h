@@ -72,6 +72,9 @@ struct BrowserOptions {
     // window of its own inside another (a pop-up over the game view) needs
     // it: the engine's software path leaves such a window black.
     bool accelerated = false;
+    // A view whose web process this one shares, or null for the engine's
+    // choice. Only read while the browser is made.
+    WebKitWebView* related = nullptr;
     // Whether a page origin may send commands with an effect.
     std::function<bool(std::string_view origin)> trusted;
 };

@@ -97,6 +97,9 @@ CWebDlg::CWebDlg(ILauncher& launcher)
 
     m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(options), std::move(events));
     m_box.add(m_pBrowser->widget());
+    // The game window's pages join this page's web process: one process
+    // fewer to start and to keep for as long as the player plays.
+    WebEngine::Get().SetPortalView(m_pBrowser->view());
     if (m_portalOrigin.empty()) {
         ShowNoPortal();
         return;
@@ -105,7 +108,7 @@ CWebDlg::CWebDlg(ILauncher& launcher)
 }
 
 CWebDlg::~CWebDlg() {
-    m_crashReload.disconnect();
+    Close();
 }
 
 void CWebDlg::SetScale(int width, int height, double zoom) {
@@ -130,6 +133,10 @@ void CWebDlg::ShowNoPortal() {
 void CWebDlg::Close() {
     m_crashReload.disconnect();
     if (!m_pBrowser) return;
+    // Pages made from now on start a process of their own; those made
+    // before keep the shared one, which lives while any page is in it.
+    if (WebEngine::Get().portal_view() == m_pBrowser->view())
+        WebEngine::Get().SetPortalView(nullptr);
     m_pBrowser->Stop();
     m_pBrowser.reset();
     m_box.hide();

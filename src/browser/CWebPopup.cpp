@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "browser/WebEngine.h"
 #include "platform/OpenUri.h"
 
 namespace zelvane {
@@ -14,6 +15,8 @@ CWebPopup::CWebPopup(WebPopupOptions options)
     browser.no_scroll = true;
     // The face is an X window of its own, stacked above the game view.
     browser.accelerated = true;
+    // In the sign-in page's web process while there is one.
+    browser.related = WebEngine::Get().portal_view();
     // The owner names the origins its page may end on; a page it moves on to
     // elsewhere, or a frame of another origin, is not heard.
     browser.trusted = [heard = m_options.heard_origins](std::string_view page) {
@@ -22,8 +25,12 @@ CWebPopup::CWebPopup(WebPopupOptions options)
 
     BrowserEvents events;
     events.painted = [this] { Arrive(); };
-    // A dead engine paints nothing more; the view shows what it had.
-    events.web_process_ended = [this](const std::string&) { Arrive(); };
+    // A dead engine paints nothing more: the owner, told, lets the pop-up
+    // go, and the player's next press makes a page in a live process.
+    events.web_process_ended = [this](const std::string&) {
+        Arrive();
+        if (m_options.on_ended) m_post.Post([on = m_options.on_ended] { on(); });
+    };
     events.new_window = [this](const std::string& uri) { OnNewWindow3(uri); };
     events.exit_prompt = [this] {
         if (m_options.exit_prompt) m_options.exit_prompt();

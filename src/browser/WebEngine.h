@@ -23,6 +23,11 @@ public:
     const std::string& data_dir() const { return m_dataDir; }
     const std::string& cache_dir() const { return m_cacheDir; }
 
+    // The sign-in page's view, while the portal dialog shows one: the game
+    // window's web pages share its web process rather than start their own.
+    void SetPortalView(WebKitWebView* view) { m_portalView = view; }
+    WebKitWebView* portal_view() const { return m_portalView; }
+
     // IWebSession
     void ReadCookies(const std::string& url, CookiesReady done) override;
     void ClearDataExceptCookies(std::function<void()> done) override;
@@ -38,6 +43,7 @@ private:
     std::string m_cacheDir;
     WebKitWebsiteDataManager* m_dataManager = nullptr;
     WebKitWebContext* m_context = nullptr;
+    WebKitWebView* m_portalView = nullptr;
 };
 
 }  // namespace zelvane

@@ -77,6 +77,7 @@ void GamePopups::OnPayButton(int width) {
     options.heard_origins = PayPageOrigins(address, m_launcher.hosts());
     options.new_window = PopupNewWindow::kDefaultBrowser;
     options.on_command = [this](PopupCommand, const std::string&) { OnClosePay(); };
+    options.on_ended = [this] { OnClosePay(); };
     m_pPayWnd = Make(std::move(options), PayPopupPlace(width));
 }
 
@@ -96,6 +97,7 @@ void GamePopups::OnBindButton(int width, int height) {
             OnClosePromo();
         }
     };
+    options.on_ended = [this] { OnClosePromo(); };
     m_pPromoWnd = Make(std::move(options), PromotionPopupPlace(width, height));
 }
 

@@ -54,6 +54,11 @@ struct WebPopupOptions {
     std::function<void(PopupCommand command, const std::string& parameter)> on_command;
     // Alt+F4 inside the page.
     std::function<void()> exit_prompt;
+    // The page's web process ended by itself (it crashed, or ran out of
+    // memory), and with it the page: the pop-up shows nothing live any more.
+    // Runs from the main loop as on_command does, so the owner may destroy
+    // the pop-up here.
+    std::function<void()> on_ended;
 };
 
 // A web page in a pop-up of its owner's.

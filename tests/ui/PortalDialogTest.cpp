@@ -11,7 +11,9 @@
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
+#include "browser/CServiceChat.h"
 #include "browser/CWebDlg.h"
+#include "browser/CWebPopup.h"
 #include "common/TempDir.h"
 #include "common/TestServers.h"
 #include "platform/OpenUri.h"
@@ -348,6 +350,51 @@ TEST_F(PortalDialog, AKilledPageShowsOurPageAndComesBackUntilItCrashesTooOften) 
     EXPECT_EQ(pages.SignIns(), 3u);
     ClickOn("#retry");
     EXPECT_TRUE(PumpUntil([&] { return pages.SignIns() == 4; }, 15000));
+}
+
+// The game window's pages join the sign-in page's web process. Killing it
+// brings the sign-in page back and lets the pop-up and the chat go, so that
+// the next ones are made in a live process; once the portal's page is gone,
+// a pop-up starts a process of its own.
+TEST_F(PortalDialog, PopupsShareTheSignInPagesProcessAndGoWithIt) {
+    int popup_ended = 0, chat_closes = 0;
+    WebPopupOptions popup_options;
+    popup_options.address = server.Url("/play/");
+    popup_options.width = 200;
+    popup_options.height = 100;
+    popup_options.on_ended = [&] { ++popup_ended; };
+    auto popup = std::make_unique<CWebPopup>(popup_options);
+    ServiceChatOptions chat_options;
+    chat_options.link = server.Url("/play/");
+    chat_options.on_close = [&] { ++chat_closes; };
+    auto chat = std::make_unique<CServiceChat>(std::move(chat_options));
+    ASSERT_TRUE(WaitLoaded(popup->browser().view(), "/play/"));
+    ASSERT_TRUE(WaitLoaded(chat->browser().view(), "/play/"));
+    std::vector<int> processes;
+    ASSERT_TRUE(PumpUntil([&] { return !(processes = WebProcessesOf(::getpid())).empty(); }));
+    ASSERT_EQ(processes.size(), 1u);
+    EXPECT_EQ(webkit_web_view_get_context(popup->browser().view()),
+              webkit_web_view_get_context(view()));
+
+    ::kill(processes[0], SIGKILL);
+    EXPECT_TRUE(PumpUntil([&] { return popup_ended == 1 && chat_closes == 1; }, 15000));
+    EXPECT_TRUE(PumpUntil([&] { return pages.SignIns() == 2 && Shows("/game/s/qzta/"); }, 15000));
+    popup.reset();
+    chat.reset();
+
+    // A pop-up made now joins the sign-in page's new process.
+    popup = std::make_unique<CWebPopup>(popup_options);
+    ASSERT_TRUE(WaitLoaded(popup->browser().view(), "/play/"));
+    EXPECT_TRUE(PumpUntil([&] { return WebProcessesOf(::getpid()).size() == 1; }));
+
+    // Without the portal's page the next one has a process of its own, and
+    // the one made before keeps the process it shared.
+    dlg->Close();
+    auto own = std::make_unique<CWebPopup>(popup_options);
+    ASSERT_TRUE(WaitLoaded(own->browser().view(), "/play/"));
+    EXPECT_TRUE(PumpUntil([&] { return WebProcessesOf(::getpid()).size() == 2; }));
+    EXPECT_EQ(EvalJs(popup->browser().view(), "1 + 1"), "2");
+    EXPECT_EQ(popup_ended, 1);
 }
 
 TEST_F(PortalDialog, ThePlayerTypesTheAccountNameWithoutClickingFirst) {
