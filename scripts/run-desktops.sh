@@ -2,57 +2,71 @@
 # The desktop matrix: the window tests of tests/ui/DesktopTest.cpp under every
 # desktop's window manager that is installed (tests/desktop/start-wm.sh),
 # then a table of each desktop against each test; then the boss key's tests
-# on each Wayland compositor that is installed, and their table.
+# on each Wayland compositor that is installed, and the small-screen tests on
+# each desktop with a panel, each with a table of its own.
 #   scripts/run-desktops.sh <test build folder>
 set -u
 build=$1
 here=$(cd "$(dirname "$0")/.." && pwd)
 program=$build/bin/desktop_test
+wayland_program=$build/bin/wayland_desktop_test
 [ -x "$program" ] || { echo "run-desktops: no $program" >&2; exit 2; }
+
+declare -A result    # run/test -> OK, FAILED or SKIPPED
+declare -A seen      # suite -> its tests in the order they first ran
+failed=0
+
+# Runs one test program on one desktop, logs it, and records the outcome of
+# each test of `suite`.
+#   run_suite RUN SUITE LOG run-test.sh-arguments...
+run_suite() {
+  local run=$1 suite=$2 log=$3 state name
+  shift 3
+  echo "== $run"
+  ASAN_OPTIONS=detect_leaks=0 "$here/tests/run-test.sh" "$@" >"$log" 2>&1 || failed=1
+  while read -r state name; do
+    name=${name#"$suite".}
+    [[ " ${seen[$suite]:-} " == *" $name "* ]] || seen[$suite]="${seen[$suite]:-} $name"
+    result[$run/$name]=$state
+  done < <(sed -n "s/^\[ *\(OK\|FAILED\|SKIPPED\) *\] \($suite\.[A-Za-z]*\).*/\1 \2/p" "$log")
+  grep -E "^\[ *(OK|FAILED|SKIPPED) *\] $suite" "$log" | sort -u
+}
+
+# A table of each test of `suite` against each run.
+#   print_table TITLE SUITE RUN...
+print_table() {
+  local title=$1 suite=$2 run t
+  shift 2
+  [ $# -gt 0 ] || return 0
+  echo
+  printf '| %s |' "$title"; for run in "$@"; do printf ' %s |' "$run"; done; echo
+  printf '|---|'; for _ in "$@"; do printf -- '---|'; done; echo
+  for t in ${seen[$suite]:-}; do
+    printf '| %s |' "$t"
+    for run in "$@"; do
+      case "${result[$run/$t]:-}" in
+        OK) printf ' works |' ;;
+        SKIPPED) printf ' n/a |' ;;
+        FAILED) printf ' FAILS |' ;;
+        *) printf ' not run |' ;;
+      esac
+    done
+    echo
+  done
+}
 
 declare -A binary=([mutter]=mutter [openbox]=openbox [xfwm4]=xfwm4 [kwin]=kwin_x11)
 desktops=()
 for wm in mutter openbox xfwm4 kwin; do
   command -v "${binary[$wm]}" >/dev/null && desktops+=("$wm")
 done
-
-declare -A result
-tests=()
-failed=0
 for wm in "${desktops[@]}"; do
-  log=$build/desktop-$wm.log
-  echo "== $wm"
-  ASAN_OPTIONS=detect_leaks=0 "$here/tests/run-test.sh" --display 1920x1080 --wm "$wm" "$program" \
-    >"$log" 2>&1 || failed=1
-  while read -r state name; do
-    name=${name#DesktopWindows.}
-    [[ " ${tests[*]} " == *" $name "* ]] || tests+=("$name")
-    result[$wm/$name]=$state
-  done < <(sed -n 's/^\[ *\(OK\|FAILED\|SKIPPED\) *\] \(DesktopWindows\.[A-Za-z]*\).*/\1 \2/p' "$log")
-  grep -E '^\[ *(OK|FAILED|SKIPPED) *\] DesktopWindows' "$log" | sort -u
-done
-
-echo
-printf '| test |'; for wm in "${desktops[@]}"; do printf ' %s |' "$wm"; done; echo
-printf '|---|'; for _ in "${desktops[@]}"; do printf -- '---|'; done; echo
-for t in "${tests[@]}"; do
-  printf '| %s |' "$t"
-  for wm in "${desktops[@]}"; do
-    case "${result[$wm/$t]:-}" in
-      OK) printf ' works |' ;;
-      SKIPPED) printf ' n/a |' ;;
-      FAILED) printf ' FAILS |' ;;
-      *) printf ' not run |' ;;
-    esac
-  done
-  echo
+  run_suite "$wm" DesktopWindows "$build/desktop-$wm.log" --display 1920x1080 --wm "$wm" "$program"
 done
 
 # The boss key on Wayland compositors, the client on their XWayland display
 # (tests/desktop/start-wayland.sh): tests/ui/WaylandDesktopTest.cpp, as the
 # window tests above are about X11 managers (their geometry, XTEST's input).
-# A second table, one column for each compositor.
-wayland_program=$build/bin/wayland_desktop_test
 declare -A compositor=([sway]=sway [sway-no-tray]=sway [weston]=weston)
 compositors=()
 if [ -x "$wayland_program" ]; then
@@ -60,75 +74,24 @@ if [ -x "$wayland_program" ]; then
     command -v "${compositor[$c]}" >/dev/null && compositors+=("$c")
   done
 fi
-wayland_tests=()
 for c in "${compositors[@]}"; do
-  log=$build/desktop-$c.log
-  echo "== $c"
-  ASAN_OPTIONS=detect_leaks=0 "$here/tests/run-test.sh" --wayland "$c" "$wayland_program" \
-    --gtest_filter='WaylandDesktop.*' >"$log" 2>&1 || failed=1
-  while read -r state name; do
-    name=${name#WaylandDesktop.}
-    [[ " ${wayland_tests[*]} " == *" $name "* ]] || wayland_tests+=("$name")
-    result[$c/$name]=$state
-  done < <(sed -n 's/^\[ *\(OK\|FAILED\|SKIPPED\) *\] \(WaylandDesktop\.[A-Za-z]*\).*/\1 \2/p' "$log")
-  grep -E '^\[ *(OK|FAILED|SKIPPED) *\] WaylandDesktop' "$log" | sort -u
+  run_suite "$c" WaylandDesktop "$build/desktop-$c.log" --wayland "$c" "$wayland_program" \
+    --gtest_filter='WaylandDesktop.*'
 done
-if [ ${#compositors[@]} -gt 0 ]; then
-  echo
-  printf '| boss key on Wayland |'; for c in "${compositors[@]}"; do printf ' %s |' "$c"; done; echo
-  printf '|---|'; for _ in "${compositors[@]}"; do printf -- '---|'; done; echo
-  for t in "${wayland_tests[@]}"; do
-    printf '| %s |' "$t"
-    for c in "${compositors[@]}"; do
-      case "${result[$c/$t]:-}" in
-        OK) printf ' works |' ;;
-        SKIPPED) printf ' n/a |' ;;
-        FAILED) printf ' FAILS |' ;;
-        *) printf ' not run |' ;;
-      esac
-    done
-    echo
-  done
-fi
+
 # Laptop screens, smaller than the launcher, under each desktop here whose
-# panel takes a strip of the screen (GNOME's mutter has none): the SmallScreen
-# tests, one run per desktop and size, and a table of their own.
-small_sizes=(1366x768 1280x720)
+# panel takes a strip of the screen (GNOME's mutter has none).
 small_runs=()
-small_tests=()
-declare -A small_result
 for wm in openbox xfwm4 kwin; do
   [[ " ${desktops[*]} " == *" $wm "* ]] || continue
-  for size in "${small_sizes[@]}"; do
-    run=$wm@$size
-    small_runs+=("$run")
-    log=$build/desktop-$wm-$size.log
-    echo "== $run"
-    ASAN_OPTIONS=detect_leaks=0 "$here/tests/run-test.sh" --display "$size" --wm "$wm" "$program" \
-      --gtest_filter='SmallScreen.*' >"$log" 2>&1 || failed=1
-    while read -r state name; do
-      name=${name#SmallScreen.}
-      [[ " ${small_tests[*]} " == *" $name "* ]] || small_tests+=("$name")
-      small_result[$run/$name]=$state
-    done < <(sed -n 's/^\[ *\(OK\|FAILED\|SKIPPED\) *\] \(SmallScreen\.[A-Za-z]*\).*/\1 \2/p' "$log")
-    grep -E '^\[ *(OK|FAILED|SKIPPED) *\] SmallScreen' "$log" | sort -u
+  for size in 1366x768 1280x720; do
+    small_runs+=("$wm@$size")
+    run_suite "$wm@$size" SmallScreen "$build/desktop-$wm-$size.log" --display "$size" \
+      --wm "$wm" "$program" --gtest_filter='SmallScreen.*'
   done
 done
-if [ ${#small_runs[@]} -gt 0 ]; then
-  echo
-  printf '| small screen |'; for run in "${small_runs[@]}"; do printf ' %s |' "$run"; done; echo
-  printf '|---|'; for _ in "${small_runs[@]}"; do printf -- '---|'; done; echo
-  for t in "${small_tests[@]}"; do
-    printf '| %s |' "$t"
-    for run in "${small_runs[@]}"; do
-      case "${small_result[$run/$t]:-}" in
-        OK) printf ' works |' ;;
-        SKIPPED) printf ' n/a |' ;;
-        FAILED) printf ' FAILS |' ;;
-        *) printf ' not run |' ;;
-      esac
-    done
-    echo
-  done
-fi
+
+print_table test DesktopWindows "${desktops[@]}"
+print_table "boss key on Wayland" WaylandDesktop "${compositors[@]}"
+print_table "small screen" SmallScreen "${small_runs[@]}"
 exit $failed
