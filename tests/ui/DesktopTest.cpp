@@ -178,48 +178,6 @@ std::string Windows(Window other, Window game) {
     return text;
 }
 
-// A window of another program: a connection of its own, so that the manager
-// counts it as another client and the toolkit here never hears of the
-// player's clicks in it, as with any other program on the desktop.
-class OtherProgram {
-public:
-    explicit OtherProgram(const ScreenRect& place) : m_dpy(XOpenDisplay(nullptr)) {
-        if (!m_dpy) return;
-        XSetWindowAttributes attributes{};
-        attributes.background_pixel = 0x8b4513;
-        m_window = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), place.x, place.y, place.width,
-                                 place.height, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                 CWBackPixel, &attributes);
-        XStoreName(m_dpy, m_window, "another program");
-        XSizeHints size{};
-        size.flags = USPosition | USSize;
-        size.x = place.x;
-        size.y = place.y;
-        size.width = place.width;
-        size.height = place.height;
-        XSetWMNormalHints(m_dpy, m_window, &size);
-        XWMHints hints{};
-        hints.flags = InputHint;
-        hints.input = True;
-        XSetWMHints(m_dpy, m_window, &hints);
-        XMapWindow(m_dpy, m_window);
-        XFlush(m_dpy);
-    }
-    ~OtherProgram() {
-        if (!m_dpy) return;
-        XDestroyWindow(m_dpy, m_window);
-        XCloseDisplay(m_dpy);
-    }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
-
-    Window xid() const { return m_window; }
-
-private:
-    Display* m_dpy;
-    Window m_window = None;
-};
-
 // A pop-up whose page the test says is there: the placement is what a window
 // manager can break, not the page.
 class ColourPopup : public IWebPopup {
@@ -451,7 +409,7 @@ TEST_F(DesktopWindows, TheBossKeyBringsTheGameBackInFrontOfTheProgramUsedMeanwhi
     // The player plays a while, then turns to another program over the game.
     XClickAt(f.x + 100, f.y + 20);
     ASSERT_TRUE(XMarker(game));
-    OtherProgram other({f.x + 200, f.y + 150, 500, 400});
+    OtherProgram other(ScreenRect{f.x + 200, f.y + 150, 500, 400});
     ASSERT_TRUE(PumpUntil([&] { return XRect(other.xid()).has_value(); }));
     // Where the manager put it: not every one takes the place asked for.
     const ScreenRect o = *XRect(other.xid());

@@ -130,6 +130,45 @@ bool XDrag(Gtk::Window& window, int fx, int fy, int tx, int ty) {
     return XMarker(window);
 }
 
+OtherProgram::OtherProgram(std::optional<ScreenRect> place) : m_dpy(XOpenDisplay(nullptr)) {
+    if (!m_dpy) return;
+    const ScreenRect at = place.value_or(ScreenRect{0, 0, 400, 300});
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = 0x8b4513;
+    m_window = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), at.x, at.y, at.width, at.height, 0,
+                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+    XStoreName(m_dpy, m_window, "another program");
+    if (place) {
+        XSizeHints size{};
+        size.flags = USPosition | USSize;
+        size.x = at.x;
+        size.y = at.y;
+        size.width = at.width;
+        size.height = at.height;
+        XSetWMNormalHints(m_dpy, m_window, &size);
+    }
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(m_dpy, m_window, &hints);
+    XMapWindow(m_dpy, m_window);
+    XFlush(m_dpy);
+}
+
+OtherProgram::~OtherProgram() {
+    if (!m_dpy) return;
+    XDestroyWindow(m_dpy, m_window);
+    XCloseDisplay(m_dpy);
+}
+
+bool OtherProgram::focused() const {
+    if (!m_dpy) return false;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_dpy, &focus, &revert);
+    return focus == m_window;
+}
+
 bool XDoubleClick(Gtk::Window& window, int x, int y) {
     // The toolkit pairs two presses by their server times. Each press is
     // handled before the next is sent, which on a loaded machine can take

@@ -38,6 +38,27 @@ std::string MakeProgramFolder(const std::string& parent, const std::string& host
                               const std::string& static_ini,
                               const std::string& name = "Zelvane Game");
 
+// A window of another program: a connection of its own, so that the manager
+// counts it as another client and the toolkit here never hears of the
+// player's clicks in it, as with any other program on the desktop. At
+// `place` where one is given (as the program's own wish), else where the
+// manager puts it.
+class OtherProgram {
+public:
+    explicit OtherProgram(std::optional<ScreenRect> place = std::nullopt);
+    ~OtherProgram();
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    unsigned long xid() const { return m_window; }
+    // The X focus is on it.
+    bool focused() const;
+
+private:
+    struct _XDisplay* m_dpy;
+    unsigned long m_window = 0;
+};
+
 // The hosts started from this folder that are running.
 std::vector<pid_t> HostPidsFrom(const std::string& folder);
 int HostsRunningFrom(const std::string& folder);

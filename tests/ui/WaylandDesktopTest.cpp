@@ -118,43 +118,6 @@ bool ClickIcon(TestWatcher& bus, const std::string& item) {
     return reply != nullptr;
 }
 
-// A window of another X program, mapped where the compositor puts it.
-class OtherXProgram {
-public:
-    OtherXProgram() : m_dpy(XOpenDisplay(nullptr)) {
-        if (!m_dpy) return;
-        m_window =
-            XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 400, 300, 0, 0, 0x8b4513);
-        XStoreName(m_dpy, m_window, "another program");
-        XWMHints hints{};
-        hints.flags = InputHint;
-        hints.input = True;
-        XSetWMHints(m_dpy, m_window, &hints);
-        XMapWindow(m_dpy, m_window);
-        XFlush(m_dpy);
-    }
-    ~OtherXProgram() {
-        if (!m_dpy) return;
-        XDestroyWindow(m_dpy, m_window);
-        XCloseDisplay(m_dpy);
-    }
-    OtherXProgram(const OtherXProgram&) = delete;
-    OtherXProgram& operator=(const OtherXProgram&) = delete;
-
-    // The compositor gave it the keyboard: the X focus is on it.
-    bool focused() const {
-        if (!m_dpy) return false;
-        Window focus = None;
-        int revert = 0;
-        XGetInputFocus(m_dpy, &focus, &revert);
-        return focus == m_window;
-    }
-
-private:
-    Display* m_dpy;
-    Window m_window = None;
-};
-
 class WaylandDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -271,7 +234,7 @@ TEST_F(WaylandDesktop, BesideTheTrayTheKeyInAnotherXWindowBringsTheGameBack) {
     ASSERT_TRUE(
         PumpUntil([&] { return w.tray_kind() == CMainWnd::TrayKind::kStatusNotifier; }, 15000));
     CVavorGame& game = Open();
-    OtherXProgram other;
+    OtherProgram other;
     ASSERT_TRUE(PumpUntil([&] { return other.focused(); }));
     ASSERT_TRUE(SeatKey("F10"));
     ASSERT_TRUE(PumpUntil([&] { return w.boss_hidden() == BossHidden::kGame && !OnScreen(game); }));
