@@ -104,10 +104,6 @@ std::vector<SkinLayer> LauncherFace::Layers() const {
 }
 
 void LauncherFace::Paint(const Cairo::RefPtr<Cairo::Context>& cr) const {
-    if (m_scale == 1.0) {
-        DrawLayers(cr, Layers());
-        return;
-    }
     cr->save();
     cr->scale(m_scale, m_scale);
     DrawLayers(cr, Layers());
