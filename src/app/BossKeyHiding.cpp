@@ -2,6 +2,8 @@
 
 #include <glibmm/main.h>
 
+#include "platform/OpenDialogs.h"
+
 namespace zelvane {
 
 void BossKeyHiding::Toggle(Gtk::Window& target, Hidden which, bool can_return,
@@ -30,6 +32,14 @@ void BossKeyHiding::Toggle(Gtk::Window& target, Hidden which, bool can_return,
     // Out of sight, out of hearing; the window undoes it when shown.
     silence();
     target.hide();
+    // A box or dialog that is up goes out of sight too, and comes back with
+    // the window.
+    HideOpenDialogs();
+}
+
+void BossKeyHiding::Bring(Gtk::Window& window, const WindowActivation& activation) {
+    BringForward(window, activation);
+    ShowHiddenDialogs();
 }
 
 void BossKeyHiding::WatchIconify(Gtk::Window& target) {

@@ -42,9 +42,8 @@ public:
     bool withdrawn() const { return m_hidden != Hidden::kNone && !m_minimised; }
 
     // Brings a window back on screen and to the front, however it went.
-    static void Bring(Gtk::Window& window, const WindowActivation& activation = {}) {
-        BringForward(window, activation);
-    }
+    // The boxes and dialogs the key hid come back over it.
+    static void Bring(Gtk::Window& window, const WindowActivation& activation = {});
 
     // How long a desktop has to minimise a window before the key takes it
     // that the desktop ignores the request. Managers answer within a frame

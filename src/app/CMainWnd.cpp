@@ -289,6 +289,7 @@ void CMainWnd::OnTrayExit() {
 void CMainWnd::CloseLauncher() {
     if (m_closing) return;
     m_closing = true;
+    m_exitBox.Close();
     m_firstInput.reset();
     m_tray.reset();
     if (m_pPortalDlg) {
@@ -363,7 +364,10 @@ bool CMainWnd::ReplaceBossKey(int packed) {
 void CMainWnd::ConfirmExit() {
     MessageBoxRequest request{"确定要退出吗？", "退出提示", MbButtons::kOkCancel,
                               MbIcon::kQuestion};
-    if (ShowMessageBox(nullptr, request) == MbResult::kOk) CloseLauncher();
+    // Asked once however often the player asks to leave meanwhile.
+    m_exitBox.Show(nullptr, request, [this](MbResult result) {
+        if (result == MbResult::kOk) CloseLauncher();
+    });
 }
 
 void CMainWnd::OpenGame(GameInfo game) {

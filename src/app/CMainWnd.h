@@ -15,6 +15,7 @@
 #include "app/LauncherFace.h"
 #include "app/LauncherTray.h"
 #include "net/PortalEndpoints.h"
+#include "platform/MessageBox.h"
 #include "platform/Screen.h"
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"
@@ -166,6 +167,8 @@ private:
     // The desktop neither brings a hidden window back nor minimises one.
     void TellNoWayBack();
     bool m_toldNoWayBack = false;
+    // "确定要退出吗？": one question up at a time.
+    MessageBox m_exitBox;
     PostTarget m_post;
 };
 

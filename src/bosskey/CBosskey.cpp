@@ -4,7 +4,7 @@
 
 #include "bosskey/HotkeyKeys.h"
 #include "platform/FaceDrag.h"
-#include "platform/MessageBox.h"
+#include "platform/OpenDialogs.h"
 
 namespace zelvane {
 
@@ -49,23 +49,26 @@ CBosskey::CBosskey(Gtk::Window& opener, ILauncher& launcher)
 }
 
 CBosskey::~CBosskey() {
-    if (m_loop && m_loop->is_running()) m_loop->quit();
+    ForgetOpenDialog(*this);
 }
 
-CBosskey::Result CBosskey::DoModal() {
+void CBosskey::Open(std::function<void(Result)> closed) {
+    m_closed = std::move(closed);
+    m_open = true;
+    m_result = kCancel;
+    TrackOpenDialog(*this);
     show();
     present();
     m_edit.grab_focus();
-    m_loop = Glib::MainLoop::create();
-    m_loop->run();
-    hide();
-    return m_result;
 }
 
 void CBosskey::EndDialog(Result result) {
     m_result = result;
-    if (m_loop && m_loop->is_running()) m_loop->quit();
     hide();
+    if (!m_open) return;
+    m_open = false;
+    ForgetOpenDialog(*this);
+    if (auto closed = std::exchange(m_closed, nullptr)) closed(result);
 }
 
 bool CBosskey::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -135,7 +138,7 @@ void CBosskey::OnOk() {
     if (value != m_signIn->m_nHotkey) {
         if (!m_launcher.ReplaceBossKey(value)) {
             // The old key is already gone; the stored value stays as it was.
-            ShowMessageBox(this, {"注册热键失败", kAppTitle, MbButtons::kOk, MbIcon::kWarning});
+            m_failBox.Show(this, {"注册热键失败", kAppTitle, MbButtons::kOk, MbIcon::kWarning});
             return;
         }
         m_signIn.SetHotkey(value);

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <glibmm/main.h>
 #include <gtkmm/fixed.h>
 #include <gtkmm/window.h>
 
+#include <functional>
 #include <memory>
 
 #include "bosskey/CHotKeyEdit.h"
+#include "platform/MessageBox.h"
 #include "seam/Launcher.h"
 #include "seam/SignInStore.h"
 #include "skin/HoverButtons.h"
@@ -24,8 +25,12 @@ public:
     CBosskey(Gtk::Window& opener, ILauncher& launcher);
     ~CBosskey() override;
 
-    // Shows the dialog and runs a nested loop until it closes.
-    Result DoModal();
+    // Shows the dialog and returns at once; `closed` runs when the player
+    // closes it, from the dialog's own event handler, so it must not let the
+    // dialog go there and then.
+    void Open(std::function<void(Result)> closed = {});
+    // Shown and not yet closed; the boss key may have it out of sight.
+    bool is_open() const { return m_open; }
 
     // The dialog's actions, as its buttons run them.
     void OnOk();
@@ -66,8 +71,10 @@ private:
     SkinFont m_font;
     Gtk::Fixed m_fixed;
     CHotKeyEdit m_edit;
-    Glib::RefPtr<Glib::MainLoop> m_loop;
+    std::function<void(Result)> m_closed;
+    bool m_open = false;
     Result m_result = kCancel;
+    MessageBox m_failBox;
 };
 
 }  // namespace zelvane

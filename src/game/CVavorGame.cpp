@@ -250,11 +250,7 @@ void CVavorGame::RunAction(GameAction action, GdkEventButton* event) {
         case GameAction::kConfirmExit: ConfirmExitGame(); break;
         case GameAction::kMinimize: iconify(); break;
         case GameAction::kToggleMaximize: ToggleMaximize(); break;
-        case GameAction::kBossKey: {
-            CBosskey dialog(*this, m_launcher);
-            dialog.DoModal();
-            break;
-        }
+        case GameAction::kBossKey: OpenBossKeyDialog(); break;
         case GameAction::kPay: m_popups.OnPayButton(m_nWidth); break;
         case GameAction::kBind: m_popups.OnBindButton(m_nWidth, m_nHeight); break;
         case GameAction::kCaptionDrag: m_frame.PressCaption(*event); break;
@@ -266,7 +262,23 @@ void CVavorGame::RunAction(GameAction action, GdkEventButton* event) {
 void CVavorGame::ConfirmExitGame() {
     MessageBoxRequest request{"确定要退出当前正在玩的游戏吗？", "退出提示", MbButtons::kOkCancel,
                               MbIcon::kWarning, true};
-    if (ShowMessageBox(nullptr, request) == MbResult::kOk) m_launcher.PostCloseGame();
+    // A second press while the question is up asks nothing more.
+    m_exitBox.Show(nullptr, request, [this](MbResult result) {
+        if (result == MbResult::kOk) m_launcher.PostCloseGame();
+    });
+}
+
+void CVavorGame::OpenBossKeyDialog() {
+    // One dialog at a time, however the button is pressed (an assistive
+    // tool's press is not held back by the dialog's modality).
+    if (m_bossKeyDialog && m_bossKeyDialog->is_open()) return;
+    m_bossKeyDialog = std::make_unique<CBosskey>(*this, m_launcher);
+    m_bossKeyDialog->Open([this](CBosskey::Result) {
+        // Let go after its own handler, which runs this, has returned.
+        m_post.Post([this] {
+            if (m_bossKeyDialog && !m_bossKeyDialog->is_open()) m_bossKeyDialog.reset();
+        });
+    });
 }
 
 void CVavorGame::Maximize() {
@@ -392,6 +404,9 @@ void CVavorGame::Close() {
     if (m_closed) return;
     m_closed = true;
     m_signInChanged.disconnect();
+    // Its boxes and dialog go with it, unanswered.
+    m_exitBox.Close();
+    m_bossKeyDialog.reset();
     // The service's workers and timers end first: none of them may reach
     // the window once it starts to go.
     m_service.Close();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "bosskey/CBosskey.h"
 #include "game/CacheCleaner.h"
 #include "game/CustomerService.h"
 #include "game/GameButtons.h"
@@ -16,6 +17,7 @@
 #include "game/GameViewArea.h"
 #include "game/GameViewSession.h"
 #include "game/TitleBarAnimations.h"
+#include "platform/MessageBox.h"
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"
 #include "seam/Popup.h"
@@ -92,6 +94,7 @@ private:
     GameButtons::Context ButtonContext() const;
     void RunAction(GameAction action, GdkEventButton* event);
     void ConfirmExitGame();
+    void OpenBossKeyDialog();
     void Restore();
     // The maximised state changed, by the player or by the window manager.
     void OnMaximizedChanged(bool maximized);
@@ -133,6 +136,9 @@ private:
     CacheCleaner m_cleaner;
     CustomerService m_service;
     bool m_closed = false;
+    // Go before the parts their answers reach.
+    MessageBox m_exitBox;
+    std::unique_ptr<CBosskey> m_bossKeyDialog;
     PostTarget m_post;
 };
 

@@ -89,7 +89,7 @@ void CustomerService::Start(const std::string& text) {
     m_data = std::move(data);
     if (InitServicePlugin()) {
         if (!m_plugin->OnGetLok(&OnServiceNotify)) {
-            ShowMessageBox(m_frame.window, {kNoOnGetLok, kAppTitle});
+            m_box.Show(m_frame.window, {kNoOnGetLok, kAppTitle});
         }
     }
     // The button shows with the data whether or not the plug-in is ready: a
@@ -154,7 +154,7 @@ void CustomerService::ApplyPlacement(TitleBarLayout& layout, int width) const {
 
 std::optional<bool> CustomerService::SetAcc() {
     std::optional<bool> ready = m_plugin ? m_plugin->SetAcc(*m_data) : std::nullopt;
-    if (!ready) ShowMessageBox(m_frame.window, {kNoSetAcc, kAppTitle});
+    if (!ready) m_box.Show(m_frame.window, {kNoSetAcc, kAppTitle});
     return ready;
 }
 
@@ -353,6 +353,7 @@ void CustomerService::Close() {
     // queued already and is dropped with the post target.
     ServiceNotifications::Detach(m_notifications);
     m_life.End();
+    m_box.Close();
     m_showConnection.disconnect();
     m_blinkTimer.disconnect();
     EndAttention();

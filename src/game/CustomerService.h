@@ -15,6 +15,7 @@
 #include "game/PopupLayer.h"
 #include "game/ServiceButton.h"
 #include "net/Heartbeat.h"
+#include "platform/MessageBox.h"
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"
 #include "seam/WebSession.h"
@@ -163,6 +164,8 @@ private:
 
     uint64_t m_notifications = 0;
     bool m_closed = false;
+    // Says that the plug-in cannot be reached; one such box at a time.
+    MessageBox m_box;
     // Cookie reads answer later; they find out here whether we are still there.
     LifeToken m_life;
     PostTarget m_post;

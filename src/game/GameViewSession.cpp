@@ -45,6 +45,7 @@ void GameViewSession::Refresh() {
 void GameViewSession::Close() {
     if (!m_life.alive()) return;
     m_life.End();
+    m_box.Close();
     m_host.Close();
 }
 
@@ -70,8 +71,7 @@ void GameViewSession::ReportLaunch(const GameViewLaunch& launch, bool first) {
         case GameViewLaunch::Outcome::kHostMissing:
             // Once per window: the game area says it again for each retry.
             if (first) {
-                ShowMessageBox(m_window,
-                               {"程序数据破坏", kAppTitle, MbButtons::kOk, MbIcon::kWarning});
+                m_box.Show(m_window, {"程序数据破坏", kAppTitle, MbButtons::kOk, MbIcon::kWarning});
             }
             break;
         // The game area shows our page for it; whoever looks into the

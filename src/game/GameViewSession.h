@@ -8,6 +8,7 @@
 
 #include "base/LifeToken.h"
 #include "game/GameViewController.h"
+#include "platform/MessageBox.h"
 #include "seam/Launcher.h"
 #include "seam/WebSession.h"
 
@@ -46,6 +47,7 @@ private:
     GameViewController m_host;
     // The portal's cookies as the host takes them, once they are read.
     std::optional<std::string> m_portalCookies;
+    MessageBox m_box;
     LifeToken m_life;
 };
 

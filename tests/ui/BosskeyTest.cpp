@@ -202,11 +202,20 @@ TEST_F(Bosskey, KeyHeldByAnotherClientReportsAndStaysOpen) {
     EXPECT_FALSE(launcher->BossKeyRegistered());
 }
 
-TEST_F(Bosskey, DoModalReturnsWhenTheDialogCloses) {
+TEST_F(Bosskey, OpenReturnsAtOnceAndTheAnswerComesWhenTheDialogCloses) {
     CBosskey dialog(opener, *launcher);
-    Glib::signal_idle().connect_once([&] { dialog.OnOk(); });
-    EXPECT_EQ(dialog.DoModal(), CBosskey::kOk);
+    std::vector<CBosskey::Result> closed;
+    dialog.Open([&](CBosskey::Result result) { closed.push_back(result); });
+    EXPECT_TRUE(dialog.is_open());
+    ASSERT_TRUE(PumpUntil([&] { return dialog.get_mapped(); }));
+    EXPECT_TRUE(closed.empty());
+    dialog.OnOk();
+    EXPECT_EQ(closed, std::vector<CBosskey::Result>{CBosskey::kOk});
+    EXPECT_FALSE(dialog.is_open());
     EXPECT_FALSE(dialog.get_visible());
+    // A second close tells nothing more.
+    dialog.OnCancel();
+    EXPECT_EQ(closed.size(), 1u);
 }
 
 }  // namespace

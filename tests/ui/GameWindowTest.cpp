@@ -1,6 +1,7 @@
 #include "common/TestServers.h"  // before any X11 header, whose macros clash with it
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,6 +17,8 @@
 #include "LauncherDoubles.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
+#include "base/GObjectPtr.h"
+#include "bosskey/CBosskey.h"
 #include "common/TempDir.h"
 #include "game/CVavorGame.h"
 #include "platform/OpenUri.h"
@@ -68,6 +71,44 @@ public:
 };
 [[maybe_unused]] const auto* const kWorkArea =
     ::testing::AddGlobalTestEnvironment(new WorkAreaEnvironment);
+
+// A box or dialog of this program up on the screen under that title.
+std::optional<ScreenRect> DialogOnScreen(const std::string& title) {
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        if (window->get_title() == title) {
+            if (auto rect = XRect(*window)) return rect;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<CBosskey*> BossKeyDialogsUp() {
+    std::vector<CBosskey*> up;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        auto* dialog = dynamic_cast<CBosskey*>(window);
+        if (dialog && dialog->get_visible()) up.push_back(dialog);
+    }
+    return up;
+}
+
+// Presses a drawn button as an assistive tool does: past any modal grab,
+// which holds back the mouse's clicks.
+bool PressAccessible(Gtk::Widget& widget, const std::string& name) {
+    AtkObject* host = gtk_widget_get_accessible(widget.gobj());
+    for (int i = 0; i < atk_object_get_n_accessible_children(host); ++i) {
+        auto child = GObjectPtr<AtkObject>::Adopt(atk_object_ref_accessible_child(host, i));
+        const char* child_name = child ? atk_object_get_name(child.get()) : nullptr;
+        if (child_name && name == child_name && ATK_IS_ACTION(child.get())) {
+            if (!atk_action_do_action(ATK_ACTION(child.get()), 0)) return false;
+            // The press runs from an idle call; one of lower priority runs
+            // after it.
+            bool pressed = false;
+            Glib::signal_idle().connect_once([&] { pressed = true; }, G_PRIORITY_LOW);
+            return PumpUntil([&] { return pressed; });
+        }
+    }
+    return false;
+}
 
 class GameWindow : public ::testing::Test {
 protected:
@@ -355,6 +396,82 @@ TEST_F(GameWindow, CloseAsksThenReturnsToTheLauncher) {
     EXPECT_EQ(log.calls, std::vector<std::string>{"portal reload"});
     // As above: the host's leak check at its end takes seconds under load.
     EXPECT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 30000));
+}
+
+TEST_F(GameWindow, ASecondPressWhileABoxOrTheBossKeyDialogIsUpOpensNoSecondOne) {
+    CVavorGame& game = Open();
+    ASSERT_TRUE(WaitForHost(game));
+    MessageBoxScript boxes;
+    boxes.hold();
+    ClickIn(game, game.layout().close);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.asked().size() == 1; }));
+    // Both buttons ask the same question.
+    ClickIn(game, game.layout().close);
+    ClickIn(game, game.layout().server);
+    ASSERT_TRUE(XMarker(game));
+    EXPECT_EQ(boxes.asked().size(), 1u);
+    // Answered, the question may come again; its answer acts once.
+    boxes.Answer(0, MbResult::kCancel);
+    EXPECT_TRUE(launcher->game());
+    ClickIn(game, game.layout().server);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.asked().size() == 2; }));
+
+    // The boss-key dialog is modal, so only an assistive tool's press reaches
+    // the button under it.
+    ASSERT_TRUE(PressAccessible(game, "老板键"));
+    ASSERT_TRUE(PumpUntil([&] { return BossKeyDialogsUp().size() == 1; }));
+    // Neither a second dialog nor a new one in place of the first, which
+    // would drop what the player has typed into it.
+    g_object_set_data(G_OBJECT(BossKeyDialogsUp()[0]->gobj()), "first", GINT_TO_POINTER(1));
+    ASSERT_TRUE(PressAccessible(game, "老板键"));
+    ASSERT_EQ(BossKeyDialogsUp().size(), 1u);
+    EXPECT_TRUE(g_object_get_data(G_OBJECT(BossKeyDialogsUp()[0]->gobj()), "first"));
+
+    boxes.Answer(1, MbResult::kOk);
+    EXPECT_TRUE(PumpUntil([&] { return !launcher->game(); }));
+    EXPECT_TRUE(BossKeyDialogsUp().empty());
+}
+
+TEST_F(GameWindow, ClosingTheWindowTakesItsBoxDownUnanswered) {
+    CVavorGame& game = Open();
+    ASSERT_TRUE(WaitForHost(game));
+    // A box on the screen goes with the window.
+    ClickIn(game, game.layout().close);
+    ASSERT_TRUE(PumpUntil([&] { return DialogOnScreen("退出提示").has_value(); }));
+    launcher->PostCloseGame();
+    ASSERT_TRUE(PumpUntil([&] { return !launcher->game(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !DialogOnScreen("退出提示"); }));
+
+    // An answer that comes after its window has gone reaches nothing: not
+    // the freed window, and not the game that is up by then.
+    MessageBoxScript boxes;
+    boxes.hold();
+    launcher->OpenGame({.address = server.Url(game_path), .server_name = "星辉一区"});
+    auto* second = static_cast<CVavorGame*>(launcher->game());
+    ASSERT_TRUE(PumpUntil([&] { return XRect(*second).has_value(); }));
+    ClickIn(*second, second->layout().close);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.asked().size() == 1; }));
+    launcher->PostCloseGame();
+    ASSERT_TRUE(PumpUntil([&] { return !launcher->game(); }));
+    launcher->OpenGame({.address = server.Url(game_path), .server_name = "星辉一区"});
+    auto* third = static_cast<CVavorGame*>(launcher->game());
+    ASSERT_TRUE(PumpUntil([&] { return XRect(*third).has_value(); }));
+    boxes.Answer(0, MbResult::kOk);
+    ASSERT_TRUE(XMarker(*third));
+    EXPECT_EQ(launcher->game(), third);
+}
+
+TEST_F(GameWindow, TheBossKeyHidesAndBringsBackTheBoxWithTheWindow) {
+    CVavorGame& game = Open();
+    ASSERT_TRUE(WaitForHost(game));
+    ClickIn(game, game.layout().close);
+    ASSERT_TRUE(PumpUntil([&] { return DialogOnScreen("退出提示").has_value(); }));
+    XKey(GDK_KEY_F10);
+    EXPECT_TRUE(PumpUntil([&] { return !XRect(game) && !DialogOnScreen("退出提示"); }));
+    XKey(GDK_KEY_F10);
+    EXPECT_TRUE(PumpUntil([&] { return XRect(game) && DialogOnScreen("退出提示"); }));
+    // Still the same question, unanswered: the game plays on.
+    EXPECT_EQ(launcher->game(), &game);
 }
 
 TEST_F(GameWindow, WindowManagerCloseAlsoReturnsToTheLauncher) {

@@ -1,5 +1,8 @@
 #include "UiTest.h"
 
+// Before any X11 header, whose macros clash with the test framework's names.
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace zelvane::testing {
 namespace {
@@ -64,10 +68,17 @@ bool XMarker(Gtk::Window& window, int timeout_ms) {
 }
 
 MessageBoxScript::MessageBoxScript(MbResult answer) : m_answer(answer) {
-    SetMessageBoxResponder([this](const MessageBoxRequest& request) {
+    SetMessageBoxResponder([this](const MessageBoxRequest& request, MbReply reply) {
         m_asked.push_back(request);
-        return m_answer;
+        m_replies.push_back(m_holding ? reply : nullptr);
+        if (!m_holding) reply(m_answer);
     });
+}
+
+void MessageBoxScript::Answer(size_t index, MbResult answer) {
+    ASSERT_LT(index, m_replies.size());
+    ASSERT_TRUE(m_replies[index]) << "box " << index << " was answered already";
+    std::exchange(m_replies[index], nullptr)(answer);
 }
 
 MessageBoxScript::~MessageBoxScript() {

@@ -20,17 +20,25 @@ namespace zelvane::testing {
 // marker has been handled when this returns true.
 bool XMarker(Gtk::Window& window, int timeout_ms = 5000);
 
-// Answers message boxes for one test and keeps what they asked.
+// Answers message boxes for one test and keeps what they asked: at once with
+// the set answer, or, while holding, only when the test answers.
 class MessageBoxScript {
 public:
     explicit MessageBoxScript(MbResult answer = MbResult::kCancel);
     ~MessageBoxScript();
     void set_answer(MbResult answer) { m_answer = answer; }
+    // Boxes asked from now on stay up until Answer.
+    void hold() { m_holding = true; }
+    // Answers the box asked `index`-th, held until now; an answer for a box
+    // that has gone changes nothing.
+    void Answer(size_t index, MbResult answer);
     const std::vector<MessageBoxRequest>& asked() const { return m_asked; }
 
 private:
     MbResult m_answer;
+    bool m_holding = false;
     std::vector<MessageBoxRequest> m_asked;
+    std::vector<MbReply> m_replies;
 };
 
 // Input through the XTEST extension, as a real user's.
