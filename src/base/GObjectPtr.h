@@ -7,12 +7,16 @@
 namespace zelvane {
 
 // One reference to a GObject, let go when the handle goes. Adopt takes over a
-// reference the caller was given (a constructor's, a _finish's).
+// reference the caller was given (a constructor's, a _finish's); Ref takes a
+// reference of its own to an object someone else holds.
 template <typename T>
 class GObjectPtr {
 public:
     GObjectPtr() = default;
     static GObjectPtr Adopt(T* object) { return GObjectPtr(object); }
+    static GObjectPtr Ref(T* object) {
+        return GObjectPtr(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
+    }
     ~GObjectPtr() { reset(); }
     GObjectPtr(GObjectPtr&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
     GObjectPtr& operator=(GObjectPtr&& other) noexcept {

@@ -111,15 +111,14 @@ bool DbusMenu::Export(GDBusConnection* connection, const char* path) {
     m_registration = g_dbus_connection_register_object(connection, path, InterfaceInfo(), &vtable,
                                                        this, nullptr, nullptr);
     if (m_registration == 0) return false;
-    m_connection = G_DBUS_CONNECTION(g_object_ref(connection));
+    m_connection = GObjectPtr<GDBusConnection>::Ref(connection);
     return true;
 }
 
 void DbusMenu::Unexport() {
-    if (m_registration) g_dbus_connection_unregister_object(m_connection, m_registration);
+    if (m_registration) g_dbus_connection_unregister_object(m_connection.get(), m_registration);
     m_registration = 0;
-    if (m_connection) g_object_unref(m_connection);
-    m_connection = nullptr;
+    m_connection.reset();
 }
 
 const TrayMenuEntry* DbusMenu::Find(int id) const {

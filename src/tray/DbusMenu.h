@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/GObjectPtr.h"
 #include "tray/TrayMenuEntry.h"
 
 namespace zelvane {
@@ -41,7 +42,7 @@ private:
 
     std::vector<TrayMenuEntry> m_entries;
     std::function<void(int id)> m_onClicked;
-    GDBusConnection* m_connection = nullptr;
+    GObjectPtr<GDBusConnection> m_connection;
     guint m_registration = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "base/GObjectPtr.h"
 #include "base/LifeToken.h"
 #include "tray/NotificationText.h"
+#include "tray/SessionBus.h"
 
 namespace zelvane {
 namespace {
@@ -26,7 +27,7 @@ struct DesktopNotification::Impl {
 
     Options options;
     GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::Adopt(g_cancellable_new());
-    GDBusConnection* bus = nullptr;
+    GObjectPtr<GDBusConnection> bus;
     bool busAsked = false;
     // There is no session bus to be had.
     bool busGone = false;
@@ -57,8 +58,7 @@ struct DesktopNotification::Impl {
         unsigned generation;
     };
 
-    static void OnBus(GObject*, GAsyncResult* result, gpointer data);
-    void Start(GDBusConnection* connection);
+    void Start(GObjectPtr<GDBusConnection> connection);
     void AskCapabilities();
     static void OnCapabilities(GObject* source, GAsyncResult* result, gpointer data);
     void Send(const std::string& summary, const std::string& body);
@@ -81,13 +81,12 @@ DesktopNotification::~DesktopNotification() {
 DesktopNotification::Impl::~Impl() {
     life.End();
     g_cancellable_cancel(cancellable.get());
-    if (actionSubscription) g_dbus_connection_signal_unsubscribe(bus, actionSubscription);
-    if (closedSubscription) g_dbus_connection_signal_unsubscribe(bus, closedSubscription);
-    if (tokenSubscription) g_dbus_connection_signal_unsubscribe(bus, tokenSubscription);
+    if (actionSubscription) g_dbus_connection_signal_unsubscribe(bus.get(), actionSubscription);
+    if (closedSubscription) g_dbus_connection_signal_unsubscribe(bus.get(), closedSubscription);
+    if (tokenSubscription) g_dbus_connection_signal_unsubscribe(bus.get(), tokenSubscription);
     // Where ours is the last hold on the connection, dropping it drops a close
     // not yet written. Writing it to the socket does not wait on the server.
-    if (bus && closeSent) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-    if (bus) g_object_unref(bus);
+    if (bus && closeSent) g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
 }
 
 uint32_t DesktopNotification::shown_id() const {
@@ -122,10 +121,15 @@ void DesktopNotification::Show(const std::string& summary, const std::string& bo
     if (impl.bus) return impl.AskCapabilities();
     if (impl.busAsked) return;
     impl.busAsked = true;
-    // The process's shared connection: a cancelled request would cancel its
-    // making for every other user, so a late answer finds us gone instead.
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::OnBus,
-              CallbackData<WatchedPtr<Impl>>::Give(impl.self()));
+    GetSessionBus(impl.life.watch(), [&impl](GObjectPtr<GDBusConnection> connection) {
+        // No session bus: no notifications, ever, for this object.
+        if (!connection) {
+            impl.busGone = true;
+            impl.pending.reset();
+            return;
+        }
+        impl.Start(std::move(connection));
+    });
 }
 
 void DesktopNotification::Withdraw() {
@@ -137,38 +141,18 @@ void DesktopNotification::Withdraw() {
     impl.id = 0;
 }
 
-void DesktopNotification::Impl::OnBus(GObject*, GAsyncResult* result, gpointer data) {
-    Impl* impl = CallbackData<WatchedPtr<Impl>>::Take(data)->get();
-    GError* error = nullptr;
-    GDBusConnection* connection = g_bus_get_finish(result, &error);
-    if (error) g_error_free(error);
-    if (!impl) {
-        if (connection) g_object_unref(connection);
-        return;
-    }
-    // No session bus: no notifications, ever, for this object.
-    if (!connection) {
-        impl->busGone = true;
-        impl->pending.reset();
-        return;
-    }
-    impl->Start(connection);
-}
-
-void DesktopNotification::Impl::Start(GDBusConnection* connection) {
-    bus = connection;
-    // A session bus that goes away must not end the game with it.
-    g_dbus_connection_set_exit_on_close(bus, FALSE);
+void DesktopNotification::Impl::Start(GObjectPtr<GDBusConnection> connection) {
+    bus = std::move(connection);
     actionSubscription = g_dbus_connection_signal_subscribe(
-        bus, kServer, kInterface, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        bus.get(), kServer, kInterface, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         &Impl::OnSignal, this, nullptr);
     closedSubscription = g_dbus_connection_signal_subscribe(
-        bus, kServer, kInterface, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        &Impl::OnSignal, this, nullptr);
+        bus.get(), kServer, kInterface, "NotificationClosed", kPath, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, &Impl::OnSignal, this, nullptr);
     // Desktops that guard the focus hand the click's token out just before
     // the action.
     tokenSubscription = g_dbus_connection_signal_subscribe(
-        bus, kServer, kInterface, "ActivationToken", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        bus.get(), kServer, kInterface, "ActivationToken", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         &Impl::OnSignal, this, nullptr);
     AskCapabilities();
 }
@@ -176,7 +160,7 @@ void DesktopNotification::Impl::Start(GDBusConnection* connection) {
 void DesktopNotification::Impl::AskCapabilities() {
     if (capsAsked) return;
     capsAsked = true;
-    g_dbus_connection_call(bus, kServer, kPath, kInterface, "GetCapabilities", nullptr,
+    g_dbus_connection_call(bus.get(), kServer, kPath, kInterface, "GetCapabilities", nullptr,
                            G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
                            cancellable.get(), &Impl::OnCapabilities,
                            CallbackData<WatchedPtr<Impl>>::Give(self()));
@@ -243,7 +227,7 @@ void DesktopNotification::Impl::Send(const std::string& summary, const std::stri
     const uint32_t replaces = id;
     void* call = CallbackData<Call>::Give(Call{self(), ++generation});
     ++calls;
-    g_dbus_connection_call(bus, kServer, kPath, kInterface, "Notify",
+    g_dbus_connection_call(bus.get(), kServer, kPath, kInterface, "Notify",
                            g_variant_new("(susssasa{sv}i)", options.app_name.c_str(), replaces,
                                          options.icon_name.c_str(), text.summary.c_str(),
                                          text.body.c_str(), &actions, &hints, -1),
@@ -285,7 +269,7 @@ void DesktopNotification::Impl::CloseId(uint32_t which) {
     if (!bus) return;
     closeSent = true;
     // Nobody waits for the answer; the connection outlives the call.
-    g_dbus_connection_call(bus, kServer, kPath, kInterface, "CloseNotification",
+    g_dbus_connection_call(bus.get(), kServer, kPath, kInterface, "CloseNotification",
                            g_variant_new("(u)", which), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
                            -1, nullptr, nullptr, nullptr);
 }

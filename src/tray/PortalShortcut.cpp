@@ -7,6 +7,7 @@
 #include "base/CallbackData.h"
 #include "base/GObjectPtr.h"
 #include "base/LifeToken.h"
+#include "tray/SessionBus.h"
 
 namespace zelvane {
 namespace {
@@ -77,7 +78,7 @@ struct PortalShortcut::Impl {
     Options options;
     GMainContext* context = g_main_context_ref_thread_default();
     GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::Adopt(g_cancellable_new());
-    GDBusConnection* bus = nullptr;
+    GObjectPtr<GDBusConnection> bus;
     // Cleared when the object goes, for the bus answers that may outlive it.
     LifeToken life;
     WatchedPtr<Impl> self() { return {this, life}; }
@@ -106,7 +107,6 @@ struct PortalShortcut::Impl {
     // registration has gone.
     static Impl* Claim(const Call& call, GError* error);
 
-    static void OnBus(GObject*, GAsyncResult* result, gpointer data);
     void CheckPortal();
     static void OnVersion(GObject* source, GAsyncResult* result, gpointer data);
     void Watch();
@@ -131,11 +131,14 @@ struct PortalShortcut::Impl {
 
 PortalShortcut::PortalShortcut(Options options)
     : m_impl(std::make_unique<Impl>(std::move(options))) {
-    // The session bus connection is the process's shared one: a cancelled
-    // request would cancel its making for every other user, so a request
-    // outlived by this object finds it gone instead.
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::OnBus,
-              CallbackData<WatchedPtr<Impl>>::Give(m_impl->self()));
+    GetSessionBus(m_impl->life.watch(), [impl = m_impl.get()](GObjectPtr<GDBusConnection> bus) {
+        if (!bus) {
+            impl->state = State::kUnavailable;
+            return impl->Report(false);
+        }
+        impl->bus = std::move(bus);
+        impl->CheckPortal();
+    });
 }
 
 PortalShortcut::~PortalShortcut() = default;
@@ -148,14 +151,13 @@ PortalShortcut::Impl::~Impl() {
         // asking the player with the request.
         const bool closing = responseSub || !sessionPath.empty();
         CloseAttempt();
-        if (activatedSub) g_dbus_connection_signal_unsubscribe(bus, activatedSub);
+        if (activatedSub) g_dbus_connection_signal_unsubscribe(bus.get(), activatedSub);
         // Where ours is the last hold on the connection, dropping it drops the
         // messages not yet written. Writing them to the socket does not wait
         // on the portal.
-        if (closing) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        if (closing) g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
     }
     if (nameWatch) g_bus_unwatch_name(nameWatch);
-    if (bus) g_object_unref(bus);
     g_main_context_unref(context);
 }
 
@@ -201,30 +203,11 @@ PortalShortcut::Impl* PortalShortcut::Impl::Claim(const Call& call, GError* erro
     return current ? impl : nullptr;
 }
 
-void PortalShortcut::Impl::OnBus(GObject*, GAsyncResult* result, gpointer data) {
-    Impl* impl = CallbackData<WatchedPtr<Impl>>::Take(data)->get();
-    GError* error = nullptr;
-    GDBusConnection* connection = g_bus_get_finish(result, &error);
-    if (error) g_error_free(error);
-    if (!impl) {
-        if (connection) g_object_unref(connection);
-        return;
-    }
-    if (!connection) {
-        impl->state = State::kUnavailable;
-        return impl->Report(false);
-    }
-    impl->bus = connection;
-    // A session bus that goes away must not end the game with it.
-    g_dbus_connection_set_exit_on_close(impl->bus, FALSE);
-    impl->CheckPortal();
-}
-
 void PortalShortcut::Impl::CheckPortal() {
     ContextScope scope(context);
     // May start the portal, as the desktop starts it on first use.
-    g_dbus_connection_call(bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-                           g_variant_new("(ss)", kShortcutsInterface, "version"),
+    g_dbus_connection_call(bus.get(), kPortalName, kPortalPath, "org.freedesktop.DBus.Properties",
+                           "Get", g_variant_new("(ss)", kShortcutsInterface, "version"),
                            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
                            &Impl::OnVersion,
                            CallbackData<Call>::Give(Call{self(), generation, {}}));
@@ -249,11 +232,11 @@ void PortalShortcut::Impl::OnVersion(GObject* source, GAsyncResult* result, gpoi
 void PortalShortcut::Impl::Watch() {
     ContextScope scope(context);
     activatedSub = g_dbus_connection_signal_subscribe(
-        bus, kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
+        bus.get(), kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &Impl::OnActivated, this, nullptr);
     // Sessions end with the portal; one that comes back is asked again.
     nameWatch = g_bus_watch_name_on_connection(
-        bus, kPortalName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        bus.get(), kPortalName, G_BUS_NAME_WATCHER_FLAGS_NONE,
         [](GDBusConnection*, const char*, const char*, gpointer data) {
             auto* impl = static_cast<Impl*>(data);
             if (!impl->portalLeft) return;
@@ -277,7 +260,7 @@ void PortalShortcut::Impl::Start() {
     ++generation;
     state = State::kRegistering;
     triggerDescription.clear();
-    const std::string sender = SenderElement(bus);
+    const std::string sender = SenderElement(bus.get());
     const std::string handleToken = NewToken("create");
     const std::string sessionToken = NewToken("session");
     step = Step::kCreating;
@@ -294,9 +277,10 @@ void PortalShortcut::Impl::Start() {
                           g_variant_new_string(handleToken.c_str()));
     g_variant_builder_add(&options, "{sv}", "session_handle_token",
                           g_variant_new_string(sessionToken.c_str()));
-    g_dbus_connection_call(bus, kPortalName, kPortalPath, kShortcutsInterface, "CreateSession",
-                           g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"),
-                           G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(), &Impl::OnRequestMade,
+    g_dbus_connection_call(bus.get(), kPortalName, kPortalPath, kShortcutsInterface,
+                           "CreateSession", g_variant_new("(a{sv})", &options),
+                           G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
+                           &Impl::OnRequestMade,
                            CallbackData<Call>::Give(Call{self(), generation, requestPath}));
 }
 
@@ -304,7 +288,7 @@ void PortalShortcut::Impl::Bind() {
     ContextScope scope(context);
     step = Step::kBinding;
     const std::string handleToken = NewToken("bind");
-    ListenForResponse(std::string(kPortalPath) + "/request/" + SenderElement(bus) + "/" +
+    ListenForResponse(std::string(kPortalPath) + "/request/" + SenderElement(bus.get()) + "/" +
                       handleToken);
 
     GVariantBuilder shortcut;
@@ -324,7 +308,7 @@ void PortalShortcut::Impl::Bind() {
                           g_variant_new_string(handleToken.c_str()));
     // No parent window: ours is an X11 one the compositor may not know.
     g_dbus_connection_call(
-        bus, kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts",
+        bus.get(), kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts",
         g_variant_new("(oa(sa{sv})sa{sv})", sessionPath.c_str(), &shortcuts, "", &callOptions),
         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(), &Impl::OnRequestMade,
         CallbackData<Call>::Give(Call{self(), generation, requestPath}));
@@ -334,23 +318,23 @@ void PortalShortcut::Impl::ListenForResponse(const std::string& path) {
     StopListening();
     requestPath = path;
     responseSub = g_dbus_connection_signal_subscribe(
-        bus, kPortalName, kRequestInterface, "Response", requestPath.c_str(), nullptr,
+        bus.get(), kPortalName, kRequestInterface, "Response", requestPath.c_str(), nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &Impl::OnResponse, this, nullptr);
 }
 
 void PortalShortcut::Impl::StopListening() {
-    if (responseSub) g_dbus_connection_signal_unsubscribe(bus, responseSub);
+    if (responseSub) g_dbus_connection_signal_unsubscribe(bus.get(), responseSub);
     responseSub = 0;
     requestPath.clear();
 }
 
 void PortalShortcut::Impl::CloseAttempt() {
     // A request still open may be a dialog in front of the player.
-    if (responseSub) CallAndForget(bus, requestPath, kRequestInterface, "Close");
+    if (responseSub) CallAndForget(bus.get(), requestPath, kRequestInterface, "Close");
     StopListening();
-    if (closedSub) g_dbus_connection_signal_unsubscribe(bus, closedSub);
+    if (closedSub) g_dbus_connection_signal_unsubscribe(bus.get(), closedSub);
     closedSub = 0;
-    if (!sessionPath.empty()) CallAndForget(bus, sessionPath, kSessionInterface, "Close");
+    if (!sessionPath.empty()) CallAndForget(bus.get(), sessionPath, kSessionInterface, "Close");
     sessionPath.clear();
     step = Step::kNone;
     triggerDescription.clear();
@@ -422,7 +406,7 @@ void PortalShortcut::Impl::OnCreated(guint32 response, GVariant* results) {
     }
     ContextScope scope(context);
     closedSub = g_dbus_connection_signal_subscribe(
-        bus, kPortalName, kSessionInterface, "Closed", sessionPath.c_str(), nullptr,
+        bus.get(), kPortalName, kSessionInterface, "Closed", sessionPath.c_str(), nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &Impl::OnSessionClosed, this, nullptr);
     Bind();
 }

@@ -7,6 +7,7 @@
 #include "base/GObjectPtr.h"
 #include "base/LifeToken.h"
 #include "tray/DbusMenu.h"
+#include "tray/SessionBus.h"
 
 namespace zelvane {
 namespace {
@@ -106,7 +107,7 @@ struct StatusNotifierItem::Impl {
     Options options;
     DbusMenu menu;
     GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::Adopt(g_cancellable_new());
-    GDBusConnection* bus = nullptr;
+    GObjectPtr<GDBusConnection> bus;
     guint itemRegistration = 0;
     guint ownId = 0;
     guint watchId = 0;
@@ -130,8 +131,7 @@ struct StatusNotifierItem::Impl {
         unsigned generation;
     };
 
-    static void OnBus(GObject*, GAsyncResult* result, gpointer data);
-    void Start(GDBusConnection* connection);
+    void Start(GObjectPtr<GDBusConnection> connection);
     void Register();
     static void OnRegistered(GObject* source, GAsyncResult* result, gpointer data);
     // A watcher keeps items for hosts that draw them; one with no host draws
@@ -151,11 +151,10 @@ struct StatusNotifierItem::Impl {
 
 StatusNotifierItem::StatusNotifierItem(Options options)
     : m_impl(std::make_unique<Impl>(std::move(options))) {
-    // The session bus connection is the process's shared one: a cancelled
-    // request would cancel its making for every other user, so a request
-    // outlived by the item finds the item gone instead.
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::OnBus,
-              CallbackData<WatchedPtr<Impl>>::Give(m_impl->self()));
+    GetSessionBus(m_impl->life.watch(), [impl = m_impl.get()](GObjectPtr<GDBusConnection> bus) {
+        if (!bus) return impl->SetHosted(false);
+        impl->Start(std::move(bus));
+    });
 }
 
 StatusNotifierItem::~StatusNotifierItem() = default;
@@ -164,12 +163,11 @@ StatusNotifierItem::Impl::~Impl() {
     // Answers still on their way see the cancellation and leave this alone.
     life.End();
     g_cancellable_cancel(cancellable.get());
-    if (hostSignal) g_dbus_connection_signal_unsubscribe(bus, hostSignal);
+    if (hostSignal) g_dbus_connection_signal_unsubscribe(bus.get(), hostSignal);
     if (watchId) g_bus_unwatch_name(watchId);
     if (ownId) g_bus_unown_name(ownId);
     menu.Unexport();
-    if (itemRegistration) g_dbus_connection_unregister_object(bus, itemRegistration);
-    if (bus) g_object_unref(bus);
+    if (itemRegistration) g_dbus_connection_unregister_object(bus.get(), itemRegistration);
 }
 
 StatusNotifierItem::Hosted StatusNotifierItem::hosted() const {
@@ -181,7 +179,7 @@ void StatusNotifierItem::SetNeedsAttention(bool needs) {
     if (impl.needsAttention == needs) return;
     impl.needsAttention = needs;
     if (!impl.itemRegistration) return;
-    g_dbus_connection_emit_signal(impl.bus, nullptr, kItemPath, kItemInterface, "NewStatus",
+    g_dbus_connection_emit_signal(impl.bus.get(), nullptr, kItemPath, kItemInterface, "NewStatus",
                                   g_variant_new("(s)", needs ? "NeedsAttention" : "Active"),
                                   nullptr);
 }
@@ -194,33 +192,18 @@ const std::string& StatusNotifierItem::bus_name() const {
     return m_impl->busName;
 }
 
-void StatusNotifierItem::Impl::OnBus(GObject*, GAsyncResult* result, gpointer data) {
-    Impl* impl = CallbackData<WatchedPtr<Impl>>::Take(data)->get();
-    GError* error = nullptr;
-    GDBusConnection* connection = g_bus_get_finish(result, &error);
-    if (error) g_error_free(error);
-    if (!impl) {
-        if (connection) g_object_unref(connection);
-        return;
-    }
-    if (!connection) return impl->SetHosted(false);
-    impl->Start(connection);
-}
-
-void StatusNotifierItem::Impl::Start(GDBusConnection* connection) {
-    bus = connection;
-    // A session bus that goes away must not end the game with it.
-    g_dbus_connection_set_exit_on_close(bus, FALSE);
+void StatusNotifierItem::Impl::Start(GObjectPtr<GDBusConnection> connection) {
+    bus = std::move(connection);
     static const GDBusInterfaceVTable vtable = {
         &Impl::OnMethodCall, &Impl::OnGetProperty, nullptr, {}};
-    itemRegistration = g_dbus_connection_register_object(bus, kItemPath, ItemInterfaceInfo(),
+    itemRegistration = g_dbus_connection_register_object(bus.get(), kItemPath, ItemInterfaceInfo(),
                                                          &vtable, this, nullptr, nullptr);
     // Taken paths mean another item of this process holds them.
-    if (itemRegistration == 0 || !menu.Export(bus, kMenuPath)) return SetHosted(false);
+    if (itemRegistration == 0 || !menu.Export(bus.get(), kMenuPath)) return SetHosted(false);
 
     busName = NextBusName();
     ownId = g_bus_own_name_on_connection(
-        bus, busName.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+        bus.get(), busName.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
         [](GDBusConnection*, const char*, gpointer self) {
             auto* impl = static_cast<Impl*>(self);
             impl->nameOwned = true;
@@ -234,7 +217,7 @@ void StatusNotifierItem::Impl::Start(GDBusConnection* connection) {
         },
         this, nullptr);
     watchId = g_bus_watch_name_on_connection(
-        bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        bus.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
         [](GDBusConnection*, const char*, const char*, gpointer self) {
             auto* impl = static_cast<Impl*>(self);
             impl->watcherPresent = true;
@@ -249,15 +232,15 @@ void StatusNotifierItem::Impl::Start(GDBusConnection* connection) {
         this, nullptr);
     // The callback may be on its way when the item goes: it finds it gone.
     hostSignal = g_dbus_connection_signal_subscribe(
-        bus, kWatcherName, kWatcherName, nullptr, kWatcherPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        &Impl::OnWatcherSignal, CallbackData<WatchedPtr<Impl>>::Give(self()),
-        &CallbackData<WatchedPtr<Impl>>::Free);
+        bus.get(), kWatcherName, kWatcherName, nullptr, kWatcherPath, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, &Impl::OnWatcherSignal,
+        CallbackData<WatchedPtr<Impl>>::Give(self()), &CallbackData<WatchedPtr<Impl>>::Free);
 }
 
 void StatusNotifierItem::Impl::Register() {
     if (!nameOwned || !watcherPresent) return;
     void* call = CallbackData<RegisterCall>::Give(RegisterCall{this, ++generation});
-    g_dbus_connection_call(bus, kWatcherName, kWatcherPath, kWatcherName,
+    g_dbus_connection_call(bus.get(), kWatcherName, kWatcherPath, kWatcherName,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", busName.c_str()),
                            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
                            &Impl::OnRegistered, call);
@@ -279,7 +262,7 @@ void StatusNotifierItem::Impl::OnRegistered(GObject* source, GAsyncResult* resul
 void StatusNotifierItem::Impl::ReadHost() {
     if (registeredAt == 0 || registeredAt != generation) return;
     void* call = CallbackData<RegisterCall>::Give(RegisterCall{this, generation});
-    g_dbus_connection_call(bus, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties",
+    g_dbus_connection_call(bus.get(), kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties",
                            "Get",
                            g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
                            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
