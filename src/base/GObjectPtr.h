@@ -17,6 +17,11 @@ public:
     static GObjectPtr Ref(T* object) {
         return GObjectPtr(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
     }
+    // Makes a new widget's floating reference ours, or takes a reference of
+    // its own to one that something already holds.
+    static GObjectPtr RefSink(T* object) {
+        return GObjectPtr(object ? static_cast<T*>(g_object_ref_sink(object)) : nullptr);
+    }
     ~GObjectPtr() { reset(); }
     GObjectPtr(GObjectPtr&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
     GObjectPtr& operator=(GObjectPtr&& other) noexcept {

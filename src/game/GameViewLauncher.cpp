@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "base/CallbackData.h"
 #include "game/ViewChannel.h"
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewSocket.h"
@@ -43,10 +44,6 @@ void ReapHost(GPid pid, gint, gpointer data) {
     g_spawn_close_pid(pid);
     if (g_standby && g_standby->pid == pid) DropGameViewStandby();
     if (auto* exit = static_cast<HostExit*>(data); exit->on_exit) exit->on_exit();
-}
-
-void DropExitHandler(gpointer data) {
-    delete static_cast<HostExit*>(data);
 }
 
 // Hands the waiting host its game window and address; its pid, or 0 when
@@ -129,8 +126,9 @@ GameViewLaunch LaunchGameView(const std::string& module_dir, unsigned long windo
         return result;
     }
     channel.Adopt(ours, pid);
-    g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &ReapHost, new HostExit{std::move(on_exit)},
-                           &DropExitHandler);
+    g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &ReapHost,
+                           CallbackData<HostExit>::Give(std::move(on_exit)),
+                           &CallbackData<HostExit>::Free);
     return result;
 }
 
@@ -155,9 +153,9 @@ void PrestartGameView(const std::string& module_dir) {
         ::close(fds[0]);
         return;
     }
-    auto* exit = new HostExit;
+    auto* exit = static_cast<HostExit*>(CallbackData<HostExit>::Give());
     g_standby.reset(new Standby{module_dir, pid, fds[0], exit});
-    g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &ReapHost, exit, &DropExitHandler);
+    g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &ReapHost, exit, &CallbackData<HostExit>::Free);
 }
 
 void DropGameViewStandby() {

@@ -4,6 +4,9 @@
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 
+#include "base/CallbackData.h"
+#include "base/GObjectPtr.h"
+
 namespace zelvane {
 namespace {
 
@@ -56,7 +59,7 @@ namespace {
 
 struct SkinEntry {
     SkinAccessibleItem item;
-    ZelvaneSkinItem* object = nullptr;
+    zelvane::GObjectPtr<ZelvaneSkinItem> object;
     bool shown = false;
     std::string name;
 };
@@ -102,7 +105,7 @@ void Sync(SkinTable& table) {
     for (SkinEntry& e : table.entries) {
         const bool shown = !e.item.rect().empty();
         std::string name = e.item.name ? e.item.name() : std::string();
-        AtkObject* object = ATK_OBJECT(e.object);
+        AtkObject* object = ATK_OBJECT(e.object.get());
         if (name != e.name) {
             e.name = std::move(name);
             if (e.shown && shown) g_object_notify(G_OBJECT(object), "accessible-name");
@@ -137,14 +140,14 @@ gboolean OnDraw(GtkWidget*, cairo_t*, gpointer data) {
 void FreeTable(gpointer data) {
     auto* table = static_cast<SkinTable*>(data);
     for (SkinEntry& e : table->entries) {
-        ZelvaneSkinItem* item = e.object;
+        ZelvaneSkinItem* item = e.object.get();
         item->table = nullptr;
         if (item->pending_click) g_source_remove(item->pending_click);
         item->pending_click = 0;
         atk_object_notify_state_change(ATK_OBJECT(item), ATK_STATE_DEFUNCT, TRUE);
-        g_object_unref(item);
     }
-    delete table;
+    // Our hold on the items goes with the table; a tool may keep its own.
+    CallbackData<SkinTable>::Free(table);
 }
 
 void Detach(GtkWidget* widget) {
@@ -161,7 +164,7 @@ void Detach(GtkWidget* widget) {
         for (auto before = table->entries.begin(); &*before != &*e; ++before) {
             index += before->shown ? 1 : 0;
         }
-        g_signal_emit_by_name(host, "children-changed::remove", index, ATK_OBJECT(e->object));
+        g_signal_emit_by_name(host, "children-changed::remove", index, ATK_OBJECT(e->object.get()));
     }
     // The items' actions reach into the widget's owner, which is going.
     g_object_set_qdata(G_OBJECT(widget), TableQuark(), nullptr);
@@ -234,8 +237,10 @@ static const gchar* zelvane_skin_item_get_action_name(AtkAction* action, gint i)
     return i == 0 && zelvane_skin_item_get_n_actions(action) == 1 ? "click" : nullptr;
 }
 
+using ItemHold = zelvane::GObjectPtr<ZelvaneSkinItem>;
+
 static gboolean zelvane_skin_item_run_click(gpointer data) {
-    ZelvaneSkinItem* item = static_cast<ZelvaneSkinItem*>(data);
+    ZelvaneSkinItem* item = static_cast<ItemHold*>(data)->get();
     item->pending_click = 0;
     SkinEntry* e = EntryOf(item);
     // The button may have gone from the face since the request came.
@@ -254,8 +259,10 @@ static gboolean zelvane_skin_item_do_action(AtkAction* action, gint i) {
     // The click may open a modal dialog: it runs once the tool has its
     // answer, as a toolkit button's does.
     if (!item->pending_click) {
-        item->pending_click = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, zelvane_skin_item_run_click,
-                                              g_object_ref(item), g_object_unref);
+        item->pending_click =
+            g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, zelvane_skin_item_run_click,
+                            zelvane::CallbackData<ItemHold>::Give(ItemHold::Ref(item)),
+                            &zelvane::CallbackData<ItemHold>::Free);
     }
     return TRUE;
 }
@@ -316,7 +323,7 @@ static AtkObject* zelvane_skin_host_ref_child(AtkObject* host, gint i, gint base
     int index = base;
     for (SkinEntry& e : table->entries) {
         if (!e.shown) continue;
-        if (index++ == i) return ATK_OBJECT(g_object_ref(e.object));
+        if (index++ == i) return ATK_OBJECT(g_object_ref(e.object.get()));
     }
     return nullptr;
 }
@@ -384,16 +391,17 @@ void AttachSkinAccessible(Gtk::Widget& widget, const std::string& name,
     }
     if (!name.empty()) atk_object_set_name(host, name.c_str());
 
-    auto* table = new SkinTable;
+    // Owned by the widget's data from here on, let go with it (FreeTable).
+    auto* table = static_cast<SkinTable*>(CallbackData<SkinTable>::Give());
     table->widget = w;
     table->entries.reserve(items.size());
     for (SkinAccessibleItem& item : items) {
         SkinEntry e;
-        e.object =
-            static_cast<ZelvaneSkinItem*>(g_object_new(zelvane_skin_item_get_type(), nullptr));
-        e.object->table = table;
-        e.object->index = static_cast<int>(table->entries.size());
-        AtkObject* object = ATK_OBJECT(e.object);
+        e.object = GObjectPtr<ZelvaneSkinItem>::Adopt(
+            static_cast<ZelvaneSkinItem*>(g_object_new(zelvane_skin_item_get_type(), nullptr)));
+        e.object.get()->table = table;
+        e.object.get()->index = static_cast<int>(table->entries.size());
+        AtkObject* object = ATK_OBJECT(e.object.get());
         atk_object_set_role(object, item.click ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_LABEL);
         atk_object_set_parent(object, host);
         e.item = std::move(item);

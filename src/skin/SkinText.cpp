@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "base/GObjectPtr.h"
 #include "skin/SkinResource.h"
 
 namespace zelvane {
@@ -73,7 +74,8 @@ void DrawSkinText(const Cairo::RefPtr<Cairo::Context>& cr, const SkinFont& font,
                   double height) {
     LoadFontAliases();
     cairo_t* c = cr->cobj();
-    PangoLayout* layout = pango_cairo_create_layout(c);
+    const auto held = GObjectPtr<PangoLayout>::Adopt(pango_cairo_create_layout(c));
+    PangoLayout* layout = held.get();
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(desc, font.family.c_str());
     pango_font_description_set_absolute_size(desc, font.pixels * PANGO_SCALE);
@@ -93,7 +95,6 @@ void DrawSkinText(const Cairo::RefPtr<Cairo::Context>& cr, const SkinFont& font,
     cairo_restore(c);
 
     pango_font_description_free(desc);
-    g_object_unref(layout);
 }
 
 }  // namespace zelvane

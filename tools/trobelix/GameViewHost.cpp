@@ -9,6 +9,7 @@
 
 #include "GamePage.h"
 #include "GameWebView.h"
+#include "base/CallbackData.h"
 #include "base/WebAddress.h"
 #include "cleaner/MemoryTrim.h"
 #include "game/GameFrame.h"
@@ -31,11 +32,12 @@ std::optional<std::pair<int, int>> GameAreaOf(unsigned long game_window) {
     GdkDisplay* display = gdk_display_get_default();
     if (!display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
     gdk_x11_display_error_trap_push(display);
-    GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, game_window);
+    const auto window =
+        GObjectPtr<GdkWindow>::Adopt(gdk_x11_window_foreign_new_for_display(display, game_window));
     gdk_x11_display_error_trap_pop_ignored(display);
     if (!window) return std::nullopt;
-    const SkinRect area = GameViewRect(gdk_window_get_width(window), gdk_window_get_height(window));
-    g_object_unref(window);
+    const SkinRect area =
+        GameViewRect(gdk_window_get_width(window.get()), gdk_window_get_height(window.get()));
     if (area.width() <= 0 || area.height() <= 0) return std::nullopt;
     return std::make_pair(area.width(), area.height());
 }
@@ -47,22 +49,18 @@ GameViewHost::GameViewHost(int channel, unsigned long game_window, std::string a
     : m_channelFd(channel),
       m_gameWindow(game_window),
       m_address(std::move(address)),
-      m_readyView(view) {
-    if (m_readyView) g_object_ref_sink(m_readyView);
-}
+      m_readyView(GObjectPtr<WebKitWebView>::RefSink(view)) {}
 
 GameViewHost::~GameViewHost() {
     if (m_plug && m_plugDestroyHandler)
         g_signal_handler_disconnect(m_plug->gobj(), m_plugDestroyHandler);
-    g_cancellable_cancel(m_cancel);
+    g_cancellable_cancel(m_cancel.get());
     if (m_crashRetry) g_source_remove(m_crashRetry);
     if (m_view) g_signal_handlers_disconnect_by_data(m_view, this);
     // Closes the page: the view goes with the plug.
     m_plug.reset();
     m_connection.reset();
     if (m_channelFd >= 0) ::close(m_channelFd);
-    if (m_readyView) g_object_unref(m_readyView);
-    g_object_unref(m_cancel);
 }
 
 int GameViewHost::Run() {
@@ -91,14 +89,12 @@ bool GameViewHost::ConnectToGameWindow() {
 }
 
 void GameViewHost::ShowPage() {
-    m_view = m_readyView ? m_readyView : NewGameWebView();
+    m_view = m_readyView ? m_readyView.get() : NewGameWebView();
     m_plug = std::make_unique<Gtk::Plug>();
     GtkWidget* plug = GTK_WIDGET(m_plug->gobj());
     gtk_container_add(GTK_CONTAINER(plug), GTK_WIDGET(m_view));
-    if (m_readyView) {
-        g_object_unref(m_readyView);
-        m_readyView = nullptr;
-    }
+    // The plug holds it now.
+    m_readyView.reset();
     // The game window's socket going away, or its client dying, reparents the
     // plug to the root window, which GTK turns into a delete request. Should
     // the plug be destroyed some other way, the host has nothing left to show
@@ -187,8 +183,8 @@ void GameViewHost::ImportCookies(const std::string& lines) {
             g_date_time_unref(expires);
         }
         ++m_cookiesPending;
-        webkit_cookie_manager_add_cookie(manager, cookie, m_cancel, &GameViewHost::OnCookieAdded,
-                                         this);
+        webkit_cookie_manager_add_cookie(manager, cookie, m_cancel.get(),
+                                         &GameViewHost::OnCookieAdded, this);
         soup_cookie_free(cookie);
     }
     if (m_cookiesPending == 0) {
@@ -347,12 +343,13 @@ void GameViewHost::ClearWebData(const std::string& token) {
         webkit_web_context_get_website_data_manager(webkit_web_view_get_context(m_view));
     const auto types =
         static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL & ~WEBKIT_WEBSITE_DATA_COOKIES);
-    webkit_website_data_manager_clear(manager, types, 0, m_cancel, &GameViewHost::OnWebDataCleared,
-                                      new ClearRequest{this, token});
+    webkit_website_data_manager_clear(manager, types, 0, m_cancel.get(),
+                                      &GameViewHost::OnWebDataCleared,
+                                      CallbackData<ClearRequest>::Give(this, token));
 }
 
 void GameViewHost::OnWebDataCleared(GObject* manager, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<ClearRequest> request(static_cast<ClearRequest*>(data));
+    const std::unique_ptr<ClearRequest> request = CallbackData<ClearRequest>::Take(data);
     GError* error = nullptr;
     webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error);
     const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
@@ -365,7 +362,7 @@ void GameViewHost::OnPlugDestroyed(GtkWidget*, gpointer self) {
     auto* host = static_cast<GameViewHost*>(self);
     host->m_plugDestroyHandler = 0;
     // The view went with the plug: what was started for it ends unheard.
-    g_cancellable_cancel(host->m_cancel);
+    g_cancellable_cancel(host->m_cancel.get());
     if (host->m_crashRetry) g_source_remove(host->m_crashRetry);
     host->m_crashRetry = 0;
     host->m_view = nullptr;

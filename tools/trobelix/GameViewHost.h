@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/CrashLoop.h"
+#include "base/GObjectPtr.h"
 #include "browser/HiddenMute.h"
 #include "viewwire/ViewConnection.h"
 
@@ -87,10 +88,10 @@ private:
     bool m_loaded = false;
     WebKitWebView* m_view = nullptr;  // held by the plug
     // A view made ahead of time, until the plug holds it.
-    WebKitWebView* m_readyView = nullptr;
+    GObjectPtr<WebKitWebView> m_readyView;
     // Cancelled when the host or its view goes, so no clear or cookie import
     // reports to a host that is gone, nor loads into a view that is.
-    GCancellable* m_cancel = g_cancellable_new();
+    GObjectPtr<GCancellable> m_cancel = GObjectPtr<GCancellable>::Adopt(g_cancellable_new());
     std::jthread m_trim;
     HiddenMute m_mute;
     // The sound last reported, "<muted>,<playing>".

@@ -19,6 +19,7 @@
 #include "GameViewHost.h"
 #include "GameWebView.h"
 #include "Standby.h"
+#include "base/GObjectPtr.h"
 #include "game/GameViewLauncher.h"
 #include "viewwire/ViewCommands.h"
 
@@ -62,16 +63,15 @@ int main(int argc, char** argv) {
         zelvane::GameViewHost host(channel, *game_window, argv[2]);
         return host.Run();
     }
-    WebKitWebView* view = zelvane::NewGameWebView();
-    g_object_ref_sink(view);
-    std::optional<zelvane::StandbyOrder> order = zelvane::WaitForOrder(view, channel);
+    const auto view = zelvane::GObjectPtr<WebKitWebView>::RefSink(zelvane::NewGameWebView());
+    std::optional<zelvane::StandbyOrder> order = zelvane::WaitForOrder(view.get(), channel);
     int status = 2;
     if (order) {
-        zelvane::GameViewHost host(channel, order->game_window, std::move(order->address), view);
+        zelvane::GameViewHost host(channel, order->game_window, std::move(order->address),
+                                   view.get());
         status = host.Run();
     } else {
         ::close(channel);
     }
-    g_object_unref(view);
     return status;
 }
