@@ -14,10 +14,19 @@ struct Relay {
 };
 
 // Never destroyed: the plug-in's threads may still call in while the process
-// runs its exit handlers, before the plug-in's own end has stopped them.
+// runs its exit handlers, before the plug-in's own end has stopped them. A
+// union member is destroyed only by hand, and this one never is.
+struct ForeverRelay {
+    ForeverRelay() : relay() {}
+    ~ForeverRelay() {}
+    union {
+        Relay relay;
+    };
+};
+
 Relay& TheRelay() {
-    static Relay* relay = new Relay();
-    return *relay;
+    static ForeverRelay forever;
+    return forever.relay;
 }
 
 }  // namespace

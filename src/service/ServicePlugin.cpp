@@ -21,7 +21,7 @@ ServicePlugin* ServicePlugin::Load(const std::string& module_dir) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return nullptr;
     auto& plugin = loaded[path];
-    plugin.reset(new ServicePlugin(handle));
+    plugin = std::make_unique<ServicePlugin>(Key{}, handle);
     return plugin.get();
 }
 

@@ -39,11 +39,16 @@ public:
     // to give (NULL, or an empty text).
     std::optional<std::string> SetLnk(const ServiceData& data) const;
 
+    // Only Load makes one: it needs a Key, which only Load can make.
+    class Key {
+        friend class ServicePlugin;
+        Key() = default;
+    };
+    ServicePlugin(Key, void* handle) : m_handle(handle) {}
     ServicePlugin(const ServicePlugin&) = delete;
     ServicePlugin& operator=(const ServicePlugin&) = delete;
 
 private:
-    explicit ServicePlugin(void* handle) : m_handle(handle) {}
     void* Find(const char* name) const;
 
     void* m_handle;
