@@ -8,7 +8,6 @@
 
 #include "bosskey/CHotKeyEdit.h"
 #include "seam/Launcher.h"
-#include "seam/SignInStore.h"
 #include "skin/HoverButtons.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinText.h"
@@ -21,7 +20,7 @@ class CBosskey : public Gtk::Window {
 public:
     enum Result { kCancel = 0, kOk = 1 };
 
-    CBosskey(Gtk::Window& opener, ILauncher& launcher);
+    CBosskey(Gtk::Window& opener, IBossKeyHost& launcher);
     ~CBosskey() override;
 
     // Shows the dialog and runs a nested loop until it closes.
@@ -55,8 +54,7 @@ private:
     void EndDialog(Result result);
     void InvalidateButtons();
 
-    ILauncher& m_launcher;
-    SignInStore& m_signIn;
+    IBossKeyHost& m_launcher;
     std::unique_ptr<SkinImage> m_pImgClose;
     std::unique_ptr<SkinImage> m_pImgOk;
     std::unique_ptr<SkinImage> m_pImgBack;

@@ -17,7 +17,7 @@ GameGeometry ToGeometry(const ScreenRect& r) {
 
 }  // namespace
 
-CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, IWebSession& web)
+CVavorGame::CVavorGame(IGameHost& launcher, GameInfo game, IWebSession& web)
     : m_launcher(launcher),
       m_signIn(launcher.signin()),
       m_game(std::move(game)),
@@ -162,7 +162,7 @@ GameButtons::Context CVavorGame::ButtonContext() const {
     c.bind_active = m_bindShown && m_signIn->m_bPromoFlag == 0;
     c.service_active = m_service.DataPresent();
     c.cleaning = m_bCleaning;
-    c.caption_drag = m_signIn->m_bMaximizeGame == 0;
+    c.caption_drag = !m_launcher.game_maximized();
     return c;
 }
 
@@ -187,7 +187,7 @@ bool CVavorGame::on_motion_notify_event(GdkEventMotion* event) {
 
 bool CVavorGame::OnQueryTooltip(int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tip) {
     if (!m_tooltipShown || !m_layout.boss.Contains(x, y)) return false;
-    tip->set_text(m_signIn->m_strHotkeyName);
+    tip->set_text(m_launcher.boss_key_name());
     return true;
 }
 
@@ -251,7 +251,7 @@ void CVavorGame::RunAction(GameAction action, GdkEventButton* event) {
         case GameAction::kMinimize: iconify(); break;
         case GameAction::kToggleMaximize: ToggleMaximize(); break;
         case GameAction::kBossKey: {
-            CBosskey dialog(*this, m_launcher);
+            CBosskey dialog(*this, m_launcher.boss_key_host());
             dialog.DoModal();
             break;
         }
@@ -274,7 +274,7 @@ void CVavorGame::Maximize() {
     const GameGeometry workArea = ToGeometry(WorkAreaOf(*this));
     m_frame.FollowWorkArea(workArea);
     const GameGeometry area = m_frame.sizer().Maximize(m_frame.Place(m_firstPlace), workArea);
-    m_signIn.SetMaximizeGame(1);
+    m_launcher.SetGameMaximized(true);
     if (m_wm) {
         // The window manager places the window; its answer comes back as a
         // state change.
@@ -308,7 +308,7 @@ void CVavorGame::Restore() {
 
 void CVavorGame::ToggleMaximize() {
     if (IsMaximized()) {
-        m_signIn.SetMaximizeGame(0);
+        m_launcher.SetGameMaximized(false);
         Restore();
     } else {
         Maximize();
@@ -319,7 +319,7 @@ void CVavorGame::ToggleMaximize() {
 }
 
 void CVavorGame::OnMaximizedChanged(bool maximized) {
-    m_signIn.SetMaximizeGame(maximized ? 1 : 0);
+    m_launcher.SetGameMaximized(maximized);
     if (maximized && !m_bMaxNotified && m_session.host().ViewId()) {
         m_bMaxNotified = true;
         SendViewCommand(VIEW_CMD_MAXIMIZED, "");

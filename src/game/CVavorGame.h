@@ -34,7 +34,7 @@ class CVavorGame : public Gtk::Window, public IGameWindow {
 public:
     // The web session gives the window its portal cookies, its pop-ups and
     // chat, and the engine data the cleaner clears; it outlives the window.
-    CVavorGame(ILauncher& launcher, GameInfo game, IWebSession& web);
+    CVavorGame(IGameHost& launcher, GameInfo game, IWebSession& web);
     ~CVavorGame() override;
 
     // IGameWindow
@@ -100,8 +100,8 @@ private:
     void TakeSize(int width, int height);
     void SetPagesHidden(bool hidden);
 
-    ILauncher& m_launcher;
-    SignInStore& m_signIn;
+    IGameHost& m_launcher;
+    const SignInStore& m_signIn;
     sigc::connection m_signInChanged;
     GameInfo m_game;
     int m_nWidth = 0;

@@ -59,7 +59,7 @@ public:
         PopupLayer* layer = nullptr;
     };
 
-    CustomerService(ILauncher& launcher, IWebSession& web, Frame frame);
+    CustomerService(IGameHost& launcher, IWebSession& web, Frame frame);
     ~CustomerService();
     CustomerService(const CustomerService&) = delete;
     CustomerService& operator=(const CustomerService&) = delete;
@@ -130,7 +130,7 @@ private:
     void ChatSeen();
     void EndAttention();
 
-    ILauncher& m_launcher;
+    IGameHost& m_launcher;
     IWebSession& m_web;
     Frame m_frame;
     ServicePlugin* m_plugin = nullptr;
