@@ -11,7 +11,7 @@
 #include "platform/FaceDrag.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
-#include "platform/SkinAccessible.h"
+#include "accessible/SkinAccessible.h"
 #include "platform/SkinPixbuf.h"
 
 namespace zelvane {

@@ -10,7 +10,7 @@
 #include "app/PortalModule.h"
 #include "browser/WebModule.h"
 #include "game/CVavorGame.h"
-#include "game/GameViewLauncher.h"
+#include "gameview/GameViewLauncher.h"
 #include "platform/WebModuleLoader.h"
 
 namespace zelvane {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "browser/ErrorPage.h"
+#include "hostshare/ErrorPage.h"
 #include "browser/SplitGameInfo.h"
 #include "browser/WebEngine.h"
 #include "platform/OpenUri.h"

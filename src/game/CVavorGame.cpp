@@ -3,7 +3,7 @@
 #include <gtkmm/tooltip.h>
 
 #include "bosskey/CBosskey.h"
-#include "game/TitleBarAccessible.h"
+#include "titlebar/TitleBarAccessible.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
 #include "viewwire/ViewCommands.h"

@@ -13,7 +13,7 @@
 
 #include "base/LifeToken.h"
 #include "game/PopupLayer.h"
-#include "game/ServiceButton.h"
+#include "titlebar/ServiceButton.h"
 #include "net/Heartbeat.h"
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"

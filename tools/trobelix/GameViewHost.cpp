@@ -11,7 +11,7 @@
 #include "GameWebView.h"
 #include "base/WebAddress.h"
 #include "cleaner/MemoryTrim.h"
-#include "game/GameFrame.h"
+#include "hostshare/GameFrame.h"
 #include "net/HttpCookie.h"
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewSocket.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "base/CrashLoop.h"
-#include "browser/HiddenMute.h"
+#include "hostshare/HiddenMute.h"
 #include "viewwire/ViewConnection.h"
 
 namespace zelvane {

@@ -19,7 +19,7 @@
 #include "GameViewHost.h"
 #include "GameWebView.h"
 #include "Standby.h"
-#include "game/GameViewLauncher.h"
+#include "hostshare/HostStart.h"
 #include "viewwire/ViewCommands.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/GameViewLauncher.h"
+#include "gameview/GameViewLauncher.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "game/ViewChannel.h"
+#include "gameview/ViewChannel.h"
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewSocket.h"
 

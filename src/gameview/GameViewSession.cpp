@@ -1,4 +1,4 @@
-#include "game/GameViewSession.h"
+#include "gameview/GameViewSession.h"
 
 #include <gdk/gdkx.h>
 

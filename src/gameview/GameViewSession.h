@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/LifeToken.h"
-#include "game/GameViewController.h"
+#include "gameview/GameViewController.h"
 #include "seam/Launcher.h"
 #include "seam/WebSession.h"
 
