@@ -16,20 +16,27 @@ declare -A result    # run/test -> OK, FAILED or SKIPPED
 declare -A seen      # suite -> its tests in the order they first ran
 failed=0
 
-# Runs one test program on one desktop, logs it, and records the outcome of
-# each test of `suite`.
-#   run_suite RUN SUITE LOG run-test.sh-arguments...
-run_suite() {
+# Records the outcome of each test of `suite` in the log of run `run`.
+#   record_suite RUN SUITE LOG
+record_suite() {
   local run=$1 suite=$2 log=$3 state name
-  shift 3
-  echo "== $run"
-  ASAN_OPTIONS=detect_leaks=0 "$here/tests/run-test.sh" "$@" >"$log" 2>&1 || failed=1
   while read -r state name; do
     name=${name#"$suite".}
     [[ " ${seen[$suite]:-} " == *" $name "* ]] || seen[$suite]="${seen[$suite]:-} $name"
     result[$run/$name]=$state
   done < <(sed -n "s/^\[ *\(OK\|FAILED\|SKIPPED\) *\] \($suite\.[A-Za-z]*\).*/\1 \2/p" "$log")
   grep -E "^\[ *(OK|FAILED|SKIPPED) *\] $suite" "$log" | sort -u
+}
+
+# Runs one test program on one desktop, logs it, and records the outcome of
+# each test of `suite`.
+#   run_suite RUN SUITE LOG run-test.sh-arguments...
+run_suite() {
+  local run=$1 suite=$2 log=$3
+  shift 3
+  echo "== $run"
+  ASAN_OPTIONS=detect_leaks=0 "$here/tests/run-test.sh" "$@" >"$log" 2>&1 || failed=1
+  record_suite "$run" "$suite" "$log"
 }
 
 # A table of each test of `suite` against each run.
@@ -62,6 +69,7 @@ for wm in mutter openbox xfwm4 kwin; do
 done
 for wm in "${desktops[@]}"; do
   run_suite "$wm" DesktopWindows "$build/desktop-$wm.log" --display 1920x1080 --wm "$wm" "$program"
+  record_suite "$wm" DesktopPopups "$build/desktop-$wm.log"
 done
 
 # The boss key on Wayland compositors, the client on their XWayland display
@@ -92,6 +100,7 @@ for wm in openbox xfwm4 kwin; do
 done
 
 print_table test DesktopWindows "${desktops[@]}"
+print_table "pop-ups over the game" DesktopPopups "${desktops[@]}"
 print_table "boss key on Wayland" WaylandDesktop "${compositors[@]}"
 print_table "small screen" SmallScreen "${small_runs[@]}"
 exit $failed

@@ -11,7 +11,7 @@
 #include "platform/FaceDrag.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
-#include "platform/SkinAccessible.h"
+#include "accessible/SkinAccessible.h"
 #include "platform/SkinPixbuf.h"
 
 namespace zelvane {
@@ -84,15 +84,15 @@ CMainWnd::CMainWnd(Options options)
     m_strIniPath = std::move(config.ini_path);
     m_signIn.SetUid(std::move(config.client.uid));
     m_signIn.SetSuid(std::move(config.client.suid));
-    m_signIn.SetHotkey(config.client.hotkey);
-    m_signIn.SetHotkeyName(std::move(config.client.hotkey_name));
+    m_nHotkey = config.client.hotkey;
+    m_strHotkeyName = std::move(config.client.hotkey_name);
     m_hosts = std::move(config.hosts);
 
     // A hidden start has nothing on screen but the icon; a normal start adds it
     // right after the first frame.
     if (m_options.mode == StartMode::kHidden) AddTrayIcon();
 
-    if (m_signIn->m_nHotkey != -1) RegisterBossKey(m_signIn->m_nHotkey);
+    if (m_nHotkey != -1) RegisterBossKey(m_nHotkey);
 
     // The preload belongs to start-up and does not outlive it.
     m_options.preload = nullptr;
@@ -124,7 +124,7 @@ bool CMainWnd::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         // The web module loads while the frame travels to the screen; the
         // UI thread mostly waits for the display server meanwhile.
         if (m_bPortalCreated == 1 && !m_pPortalDlg && m_options.peers.preload_portal) {
-            m_options.peers.preload_portal(*this);
+            m_options.peers.preload_portal();
         }
         m_post.Post([this] {
             if (m_closing) return;
@@ -357,8 +357,13 @@ void CMainWnd::RegisterBossKey(int packed) {
     m_bossKey.Register(packed);
 }
 
-bool CMainWnd::ReplaceBossKey(int packed) {
-    return m_bossKey.Replace(packed);
+bool CMainWnd::ReplaceBossKey(int packed, std::string name) {
+    // A key that cannot be grabbed leaves the old one gone, yet the stored
+    // value as it was.
+    if (!m_bossKey.Replace(packed)) return false;
+    m_nHotkey = packed;
+    m_strHotkeyName = std::move(name);
+    return true;
 }
 
 void CMainWnd::ConfirmExit() {
@@ -380,12 +385,11 @@ void CMainWnd::OpenGame(GameInfo game) {
         hide();
         return;
     }
-    m_signIn.SetGameUrl(game.address);
     m_signIn.SetServerName(game.server_name);
     if (m_options.peers.make_game) {
         m_pGameWnd = m_options.peers.make_game(*this, game);
         if (m_pGameWnd) {
-            if (m_signIn->m_bMaximizeGame) m_pGameWnd->Maximize();
+            if (m_bMaximizeGame) m_pGameWnd->Maximize();
             m_pGameWnd->window().show();
         }
     }
@@ -417,24 +421,20 @@ void CMainWnd::PortalPageShown() {
     if (m_pGameWnd || !m_options.peers.prestart_game_view || !get_window()) return;
     if (!m_firstInput) {
         m_firstInput = std::make_unique<FirstInputWatch>(get_window(), [this] {
-            if (!m_closing && !m_pGameWnd) m_options.peers.prestart_game_view(*this);
+            if (!m_closing && !m_pGameWnd) m_options.peers.prestart_game_view();
         });
     }
     m_firstInput->Arm();
 }
 
 void CMainWnd::PassImText(std::string text) {
-    m_signIn.SetImText(std::move(text));
-    PostPassImText();
-}
-
-void CMainWnd::PostPassImText() {
+    m_strImText = std::move(text);
     m_post.Post([this] { OnPassImText(); });
 }
 
 void CMainWnd::OnPassImText() {
-    if (m_signIn->m_strImText.empty() || !m_pGameWnd) return;
-    m_pGameWnd->StartCustomerService(m_signIn->m_strImText);
+    if (m_strImText.empty() || !m_pGameWnd) return;
+    m_pGameWnd->StartCustomerService(m_strImText);
 }
 
 }  // namespace zelvane

@@ -28,9 +28,9 @@ namespace zelvane {
 
 // The launcher: a borderless, per-pixel-alpha window that frames the portal's
 // sign-in page. It holds the player's sign-in state, which every other window
-// reads and writes through the store's setters, and owns those windows.
+// reads and asks it to change through its seam, and owns those windows.
 // Closing it ends the program.
-class CMainWnd : public Gtk::Window, public ILauncher {
+class CMainWnd : public Gtk::Window, public IPortalHost, public IGameHost, public IBossKeyHost {
 public:
     struct Options {
         StartMode mode = StartMode::kNormal;
@@ -50,22 +50,35 @@ public:
     explicit CMainWnd(Options options);
     ~CMainWnd() override;
 
-    // ILauncher
-    SignInStore& signin() override { return m_signIn; }
+    // Shared by the seams.
+    const SignInStore& signin() const override { return m_signIn; }
     const PortalHosts& hosts() const override { return m_hosts; }
-    const std::string& module_dir() const override { return m_strModuleDir; }
-    void OpenGame(GameInfo game) override;
-    void PostCloseGame() override;
-    void PassImText(std::string text) override;
     void ConfirmExit() override;
-    bool ReplaceBossKey(int packed) override;
+
+    // IPortalHost
+    void OpenGame(GameInfo game) override;
+    // The text is read when the message is handled.
+    void PassImText(std::string text) override;
     void PortalPageShown() override;
+    void PortalPageLoaded() override { m_signIn.SetPageLoading(0); }
+    void SetPayUrl(std::string address) override { m_signIn.SetPayUrl(std::move(address)); }
+    void AccountNotBound() override { m_signIn.SetPromoFlag(0); }
+
+    // IGameHost
+    const std::string& module_dir() const override { return m_strModuleDir; }
+    void PostCloseGame() override;
+    void AccountBound() override { m_signIn.SetPromoFlag(1); }
+    bool game_maximized() const override { return m_bMaximizeGame == 1; }
+    void SetGameMaximized(bool maximized) override { m_bMaximizeGame = maximized ? 1 : 0; }
+    const std::string& boss_key_name() const override { return m_strHotkeyName; }
+    IBossKeyHost& boss_key_host() override { return *this; }
     bool GameHiddenByBossKey() const override { return boss_hidden() == BossHidden::kGame; }
     void AskForAttention(bool ask) override;
     void ShowGameWindow(const std::string& activation_token) override;
 
-    // WM_PASS_IM_TEXT: the text is read when the message is handled.
-    void PostPassImText();
+    // IBossKeyHost
+    int boss_key() const override { return m_nHotkey; }
+    bool ReplaceBossKey(int packed, std::string name) override;
     // The boss key's action: the game window if there is one, else the
     // launcher. A window it brings back goes with `activation`.
     void ToggleBossKey(const WindowActivation& activation = {});
@@ -138,6 +151,14 @@ private:
 
     Options m_options;
     SignInStore m_signIn;
+    // Whether the game window opens, and stays, maximised.
+    int m_bMaximizeGame = 1;
+    // The boss key, packed as static.ini keeps it (-1: none), and its name:
+    // static.ini's until the boss-key dialog replaces it, for this run.
+    int m_nHotkey = -1;
+    std::string m_strHotkeyName = "无";
+    // The customer-service text of the last "ShowIM", for the posted hand-over.
+    std::string m_strImText;
     LauncherFace m_face;
     Glib::RefPtr<Gdk::Pixbuf> m_hIcon;
     bool m_firstFrameDrawn = false;

@@ -10,7 +10,7 @@
 #include "app/PortalModule.h"
 #include "browser/WebModule.h"
 #include "game/CVavorGame.h"
-#include "game/GameViewLauncher.h"
+#include "gameview/GameViewLauncher.h"
 #include "platform/WebModuleLoader.h"
 
 namespace zelvane {
@@ -43,22 +43,19 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
     options.on_closed = [] { gtk_main_quit(); };
     options.preload = preload;
     options.config = ReadLauncherConfig(ModuleDir());
-    options.peers.make_game = [](ILauncher& launcher,
+    options.peers.make_game = [](IGameHost& launcher,
                                  const GameInfo& game) -> std::unique_ptr<IGameWindow> {
         // The web module's engine, which the portal runs in, gives the game
         // window the player's session, its pop-ups and the chat.
         return std::make_unique<CVavorGame>(launcher, game,
                                             WebSessionFromModule(launcher.module_dir()));
     };
-    options.peers.make_portal = [](ILauncher& launcher) -> std::unique_ptr<IPortalDialog> {
-        return CreatePortalFromModule(launcher.module_dir(), launcher);
+    const std::string module_dir = ModuleDir();
+    options.peers.make_portal = [module_dir](IPortalHost& launcher) {
+        return CreatePortalFromModule(module_dir, launcher);
     };
-    options.peers.prestart_game_view = [](ILauncher& launcher) {
-        PrestartGameView(launcher.module_dir());
-    };
-    options.peers.preload_portal = [](ILauncher& launcher) {
-        PreloadModule(launcher.module_dir() + kWebModuleName);
-    };
+    options.peers.prestart_game_view = [module_dir] { PrestartGameView(module_dir); };
+    options.peers.preload_portal = [module_dir] { PreloadModule(module_dir + kWebModuleName); };
     m_pMainWnd = std::make_unique<CMainWnd>(std::move(options));
     if (mode == StartMode::kNormal) m_pMainWnd->show();
     return true;

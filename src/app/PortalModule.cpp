@@ -21,7 +21,7 @@ public:
 }  // namespace
 
 std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_dir,
-                                                      ILauncher& launcher) {
+                                                      IPortalHost& launcher) {
     auto create = reinterpret_cast<CreatePortalFn>(
         FindModuleSymbol(module_dir + kWebModuleName, "zelvane_create_portal"));
     if (!create) return nullptr;

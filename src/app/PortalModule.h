@@ -12,7 +12,7 @@ namespace zelvane {
 // folder, ending in '/'). Null when the module or its entry is missing: the
 // launcher's web area then stays empty, and a later call tries again.
 std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_dir,
-                                                      ILauncher& launcher);
+                                                      IPortalHost& launcher);
 
 // The web session of the same module's engine, for a game window. When the
 // module or its entry is missing, a session without an engine: no cookies,

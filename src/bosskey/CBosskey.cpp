@@ -8,8 +8,8 @@
 
 namespace zelvane {
 
-CBosskey::CBosskey(Gtk::Window& opener, ILauncher& launcher)
-    : m_launcher(launcher), m_signIn(launcher.signin()) {
+CBosskey::CBosskey(Gtk::Window& opener, IBossKeyHost& launcher)
+    : m_launcher(launcher) {
     set_decorated(false);
     set_resizable(false);
     set_app_paintable(true);
@@ -39,10 +39,10 @@ CBosskey::CBosskey(Gtk::Window& opener, ILauncher& launcher)
     add(m_fixed);
     m_fixed.show_all();
 
-    if (m_signIn->m_nHotkey == -1) {
+    if (m_launcher.boss_key() == -1) {
         m_edit.SetHotKey(0, 0);
     } else {
-        PackedHotkey key = UnpackHotkey(m_signIn->m_nHotkey);
+        PackedHotkey key = UnpackHotkey(m_launcher.boss_key());
         m_edit.SetHotKey(key.vk & 0xFF, key.flags & 0xFF);
     }
     m_font = PreferredUiFont(12);
@@ -135,14 +135,12 @@ void CBosskey::OnCancel() {
 
 void CBosskey::OnOk() {
     const int value = PackHotkey(m_edit.flags(), m_edit.vk());
-    if (value != m_signIn->m_nHotkey) {
-        if (!m_launcher.ReplaceBossKey(value)) {
+    if (value != m_launcher.boss_key()) {
+        if (!m_launcher.ReplaceBossKey(value, m_edit.GetHotKeyName())) {
             // The old key is already gone; the stored value stays as it was.
             m_failBox.Show(this, {"注册热键失败", kAppTitle, MbButtons::kOk, MbIcon::kWarning});
             return;
         }
-        m_signIn.SetHotkey(value);
-        m_signIn.SetHotkeyName(m_edit.GetHotKeyName());
     }
     EndDialog(kOk);
 }

@@ -9,7 +9,6 @@
 #include "bosskey/CHotKeyEdit.h"
 #include "platform/MessageBox.h"
 #include "seam/Launcher.h"
-#include "seam/SignInStore.h"
 #include "skin/HoverButtons.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinText.h"
@@ -22,7 +21,7 @@ class CBosskey : public Gtk::Window {
 public:
     enum Result { kCancel = 0, kOk = 1 };
 
-    CBosskey(Gtk::Window& opener, ILauncher& launcher);
+    CBosskey(Gtk::Window& opener, IBossKeyHost& launcher);
     ~CBosskey() override;
 
     // Shows the dialog and returns at once; `closed` runs when the player
@@ -60,8 +59,7 @@ private:
     void EndDialog(Result result);
     void InvalidateButtons();
 
-    ILauncher& m_launcher;
-    SignInStore& m_signIn;
+    IBossKeyHost& m_launcher;
     std::unique_ptr<SkinImage> m_pImgClose;
     std::unique_ptr<SkinImage> m_pImgOk;
     std::unique_ptr<SkinImage> m_pImgBack;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "browser/CJSDispatch.h"
-#include "browser/HiddenMute.h"
+#include "hostshare/HiddenMute.h"
 #include "browser/IJSDispatch.h"
 
 namespace zelvane {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "browser/ErrorPage.h"
+#include "hostshare/ErrorPage.h"
 #include "browser/SplitGameInfo.h"
 #include "browser/WebEngine.h"
 #include "platform/OpenUri.h"
@@ -75,7 +75,7 @@ ErrorPageText PortalStoppedText(const std::string& uri, bool reloading) {
 
 }  // namespace
 
-CWebDlg::CWebDlg(ILauncher& launcher)
+CWebDlg::CWebDlg(IPortalHost& launcher)
     : m_launcher(launcher), m_signIn(launcher.signin()), m_hosts(launcher.hosts()) {
     BrowserOptions options;
     options.no_scroll = false;
@@ -143,7 +143,7 @@ void CWebDlg::Close() {
 }
 
 void CWebDlg::OnShowBindBtn() {
-    m_signIn.SetPromoFlag(0);
+    m_launcher.AccountNotBound();
 }
 
 void CWebDlg::OnOpenGame(std::string parameter) {
@@ -160,15 +160,13 @@ void CWebDlg::OnShowIM(std::string parameter) {
 }
 
 void CWebDlg::OnOpenPay(std::string parameter) {
-    m_signIn.SetPayUrl(std::move(parameter));
+    m_launcher.SetPayUrl(std::move(parameter));
 }
 
 void CWebDlg::OnNewWindow3(const std::string& uri) {
-    // The new window itself is never opened here.
-    if (uri.find("client=1") != std::string::npos) {
-        m_signIn.SetGameUrl(uri);
-        return;
-    }
+    // The new window itself is never opened here, nor a game's address in
+    // another browser: a game opens only through the page's own navigation.
+    if (uri.find("client=1") != std::string::npos) return;
     OpenInDefaultBrowser(uri);
 }
 
@@ -206,7 +204,7 @@ void CWebDlg::OnWebProcessEnded(const std::string& uri) {
 
 void CWebDlg::OnDocumentComplete() {
     if (m_signIn->m_bPageLoading == 0) return;
-    m_signIn.SetPageLoading(0);
+    m_launcher.PortalPageLoaded();
     // Part of the launcher's face: while the launcher is hidden it is hidden too.
     m_box.show();
     // The player types the account name without clicking into the page first.

@@ -20,7 +20,7 @@ namespace zelvane {
 // host it shows a page of our own that says so, and no page is trusted.
 class CWebDlg : public IPortalDialog, public IJSDispatch {
 public:
-    explicit CWebDlg(ILauncher& launcher);
+    explicit CWebDlg(IPortalHost& launcher);
     ~CWebDlg() override;
 
     Gtk::Widget& widget() override { return m_box; }
@@ -51,8 +51,8 @@ private:
     void ShowNoPortal();
     void OnWebProcessEnded(const std::string& uri);
 
-    ILauncher& m_launcher;
-    SignInStore& m_signIn;
+    IPortalHost& m_launcher;
+    const SignInStore& m_signIn;
     PortalHosts m_hosts;
     std::string m_portalOrigin;
     FixedSizeBin m_box{kPortalWidth, kPortalHeight};

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/SkinAccessible.h"
+#include "accessible/SkinAccessible.h"
 
 namespace zelvane {
 namespace {

@@ -4,7 +4,7 @@
 #include "base/WebAddress.h"
 #include "browser/CServiceChat.h"
 #include "browser/CWebPopup.h"
-#include "browser/PrivateWebData.h"
+#include "hostshare/PrivateWebData.h"
 
 #include <glib.h>
 

@@ -4,7 +4,7 @@
 #include "browser/WebEngine.h"
 
 extern "C" __attribute__((visibility("default"))) zelvane::IPortalDialog* zelvane_create_portal(
-    zelvane::ILauncher& launcher) {
+    zelvane::IPortalHost& launcher) {
     return new zelvane::CWebDlg(launcher);
 }
 

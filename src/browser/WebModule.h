@@ -2,7 +2,7 @@
 
 namespace zelvane {
 
-class ILauncher;
+class IPortalHost;
 class IPortalDialog;
 class IWebSession;
 
@@ -11,7 +11,7 @@ class IWebSession;
 // libraries it pulls in take longer to load than the launcher takes to draw.
 inline constexpr const char* kWebModuleName = "libzelvane-web.so";
 
-using CreatePortalFn = IPortalDialog* (*)(ILauncher& launcher);
+using CreatePortalFn = IPortalDialog* (*)(IPortalHost& launcher);
 using WebSessionFn = IWebSession* (*)();
 
 }  // namespace zelvane
@@ -19,5 +19,5 @@ using WebSessionFn = IWebSession* (*)();
 // The module's entries: a new portal dialog for the launcher, owned by the
 // caller; and the web session of the module's one engine, which the game
 // windows share and which lives as long as the process.
-extern "C" zelvane::IPortalDialog* zelvane_create_portal(zelvane::ILauncher& launcher);
+extern "C" zelvane::IPortalDialog* zelvane_create_portal(zelvane::IPortalHost& launcher);
 extern "C" zelvane::IWebSession* zelvane_web_session();

@@ -3,7 +3,7 @@
 #include <gtkmm/tooltip.h>
 
 #include "bosskey/CBosskey.h"
-#include "game/TitleBarAccessible.h"
+#include "titlebar/TitleBarAccessible.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
 #include "viewwire/ViewCommands.h"
@@ -17,7 +17,7 @@ GameGeometry ToGeometry(const ScreenRect& r) {
 
 }  // namespace
 
-CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, IWebSession& web)
+CVavorGame::CVavorGame(IGameHost& launcher, GameInfo game, IWebSession& web)
     : m_launcher(launcher),
       m_signIn(launcher.signin()),
       m_game(std::move(game)),
@@ -162,7 +162,7 @@ GameButtons::Context CVavorGame::ButtonContext() const {
     c.bind_active = m_bindShown && m_signIn->m_bPromoFlag == 0;
     c.service_active = m_service.DataPresent();
     c.cleaning = m_bCleaning;
-    c.caption_drag = m_signIn->m_bMaximizeGame == 0;
+    c.caption_drag = !m_launcher.game_maximized();
     return c;
 }
 
@@ -187,7 +187,7 @@ bool CVavorGame::on_motion_notify_event(GdkEventMotion* event) {
 
 bool CVavorGame::OnQueryTooltip(int x, int y, bool, const Glib::RefPtr<Gtk::Tooltip>& tip) {
     if (!m_tooltipShown || !m_layout.boss.Contains(x, y)) return false;
-    tip->set_text(m_signIn->m_strHotkeyName);
+    tip->set_text(m_launcher.boss_key_name());
     return true;
 }
 
@@ -272,7 +272,7 @@ void CVavorGame::OpenBossKeyDialog() {
     // One dialog at a time, however the button is pressed (an assistive
     // tool's press is not held back by the dialog's modality).
     if (m_bossKeyDialog && m_bossKeyDialog->is_open()) return;
-    m_bossKeyDialog = std::make_unique<CBosskey>(*this, m_launcher);
+    m_bossKeyDialog = std::make_unique<CBosskey>(*this, m_launcher.boss_key_host());
     m_bossKeyDialog->Open([this](CBosskey::Result) {
         // Let go after its own handler, which runs this, has returned.
         m_post.Post([this] {
@@ -286,7 +286,7 @@ void CVavorGame::Maximize() {
     const GameGeometry workArea = ToGeometry(WorkAreaOf(*this));
     m_frame.FollowWorkArea(workArea);
     const GameGeometry area = m_frame.sizer().Maximize(m_frame.Place(m_firstPlace), workArea);
-    m_signIn.SetMaximizeGame(1);
+    m_launcher.SetGameMaximized(true);
     if (m_wm) {
         // The window manager places the window; its answer comes back as a
         // state change.
@@ -320,7 +320,7 @@ void CVavorGame::Restore() {
 
 void CVavorGame::ToggleMaximize() {
     if (IsMaximized()) {
-        m_signIn.SetMaximizeGame(0);
+        m_launcher.SetGameMaximized(false);
         Restore();
     } else {
         Maximize();
@@ -331,7 +331,7 @@ void CVavorGame::ToggleMaximize() {
 }
 
 void CVavorGame::OnMaximizedChanged(bool maximized) {
-    m_signIn.SetMaximizeGame(maximized ? 1 : 0);
+    m_launcher.SetGameMaximized(maximized);
     if (maximized && !m_bMaxNotified && m_session.host().ViewId()) {
         m_bMaxNotified = true;
         SendViewCommand(VIEW_CMD_MAXIMIZED, "");

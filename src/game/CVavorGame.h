@@ -9,14 +9,14 @@
 #include "bosskey/CBosskey.h"
 #include "game/CacheCleaner.h"
 #include "game/CustomerService.h"
-#include "game/GameButtons.h"
-#include "game/GameFrame.h"
+#include "titlebar/GameButtons.h"
+#include "hostshare/GameFrame.h"
 #include "game/GameFrameDrag.h"
 #include "game/GamePopups.h"
-#include "game/GameTitleBar.h"
-#include "game/GameViewArea.h"
-#include "game/GameViewSession.h"
-#include "game/TitleBarAnimations.h"
+#include "titlebar/GameTitleBar.h"
+#include "gameview/GameViewArea.h"
+#include "gameview/GameViewSession.h"
+#include "titlebar/TitleBarAnimations.h"
 #include "platform/MessageBox.h"
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"
@@ -36,7 +36,7 @@ class CVavorGame : public Gtk::Window, public IGameWindow {
 public:
     // The web session gives the window its portal cookies, its pop-ups and
     // chat, and the engine data the cleaner clears; it outlives the window.
-    CVavorGame(ILauncher& launcher, GameInfo game, IWebSession& web);
+    CVavorGame(IGameHost& launcher, GameInfo game, IWebSession& web);
     ~CVavorGame() override;
 
     // IGameWindow
@@ -103,8 +103,8 @@ private:
     void TakeSize(int width, int height);
     void SetPagesHidden(bool hidden);
 
-    ILauncher& m_launcher;
-    SignInStore& m_signIn;
+    IGameHost& m_launcher;
+    const SignInStore& m_signIn;
     sigc::connection m_signInChanged;
     GameInfo m_game;
     int m_nWidth = 0;

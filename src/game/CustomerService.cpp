@@ -67,7 +67,7 @@ SkinRect DragServiceChat(const SkinRect& place, int dx, int dy, int width, int h
     return {x, y, x + place.width(), y + place.height()};
 }
 
-CustomerService::CustomerService(ILauncher& launcher, IWebSession& web, Frame frame)
+CustomerService::CustomerService(IGameHost& launcher, IWebSession& web, Frame frame)
     : m_launcher(launcher), m_web(web), m_frame(std::move(frame)) {
     // The plug-in may call at any time from any thread: the text only
     // travels to this thread, and is dropped once the window has closed.

@@ -13,7 +13,7 @@
 
 #include "base/LifeToken.h"
 #include "game/PopupLayer.h"
-#include "game/ServiceButton.h"
+#include "titlebar/ServiceButton.h"
 #include "net/Heartbeat.h"
 #include "platform/MessageBox.h"
 #include "platform/UiPost.h"
@@ -60,7 +60,7 @@ public:
         PopupLayer* layer = nullptr;
     };
 
-    CustomerService(ILauncher& launcher, IWebSession& web, Frame frame);
+    CustomerService(IGameHost& launcher, IWebSession& web, Frame frame);
     ~CustomerService();
     CustomerService(const CustomerService&) = delete;
     CustomerService& operator=(const CustomerService&) = delete;
@@ -131,7 +131,7 @@ private:
     void ChatSeen();
     void EndAttention();
 
-    ILauncher& m_launcher;
+    IGameHost& m_launcher;
     IWebSession& m_web;
     Frame m_frame;
     ServicePlugin* m_plugin = nullptr;

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "game/GameFrame.h"
+#include "hostshare/GameFrame.h"
 #include "game/GameSizer.h"
 
 namespace zelvane {

@@ -27,7 +27,7 @@ SkinRect PromotionPopupPlace(int width, int height) {
     return {x, y, x + kPromoWidth, y + kPromoHeight};
 }
 
-GamePopups::GamePopups(ILauncher& launcher, IWebSession& web) : m_launcher(launcher), m_web(web) {}
+GamePopups::GamePopups(IGameHost& launcher, IWebSession& web) : m_launcher(launcher), m_web(web) {}
 
 GamePopups::~GamePopups() {
     CloseAll();
@@ -92,7 +92,7 @@ void GamePopups::OnBindButton(int width, int height) {
         if (command == PopupCommand::kAccountBindSuccess) {
             // The bind button finishes its cycle and goes; the page stays
             // until it closes itself.
-            m_launcher.signin().SetPromoFlag(1);
+            m_launcher.AccountBound();
         } else {
             OnClosePromo();
         }

@@ -22,7 +22,7 @@ SkinRect PromotionPopupPlace(int width, int height);
 // and goes only when its page closes it or the game window does.
 class GamePopups {
 public:
-    GamePopups(ILauncher& launcher, IWebSession& web);
+    GamePopups(IGameHost& launcher, IWebSession& web);
     ~GamePopups();
     GamePopups(const GamePopups&) = delete;
     GamePopups& operator=(const GamePopups&) = delete;
@@ -52,7 +52,7 @@ private:
     std::unique_ptr<IWebPopup> Make(WebPopupOptions options, const SkinRect& place);
     void Drop(std::unique_ptr<IWebPopup>& popup);
 
-    ILauncher& m_launcher;
+    IGameHost& m_launcher;
     IWebSession& m_web;
     PopupLayer m_layer;
     std::unique_ptr<IWebPopup> m_pPayWnd;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "game/GameFrame.h"
+#include "hostshare/GameFrame.h"
 
 namespace zelvane {
 

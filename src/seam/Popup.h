@@ -72,7 +72,7 @@ public:
     virtual void Show() = 0;
     // The boss key hid the owner, or showed it again: hidden, the page is
     // silent; shown, it has the sound it had before.
-    virtual void SetHidden(bool hidden) { (void)hidden; }
+    virtual void SetHidden(bool hidden) = 0;
 };
 
 }  // namespace zelvane

@@ -10,7 +10,8 @@
 namespace zelvane {
 
 // The sign-in state the windows share, held by the launcher. Every window
-// reads it (`store->m_bPromoFlag`); a write goes through its named setter,
+// reads it (`store->m_bPromoFlag`) through a const reference; only the
+// launcher holds it writable, and each write goes through a named setter,
 // which tells whoever follows the store which field changed, so no reader
 // has to poll.
 class SignInStore {
@@ -18,15 +19,10 @@ public:
     enum class Field {
         kUid,
         kSuid,
-        kGameUrl,
         kServerName,
         kPayUrl,
-        kImText,
         kPageLoading,
         kPromoFlag,
-        kMaximizeGame,
-        kHotkey,
-        kHotkeyName,
     };
 
     SignInStore() = default;
@@ -38,23 +34,16 @@ public:
 
     void SetUid(std::string v) { Set(m_state.m_strUid, std::move(v), Field::kUid); }
     void SetSuid(std::string v) { Set(m_state.m_strSuid, std::move(v), Field::kSuid); }
-    void SetGameUrl(std::string v) { Set(m_state.m_strGameUrl, std::move(v), Field::kGameUrl); }
     void SetServerName(std::string v) {
         Set(m_state.m_strServerName, std::move(v), Field::kServerName);
     }
     void SetPayUrl(std::string v) { Set(m_state.m_strPayUrl, std::move(v), Field::kPayUrl); }
-    void SetImText(std::string v) { Set(m_state.m_strImText, std::move(v), Field::kImText); }
     void SetPageLoading(int v) { Set(m_state.m_bPageLoading, v, Field::kPageLoading); }
     void SetPromoFlag(int v) { Set(m_state.m_bPromoFlag, v, Field::kPromoFlag); }
-    void SetMaximizeGame(int v) { Set(m_state.m_bMaximizeGame, v, Field::kMaximizeGame); }
-    void SetHotkey(int v) { Set(m_state.m_nHotkey, v, Field::kHotkey); }
-    void SetHotkeyName(std::string v) {
-        Set(m_state.m_strHotkeyName, std::move(v), Field::kHotkeyName);
-    }
 
     // Emitted after a field took a new value; a write of the same value is
     // no change.
-    sigc::signal<void(Field)>& signal_changed() { return m_changed; }
+    sigc::signal<void(Field)>& signal_changed() const { return m_changed; }
 
 private:
     template <typename T>
@@ -65,7 +54,8 @@ private:
     }
 
     SignInState m_state;
-    sigc::signal<void(Field)> m_changed;
+    // Following the store changes nothing in it.
+    mutable sigc::signal<void(Field)> m_changed;
 };
 
 }  // namespace zelvane

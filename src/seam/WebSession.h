@@ -46,7 +46,7 @@ public:
     // Closes the chat window; the game window deletes it after.
     virtual void Close() = 0;
     // The boss key hid the game window, or showed it again (IWebPopup).
-    virtual void SetHidden(bool hidden) { (void)hidden; }
+    virtual void SetHidden(bool hidden) = 0;
 };
 
 // Cookies read from the web engine, handed over on the UI thread.

@@ -1,4 +1,4 @@
-#include "game/BindAnimation.h"
+#include "titlebar/BindAnimation.h"
 
 #include <gtest/gtest.h>
 

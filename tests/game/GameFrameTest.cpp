@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/GameButtons.h"
-#include "game/GameFrame.h"
+#include "titlebar/GameButtons.h"
+#include "hostshare/GameFrame.h"
 
 #include <utility>
 

@@ -98,7 +98,7 @@ TEST(GameStress, OpenPlayCloseCycles) {
     options.peers.make_game = RealGameWindows(NoWeb());
     auto launcher = std::make_unique<CMainWnd>(std::move(options));
     launcher->show();
-    launcher->signin().SetMaximizeGame(0);
+    launcher->SetGameMaximized(false);
 
     std::vector<std::string> first_fds;
     long first_pss = 0;

@@ -183,8 +183,8 @@ protected:
         server.Start();
         folder = MakeProgramFolder(dir.path(), ZELVANE_TROBELIX, "[qzta]\nstart=1\n");
         Launch(folder);
-        launcher->signin().SetMaximizeGame(0);
-        launcher->signin().SetPromoFlag(0);
+        launcher->SetGameMaximized(false);
+        launcher->AccountNotBound();
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->game());
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));

@@ -98,7 +98,7 @@ protected:
         CMainWnd::Options options;
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
-        options.peers.make_portal = [](ILauncher& w) -> std::unique_ptr<IPortalDialog> {
+        options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
             return std::make_unique<CWebDlg>(w);
         };
         options.peers.make_game = RealGameWindows(WebEngine::Get());
@@ -108,8 +108,8 @@ protected:
     }
 
     CVavorGame& OpenGame() {
-        launcher->signin().SetMaximizeGame(0);
-        launcher->signin().SetPayUrl(server.Url("/pay/"));
+        launcher->SetGameMaximized(false);
+        launcher->SetPayUrl(server.Url("/pay/"));
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->game());
         EXPECT_TRUE(PumpUntil([&] { return game->GameViewEmbedded(); }, 15000));

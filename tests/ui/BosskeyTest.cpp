@@ -29,8 +29,8 @@ protected:
         PumpUntil([&] { return opener.get_mapped(); });
     }
 
-    std::unique_ptr<CBosskey> Open() {
-        auto dialog = std::make_unique<CBosskey>(opener, *launcher);
+    std::unique_ptr<CBosskey> Open(IBossKeyHost* host = nullptr) {
+        auto dialog = std::make_unique<CBosskey>(opener, host ? *host : *launcher);
         dialog->show();
         PumpUntil([&] { return dialog->get_mapped(); });
         return dialog;
@@ -83,8 +83,11 @@ TEST_F(Bosskey, OpensAtTheOpenersCornerShowingTheCurrentKey) {
     };
     EXPECT_TRUE(PumpUntil([&] { return white() > 20; }, 15000));
 
-    launcher->signin().SetHotkey(-1);
-    auto empty = Open();
+    struct NoKey : IBossKeyHost {
+        int boss_key() const override { return -1; }
+        bool ReplaceBossKey(int, std::string) override { return false; }
+    } none;
+    auto empty = Open(&none);
     EXPECT_EQ(empty->hotkey_edit().get_text(), "无");
 }
 
@@ -137,13 +140,11 @@ TEST_F(Bosskey, EscapeAndEnterInTheKeyFieldEndTheDialog) {
         EXPECT_EQ(dialog->result(), c.result) << c.key;
         EXPECT_EQ(dialog->hotkey_edit().get_text(), "Ctrl + F11") << c.key;
         if (c.result == CBosskey::kOk) {
-            EXPECT_EQ(launcher->signin()->m_nHotkey, 2 * 65536 + 122) << c.key;
-            EXPECT_EQ(launcher->signin()->m_strHotkeyName, "Ctrl + F11") << c.key;
-            ASSERT_TRUE(launcher->ReplaceBossKey(121));
-            launcher->signin().SetHotkey(121);
-            launcher->signin().SetHotkeyName("F10");
+            EXPECT_EQ(launcher->boss_key(), 2 * 65536 + 122) << c.key;
+            EXPECT_EQ(launcher->boss_key_name(), "Ctrl + F11") << c.key;
+            ASSERT_TRUE(launcher->ReplaceBossKey(121, "F10"));
         } else {
-            EXPECT_EQ(launcher->signin()->m_nHotkey, 121) << c.key;
+            EXPECT_EQ(launcher->boss_key(), 121) << c.key;
         }
     }
 }
@@ -155,8 +156,8 @@ TEST_F(Bosskey, NewCombinationIsRegisteredAtOnceAndOnlyInMemory) {
     ClickIn(*dialog, 260, 80);
     EXPECT_FALSE(dialog->get_visible());
     EXPECT_EQ(dialog->result(), CBosskey::kOk);
-    EXPECT_EQ(launcher->signin()->m_nHotkey, 2 * 65536 + 122);
-    EXPECT_EQ(launcher->signin()->m_strHotkeyName, "Ctrl + F11");
+    EXPECT_EQ(launcher->boss_key(), 2 * 65536 + 122);
+    EXPECT_EQ(launcher->boss_key_name(), "Ctrl + F11");
     EXPECT_EQ(ReadFile(dir.File("static.ini")), kIni);
 
     launcher->show();
@@ -171,9 +172,9 @@ TEST_F(Bosskey, NewCombinationIsRegisteredAtOnceAndOnlyInMemory) {
 TEST_F(Bosskey, UnchangedKeyClosesWithoutTouchingTheRegistration) {
     // F10 is held by another program, so the launcher could not take it: OK
     // with the same key must not try again (a try would fail and say so).
-    launcher->ReplaceBossKey(-1);
+    launcher->ReplaceBossKey(-1, "无");
     OtherClientGrab other(XK_F10, {});
-    ASSERT_FALSE(launcher->ReplaceBossKey(121));
+    ASSERT_FALSE(launcher->ReplaceBossKey(121, "F10"));
     auto dialog = Open();
     MessageBoxScript boxes;
     dialog->OnOk();
@@ -181,7 +182,7 @@ TEST_F(Bosskey, UnchangedKeyClosesWithoutTouchingTheRegistration) {
     EXPECT_FALSE(dialog->get_visible());
     EXPECT_EQ(dialog->result(), CBosskey::kOk);
     EXPECT_FALSE(launcher->BossKeyRegistered());
-    EXPECT_EQ(launcher->signin()->m_nHotkey, 121);
+    EXPECT_EQ(launcher->boss_key(), 121);
 }
 
 TEST_F(Bosskey, KeyHeldByAnotherClientReportsAndStaysOpen) {
@@ -196,8 +197,8 @@ TEST_F(Bosskey, KeyHeldByAnotherClientReportsAndStaysOpen) {
     ASSERT_EQ(boxes.asked().size(), 1u);
     EXPECT_EQ(boxes.asked()[0].text, "注册热键失败");
     EXPECT_TRUE(dialog->get_visible());
-    EXPECT_EQ(launcher->signin()->m_nHotkey, 121);
-    EXPECT_EQ(launcher->signin()->m_strHotkeyName, "F10");
+    EXPECT_EQ(launcher->boss_key(), 121);
+    EXPECT_EQ(launcher->boss_key_name(), "F10");
     // The old key was let go before the new one was refused.
     EXPECT_FALSE(launcher->BossKeyRegistered());
 }

@@ -188,6 +188,7 @@ public:
         m_box.override_background_color(Gdk::RGBA("#2e8b57"));
     }
     Gtk::Widget& widget() override { return m_box; }
+    void SetHidden(bool) override {}
     void Show() override {
         m_box.show();
         if (m_shown) m_shown();
@@ -233,9 +234,9 @@ protected:
 
     CVavorGame& Open(bool maximize = false, int promo = 1) {
         if (!launcher) Launch();
-        launcher->signin().SetMaximizeGame(maximize ? 1 : 0);
-        launcher->signin().SetPromoFlag(promo);
-        launcher->signin().SetPayUrl(server.Url("/pay/"));
+        launcher->SetGameMaximized(maximize);
+        promo == 1 ? launcher->AccountBound() : launcher->AccountNotBound();
+        launcher->SetPayUrl(server.Url("/pay/"));
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->game());
         // Focused too, as after a player's click in the launcher: a click
@@ -256,7 +257,7 @@ protected:
         const ScreenRect area = PrimaryWorkArea();
         return PumpUntil([&] {
             return XRect(game) == area && game.IsMaximized() &&
-                   launcher->signin()->m_bMaximizeGame == 1 &&
+                   launcher->game_maximized() &&
                    MaxButtonShows(game, kRestorePicture);
         });
     }
@@ -264,7 +265,7 @@ protected:
     bool IsRestoredTo(CVavorGame& game, const ScreenRect& place) {
         return PumpUntil([&] {
             return XRect(game) == place && !game.IsMaximized() &&
-                   launcher->signin()->m_bMaximizeGame == 0 && MaxButtonShows(game, kMaxPicture);
+                   !launcher->game_maximized() && MaxButtonShows(game, kMaxPicture);
         });
     }
 
@@ -301,7 +302,7 @@ TEST_F(DesktopWindows, AGameOpenedMaximisedCanBeRestored) {
     ClickIn(game, game.layout().max);
     EXPECT_TRUE(IsRestoredTo(game, FirstPlace()))
         << XRect(game) << (game.IsMaximized() ? " maximised" : "") << " record "
-        << launcher->signin()->m_bMaximizeGame;
+        << launcher->game_maximized();
     EXPECT_FALSE(XHasState(game, "_NET_WM_STATE_FULLSCREEN"));
     EXPECT_FALSE(XHasState(game, "_NET_WM_STATE_MAXIMIZED_VERT"));
     // And maximised again by the player.

@@ -65,7 +65,7 @@ protected:
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
         if (real_portal) {
-            options.peers.make_portal = [](ILauncher& w) -> std::unique_ptr<IPortalDialog> {
+            options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
                 return std::make_unique<CWebDlg>(w);
             };
         }
@@ -205,7 +205,6 @@ TEST_F(GameRecovery, AServerPickedWhileAGameRunsBringsThatGameBackUnchanged) {
     EXPECT_EQ(Game(), first);
     EXPECT_TRUE(PumpUntil([&] { return first->get_mapped(); }));
     EXPECT_FALSE(launcher->get_visible());
-    EXPECT_EQ(launcher->signin()->m_strGameUrl, game.Url("/play/?s=1"));
     EXPECT_EQ(launcher->signin()->m_strServerName, "一区");
 }
 

@@ -23,7 +23,7 @@ namespace testing {
 // A game-window maker for the launcher: the real game window, with `web` as
 // its web session.
 inline auto RealGameWindows(IWebSession& web) {
-    return [&web](ILauncher& launcher, const GameInfo& game) -> std::unique_ptr<IGameWindow> {
+    return [&web](IGameHost& launcher, const GameInfo& game) -> std::unique_ptr<IGameWindow> {
         return std::make_unique<CVavorGame>(launcher, game, web);
     };
 }

@@ -156,8 +156,8 @@ protected:
         launcher->show();
         PumpUntil([&] { return launcher->portal() != nullptr; });
         if (before_game) before_game();
-        launcher->signin().SetMaximizeGame(maximize ? 1 : 0);
-        launcher->signin().SetPromoFlag(promo);
+        launcher->SetGameMaximized(maximize);
+        promo == 1 ? launcher->AccountBound() : launcher->AccountNotBound();
         launcher->OpenGame({.address = server.Url(game_path), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->game());
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));
@@ -503,7 +503,7 @@ TEST_F(GameWindow, BindButtonAnimatesUntilTheAccountIsBound) {
     EXPECT_EQ(game.BindRect(), (SkinRect{W - 532, 9, W - 396, 31}));
     EXPECT_EQ(game.layout().caption.right, W - 537);
     ASSERT_TRUE(PumpUntil([&] { return game.BindFrame() >= 3; }));
-    launcher->signin().SetPromoFlag(1);
+    launcher->AccountBound();
     ASSERT_TRUE(PumpUntil([&] { return game.BindRect().empty(); }, 5000));
     EXPECT_EQ(game.layout().caption.right, W - 396);
 }

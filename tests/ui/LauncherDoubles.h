@@ -18,6 +18,8 @@ namespace zelvane::testing {
 // Records what the launcher asks of the windows it owns.
 struct PeerLog {
     int games_made = 0;
+    // The address of the game made last.
+    std::string game_address;
     int portals_made = 0;
     // Whether the portal's page comes up at once, as a page on a fast local
     // server does; else it never finishes loading.
@@ -50,7 +52,7 @@ private:
 
 class FakePortal : public IPortalDialog {
 public:
-    FakePortal(PeerLog& log, ILauncher& launcher) : m_log(log) {
+    FakePortal(PeerLog& log, IPortalHost& launcher) : m_log(log) {
         if (!log.portal_page_shows) return;
         m_shown = Glib::signal_idle().connect([&launcher] {
             launcher.PortalPageShown();
@@ -61,6 +63,8 @@ public:
     Gtk::Widget& widget() override { return m_area; }
     void Reload() override { m_log.calls.push_back("portal reload"); }
     void Close() override { m_log.calls.push_back("portal close"); }
+    void SetHidden(bool) override {}
+    void SetScale(int, int, double) override {}
 
 private:
     PeerLog& m_log;
@@ -107,11 +111,12 @@ inline IWebSession& NoWeb() {
 
 inline LauncherPeers FakePeers(PeerLog& log) {
     LauncherPeers peers;
-    peers.make_game = [&log](ILauncher&, const GameInfo&) {
+    peers.make_game = [&log](IGameHost&, const GameInfo& game) {
         ++log.games_made;
+        log.game_address = game.address;
         return std::make_unique<FakeGame>(log);
     };
-    peers.make_portal = [&log](ILauncher& launcher) {
+    peers.make_portal = [&log](IPortalHost& launcher) {
         ++log.portals_made;
         return std::make_unique<FakePortal>(log, launcher);
     };

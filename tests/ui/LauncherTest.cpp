@@ -135,8 +135,8 @@ TEST_F(Launcher, StartsWithTheFieldsAndConfigurationItShares) {
         Make(StartMode::kNormal, "[qzta]\nfilename=123_7.exe\n[hosts]\nportal=portal.test:81\n");
     EXPECT_EQ(w->signin()->m_strUid, "123");
     EXPECT_EQ(w->signin()->m_strSuid, "7");
-    EXPECT_EQ(w->signin()->m_nHotkey, 121);
-    EXPECT_EQ(w->signin()->m_strHotkeyName, "F10");
+    EXPECT_EQ(w->boss_key(), 121);
+    EXPECT_EQ(w->boss_key_name(), "F10");
     EXPECT_EQ(w->ini_path(), dir.File("static.ini"));
     // One reading gives the identity and the hosts, and the first-start write
     // keeps the hosts.
@@ -144,7 +144,7 @@ TEST_F(Launcher, StartsWithTheFieldsAndConfigurationItShares) {
               "[qzta]\nfilename=7\nstart=1\nuid=123\n[hosts]\nportal=portal.test:81\n");
     EXPECT_EQ(w->hosts().portal, "portal.test:81");
     EXPECT_EQ(w->signin()->m_bPageLoading, 1);
-    EXPECT_EQ(w->signin()->m_bMaximizeGame, 1);
+    EXPECT_EQ(w->game_maximized(), true);
     EXPECT_EQ(w->signin()->m_bPromoFlag, 1);
     EXPECT_TRUE(w->BossKeyRegistered());
     // The portal exists from the start in a normal start, placed on the face and
@@ -305,7 +305,7 @@ TEST_F(Launcher, HiddenStartMakesNoPortalUntilTheFirstShow) {
     // Shown with the launcher only once its page has loaded.
     EXPECT_FALSE(w->portal()->widget().get_visible());
     w->hide();
-    w->signin().SetPageLoading(0);
+    w->PortalPageLoaded();
     w->show();
     EXPECT_TRUE(w->portal()->widget().get_visible());
     w->hide();
@@ -344,7 +344,7 @@ TEST_F(Launcher, OpenAndCloseTheGame) {
 
     // Without maximise flag the game opens as it is.
     log.calls.clear();
-    w->signin().SetMaximizeGame(0);
+    w->SetGameMaximized(false);
     w->OpenGame({});
     EXPECT_TRUE(log.calls.empty());
 }
@@ -359,22 +359,20 @@ TEST_F(Launcher, CloseGameWithoutAGameStillReloadsAndShows) {
 
 TEST_F(Launcher, PassImTextOnlyWithTextAndAGame) {
     auto w = Make(StartMode::kNormal);
-    w->PostPassImText();  // no game, no text
-    w->signin().SetImText("a|b|c|d|e|f|g|");
-    w->PostPassImText();  // no game
+    w->PassImText({});  // no game, no text
+    w->PassImText("a|b|c|d|e|f|g|");  // no game
     WaitForPosted();
     EXPECT_TRUE(log.calls.empty());
     w->OpenGame({});
-    w->signin().SetImText({});
-    w->PostPassImText();  // no text
+    w->PassImText({});  // no text
     WaitForPosted();
-    w->signin().SetImText("a|b|c|d|e|f|g|");
-    w->PostPassImText();
-    w->signin().SetImText("changed after posting");
+    w->PassImText("a|b|c|d|e|f|g|");
+    w->PassImText("changed after posting");
     WaitForPosted();
     // The text is read when the message is handled, as the message carries none.
     EXPECT_EQ(log.calls,
-              (std::vector<std::string>{"game maximize", "service changed after posting"}));
+              (std::vector<std::string>{"game maximize", "service changed after posting",
+                                        "service changed after posting"}));
 }
 
 TEST_F(Launcher, BossKeyFromTheKeyboardTogglesTheLauncher) {
@@ -438,7 +436,7 @@ TEST_F(Launcher, WithNoWayBackTheBossKeyMinimisesAndSaysOnceWhenThatFails) {
 TEST_F(Launcher, ConfiguredComboAndNoKey) {
     {
         auto w = Make(StartMode::kNormal, "[qzta]\nstart=1\nhotkey=131194\nhotName=Ctrl + F11\n");
-        EXPECT_EQ(w->signin()->m_strHotkeyName, "Ctrl + F11");
+        EXPECT_EQ(w->boss_key_name(), "Ctrl + F11");
         XKey(XK_F11);
         ASSERT_TRUE(XMarker(*w));
         EXPECT_TRUE(w->get_visible());

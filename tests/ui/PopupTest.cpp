@@ -223,9 +223,9 @@ protected:
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         PumpUntil([&] { return launcher->portal() != nullptr; });
-        launcher->signin().SetMaximizeGame(maximize ? 1 : 0);
-        launcher->signin().SetPromoFlag(promo);
-        launcher->signin().SetPayUrl(server.Url("/pay/?uid=7"));
+        launcher->SetGameMaximized(maximize);
+        promo == 1 ? launcher->AccountBound() : launcher->AccountNotBound();
+        launcher->SetPayUrl(server.Url("/pay/?uid=7"));
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->game());
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));
@@ -365,7 +365,7 @@ TEST_F(Popups, APayPageThatEndsOnThePayHostStillClosesIt) {
                                           "\npay=localhost:" + std::to_string(server.port()) +
                                           "\n");
     CVavorGame& game = Open();
-    launcher->signin().SetPayUrl(server.Url("/provider"));
+    launcher->SetPayUrl(server.Url("/provider"));
     ClickIn(game, game.layout().pay);
     ASSERT_TRUE(WaitArrived(game, &GamePopups::pay));
     WebKitWebView* view = ViewOf(game.popups().pay());
@@ -376,7 +376,7 @@ TEST_F(Popups, APayPageThatEndsOnThePayHostStillClosesIt) {
 
 TEST_F(Popups, WithoutAPayAddressThePayHostOpensInTheBrowser) {
     CVavorGame& game = Open();
-    launcher->signin().SetPayUrl({});
+    launcher->SetPayUrl({});
     ClickIn(game, game.layout().pay);
     ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
     ASSERT_TRUE(XMarker(game));
@@ -417,7 +417,7 @@ TEST_F(Popups, AnAddressThatCannotBeLoadedStillShowsThePopup) {
     }
     CVavorGame& game = Open();
     ASSERT_TRUE(WaitForGamePage(game));
-    launcher->signin().SetPayUrl("http://127.0.0.1:" + std::to_string(closed_port) + "/pay/");
+    launcher->SetPayUrl("http://127.0.0.1:" + std::to_string(closed_port) + "/pay/");
     ClickIn(game, game.layout().pay);
     const SkinRect place = PayPopupPlace(game.Width());
     ASSERT_TRUE(WaitArrived(game, &GamePopups::pay));
@@ -434,7 +434,7 @@ TEST_F(Popups, AnAddressThatCannotBeLoadedStillShowsThePopup) {
 TEST_F(Popups, APayPageShowsOnceItPaintsBeforeItsSlowPartsCome) {
     CVavorGame& game = Open();
     ASSERT_TRUE(WaitForGamePage(game));
-    launcher->signin().SetPayUrl(server.Url("/pay-picture/"));
+    launcher->SetPayUrl(server.Url("/pay-picture/"));
     const std::vector<unsigned long> before = XCursorPicture();
     ClickIn(game, game.layout().pay);
     ASSERT_TRUE(PumpUntil([&] { return game.ShowsBusyCursor(); }));
@@ -453,7 +453,7 @@ TEST_F(Popups, APayPageShowsOnceItPaintsBeforeItsSlowPartsCome) {
 TEST_F(Popups, APageHeldAfterItsHeadersKeepsThePointerBusy) {
     CVavorGame& game = Open();
     ASSERT_TRUE(WaitForGamePage(game));
-    launcher->signin().SetPayUrl(server.Url("/pay-held/"));
+    launcher->SetPayUrl(server.Url("/pay-held/"));
     const std::vector<unsigned long> before = XCursorPicture();
     ClickIn(game, game.layout().pay);
     const SkinRect place = PayPopupPlace(game.Width());
@@ -479,7 +479,7 @@ TEST_F(Popups, APageThatNeverPaintsEndsTheWaitAfterTheBound) {
         return std::make_unique<CWebPopup>(options);
     };
     ASSERT_TRUE(WaitForGamePage(game));
-    launcher->signin().SetPayUrl(server.Url("/pay-held/"));
+    launcher->SetPayUrl(server.Url("/pay-held/"));
     ClickIn(game, game.layout().pay);
     ASSERT_TRUE(PumpUntil([&] { return game.ShowsBusyCursor(); }));
     EXPECT_TRUE(WaitArrived(game, &GamePopups::pay));

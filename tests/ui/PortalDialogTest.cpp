@@ -105,11 +105,11 @@ protected:
         CMainWnd::Options options;
         options.module_dir = dir.path() + "/";
         options.peers = FakePeers(log);
-        options.peers.make_portal = [](ILauncher& w) -> std::unique_ptr<IPortalDialog> {
+        options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
             return std::make_unique<CWebDlg>(w);
         };
-        options.peers.prestart_game_view = [this](ILauncher&) { ++prestarts; };
-        options.peers.make_game = [this, make = options.peers.make_game](ILauncher& w,
+        options.peers.prestart_game_view = [this]() { ++prestarts; };
+        options.peers.make_game = [this, make = options.peers.make_game](IGameHost& w,
                                                                          const GameInfo& game) {
             if (on_make_game) on_make_game();
             return make(w, game);
@@ -202,12 +202,11 @@ TEST_F(PortalDialog, PageCommandsReachTheLauncher) {
     ASSERT_TRUE(PumpUntil([&] { return log.games_made == 1; }));
     // Not made inside the page's call, where the page would hang meanwhile.
     EXPECT_EQ(page_during_make, "free");
-    EXPECT_EQ(launcher->signin()->m_strGameUrl, "http://game.test/?s=1");
+    EXPECT_EQ(log.game_address, "http://game.test/?s=1");
     EXPECT_EQ(launcher->signin()->m_strServerName, "星辉一区");
     EXPECT_FALSE(launcher->get_visible());
 
     Eval("window.external.WD_JAPI('ShowIM', 'a|b|c|d|e|f|g|')");
-    EXPECT_EQ(launcher->signin()->m_strImText, "a|b|c|d|e|f|g|");
     ASSERT_TRUE(PumpUntil([&] { return log.calls.size() >= 2; }));
     EXPECT_EQ(log.calls.back(), "service a|b|c|d|e|f|g|");
 
@@ -220,14 +219,14 @@ TEST_F(PortalDialog, PageCommandsReachTheLauncher) {
 TEST_F(PortalDialog, ClientMarkerNavigationOpensTheGameAndGoesOn) {
     Eval("location.href = '/play/?client = 1&s=3'");
     ASSERT_TRUE(PumpUntil([&] { return log.games_made == 1; }));
-    EXPECT_NE(launcher->signin()->m_strGameUrl.find("/play/?client"), std::string::npos);
+    EXPECT_NE(log.game_address.find("/play/?client"), std::string::npos);
     EXPECT_TRUE(PumpUntil([&] { return pages.Played("s=3"); }));
 }
 
 TEST_F(PortalDialog, QuickEntryOpensOneGameThatClosesForGood) {
     ClickOn("#quick");
     ASSERT_TRUE(PumpUntil([&] { return log.games_made == 1; }));
-    EXPECT_EQ(launcher->signin()->m_strGameUrl, server.Url("/play/?client%20=%201&s=9"));
+    EXPECT_EQ(log.game_address, server.Url("/play/?client%20=%201&s=9"));
     ASSERT_TRUE(PumpUntil([&] { return Shows("/play/"); }));
 
     // Closing the game reloads the page the portal shows: the quick entry.
@@ -280,17 +279,12 @@ TEST_F(PortalDialog, OnlyThePortalPageItselfOpensTheGameByAddress) {
     }
 }
 
-TEST_F(PortalDialog, NewWindowsGoToTheDefaultBrowserOrOnlyStoreTheGame) {
-    launcher->signin().SetGameUrl("before");
-    ClickOn("#web");  // target=_blank, client=1
-    ASSERT_TRUE(PumpUntil([&] { return launcher->signin()->m_strGameUrl != "before"; }));
-    EXPECT_EQ(launcher->signin()->m_strGameUrl, server.Url("/play/?client=1&s=9"));
-    EXPECT_EQ(log.games_made, 0);
-    EXPECT_TRUE(opened.empty());
-
-    ClickOn("#help");  // an ordinary site
+TEST_F(PortalDialog, NewWindowsGoToTheDefaultBrowserButAGameOpensNothing) {
+    ClickOn("#web");    // target=_blank, client=1
+    ClickOn("#help");  // an ordinary site, handled after the game's
     ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
-    EXPECT_EQ(opened[0], Other("/help"));
+    EXPECT_EQ(opened, std::vector<std::string>{Other("/help")});
+    EXPECT_EQ(log.games_made, 0);
     EXPECT_NE(Uri().find("/game/s/qzta/"), std::string::npos);
 
     // Only web addresses leave for the default browser.
@@ -528,7 +522,6 @@ TEST_F(PortalFixture, WithoutAPortalItSaysSoAndTrustsNoPage) {
     Eval("window.external.WD_JAPI('ShowBindBtn')");
     EXPECT_EQ(Eval("window.external.WD_JAPI('getApiVersion')"), "1");
     EXPECT_EQ(log.games_made, 0);
-    EXPECT_EQ(launcher->signin()->m_strGameUrl, "");
     EXPECT_EQ(launcher->signin()->m_strPayUrl, "");
     EXPECT_EQ(launcher->signin()->m_bPromoFlag, 1);
 

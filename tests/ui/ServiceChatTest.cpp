@@ -215,7 +215,7 @@ protected:
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         PumpUntil([&] { return launcher->portal() != nullptr; });
-        launcher->signin().SetMaximizeGame(0);
+        launcher->SetGameMaximized(false);
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->game());
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));

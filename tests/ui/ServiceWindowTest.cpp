@@ -74,6 +74,7 @@ public:
     void Show() override { ++m_log.shown; }
     void Close() override { ++m_log.closed; }
     Gtk::Widget& widget() override { return m_face; }
+    void SetHidden(bool) override {}
 
 private:
     ChatLog& m_log;
@@ -170,7 +171,7 @@ protected:
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
         if (real_portal) {
-            options.peers.make_portal = [](ILauncher& w) -> std::unique_ptr<IPortalDialog> {
+            options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
                 return std::make_unique<CWebDlg>(w);
             };
         }
@@ -192,8 +193,8 @@ protected:
         if (real_portal) {
             EXPECT_TRUE(PumpUntil([&] { return launcher->signin()->m_bPageLoading == 0; }, 15000));
         }
-        launcher->signin().SetMaximizeGame(0);
-        launcher->signin().SetPromoFlag(promo);
+        launcher->SetGameMaximized(false);
+        promo == 1 ? launcher->AccountBound() : launcher->AccountNotBound();
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->game());
         EXPECT_TRUE(PumpUntil([&] { return game->get_mapped(); }));
@@ -239,7 +240,7 @@ TEST_F(ServiceWindow, ButtonSitsBesideTheBindButtonUntilAResizeAfterItWent) {
     EXPECT_EQ(game.layout().caption.right, w - 617);
 
     // The bind button goes; the service button keeps its place.
-    launcher->signin().SetPromoFlag(1);
+    launcher->AccountBound();
     ASSERT_TRUE(PumpUntil([&] { return game.layout().bind.empty(); }));
     EXPECT_EQ(game.layout().service.left, w - 612);
     // Until the window's size changes.

@@ -186,7 +186,7 @@ protected:
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
         if (real_portal) {
-            options.peers.make_portal = [](ILauncher& w) -> std::unique_ptr<IPortalDialog> {
+            options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
                 return std::make_unique<CWebDlg>(w);
             };
         }
@@ -202,7 +202,7 @@ protected:
 
     CVavorGame& Open(bool maximize) {
         if (!launcher) Launch();
-        launcher->signin().SetMaximizeGame(maximize ? 1 : 0);
+        launcher->SetGameMaximized(maximize);
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
         auto* game = static_cast<CVavorGame*>(launcher->game());
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value() && game->is_active(); }));

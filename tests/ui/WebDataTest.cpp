@@ -15,7 +15,7 @@
 
 #include "UiTest.h"
 #include "base/GObjectPtr.h"
-#include "browser/PrivateWebData.h"
+#include "hostshare/PrivateWebData.h"
 #include "browser/WebEngine.h"
 #include "common/Scoped.h"
 #include "common/TempDir.h"

@@ -19,8 +19,8 @@
 #include "TestGameFrame.h"
 #include "common/Scoped.h"
 #include "common/TempDir.h"
-#include "game/GameViewLauncher.h"
-#include "game/ViewChannel.h"
+#include "gameview/GameViewLauncher.h"
+#include "gameview/ViewChannel.h"
 #include "ui/UiTest.h"
 #include "viewwire/ViewCommands.h"
 

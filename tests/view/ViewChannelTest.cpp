@@ -7,7 +7,7 @@
 
 #include "ForkedPeer.h"
 #include "Processes.h"
-#include "game/ViewChannel.h"
+#include "gameview/ViewChannel.h"
 #include "ui/UiTest.h"
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewSocket.h"

@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "TestGameFrame.h"
-#include "game/GameViewLauncher.h"
-#include "game/ViewChannel.h"
+#include "gameview/GameViewLauncher.h"
+#include "gameview/ViewChannel.h"
 #include "viewwire/ViewCommands.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 
 // The host loads a game address only when IsWebAddress holds: never local
 // files, script in the view, or content the address brings along.
-#include "browser/ErrorPage.h"
+#include "hostshare/ErrorPage.h"
 
 namespace zelvane {
 

@@ -12,7 +12,7 @@
 #include "base/CallbackData.h"
 #include "base/WebAddress.h"
 #include "cleaner/MemoryTrim.h"
-#include "game/GameFrame.h"
+#include "hostshare/GameFrame.h"
 #include "net/HttpCookie.h"
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewSocket.h"

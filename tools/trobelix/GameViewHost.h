@@ -10,7 +10,7 @@
 
 #include "base/CrashLoop.h"
 #include "base/GObjectPtr.h"
-#include "browser/HiddenMute.h"
+#include "hostshare/HiddenMute.h"
 #include "viewwire/ViewConnection.h"
 
 namespace zelvane {

@@ -1,7 +1,7 @@
 #include "GameWebView.h"
 
 #include "base/GObjectPtr.h"
-#include "browser/PrivateWebData.h"
+#include "hostshare/PrivateWebData.h"
 
 namespace zelvane {
 namespace {

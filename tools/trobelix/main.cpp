@@ -20,7 +20,7 @@
 #include "GameWebView.h"
 #include "Standby.h"
 #include "base/GObjectPtr.h"
-#include "game/GameViewLauncher.h"
+#include "hostshare/HostStart.h"
 #include "viewwire/ViewCommands.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "browser/PrivateWebData.h"
+#include "hostshare/PrivateWebData.h"
 
 #include <sys/stat.h>
 

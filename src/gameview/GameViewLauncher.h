@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "hostshare/HostStart.h"
+
 namespace zelvane {
 
 class ViewChannel;
@@ -36,13 +38,6 @@ struct GameViewLaunch {
 GameViewLaunch LaunchGameView(const std::string& module_dir, unsigned long window_xid,
                               const std::string& address, ViewChannel& channel,
                               std::function<void()> on_exit = {});
-
-// The argument that starts the host ahead of its game window: it brings up its
-// web engine and waits on its standard input, one end of a socket pair, for
-// "0x<window id>\0<address>\0", then serves that window as if started with
-// those two arguments, the same socket being its channel. It ends quietly
-// when its input closes first.
-inline constexpr const char* kGameViewStandbyArg = "--standby";
 
 // Starts one host ahead of time in the client folder `module_dir`, unless one
 // is waiting already. Opening a game costs the host's start-up otherwise, and

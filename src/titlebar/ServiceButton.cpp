@@ -1,4 +1,4 @@
-#include "game/ServiceButton.h"
+#include "titlebar/ServiceButton.h"
 
 namespace zelvane {
 

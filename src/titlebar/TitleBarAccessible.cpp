@@ -1,4 +1,4 @@
-#include "game/TitleBarAccessible.h"
+#include "titlebar/TitleBarAccessible.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "game/GameViewLauncher.h"
+#include "gameview/GameViewLauncher.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "base/CallbackData.h"
-#include "game/ViewChannel.h"
+#include "gameview/ViewChannel.h"
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewSocket.h"
 

@@ -1,4 +1,4 @@
-#include "browser/ErrorPage.h"
+#include "hostshare/ErrorPage.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "game/ViewChannel.h"
+#include "gameview/ViewChannel.h"
 
 #include "viewwire/ViewWire.h"
 

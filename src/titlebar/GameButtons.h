@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "game/GameFrame.h"
+#include "hostshare/GameFrame.h"
 #include "skin/HoverButtons.h"
 
 namespace zelvane {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/LifeToken.h"
-#include "game/GameViewController.h"
+#include "gameview/GameViewController.h"
 #include "platform/MessageBox.h"
 #include "seam/Launcher.h"
 #include "seam/WebSession.h"
@@ -20,7 +20,7 @@ namespace zelvane {
 // and F9, which reloads the page or brings up a new host.
 class GameViewSession {
 public:
-    GameViewSession(ILauncher& launcher, IWebSession& web, std::string address);
+    GameViewSession(IGameHost& launcher, IWebSession& web, std::string address);
     ~GameViewSession();
     GameViewSession(const GameViewSession&) = delete;
     GameViewSession& operator=(const GameViewSession&) = delete;
@@ -40,7 +40,7 @@ private:
     void SendPortalCookies();
     void ReportLaunch(const GameViewLaunch& launch, bool first);
 
-    ILauncher& m_launcher;
+    IGameHost& m_launcher;
     IWebSession& m_web;
     std::string m_address;
     Gtk::Window* m_window = nullptr;

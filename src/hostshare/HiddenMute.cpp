@@ -1,4 +1,4 @@
-#include "browser/HiddenMute.h"
+#include "hostshare/HiddenMute.h"
 
 namespace zelvane {
 

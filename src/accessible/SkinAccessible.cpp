@@ -1,4 +1,4 @@
-#include "platform/SkinAccessible.h"
+#include "accessible/SkinAccessible.h"
 
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>

@@ -1,4 +1,4 @@
-#include "game/HostErrorPanel.h"
+#include "gameview/HostErrorPanel.h"
 
 #include <pangomm/layout.h>
 

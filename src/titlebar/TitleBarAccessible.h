@@ -3,9 +3,9 @@
 #include <functional>
 #include <vector>
 
-#include "game/GameButtons.h"
-#include "game/GameFrame.h"
-#include "platform/SkinAccessible.h"
+#include "titlebar/GameButtons.h"
+#include "hostshare/GameFrame.h"
+#include "accessible/SkinAccessible.h"
 
 namespace zelvane {
 

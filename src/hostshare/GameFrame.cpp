@@ -1,4 +1,4 @@
-#include "game/GameFrame.h"
+#include "hostshare/GameFrame.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "game/TitleBarAnimations.h"
+#include "titlebar/TitleBarAnimations.h"
 
 #include <glibmm/main.h>
 

@@ -1,6 +1,6 @@
-#include "game/GameTitleBar.h"
+#include "titlebar/GameTitleBar.h"
 
-#include "game/CleanSpinner.h"
+#include "titlebar/CleanSpinner.h"
 #include "platform/SkinPixbuf.h"
 
 namespace zelvane {

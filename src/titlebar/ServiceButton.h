@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/GameFrame.h"
+#include "hostshare/GameFrame.h"
 
 namespace zelvane {
 

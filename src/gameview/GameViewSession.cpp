@@ -1,4 +1,4 @@
-#include "game/GameViewSession.h"
+#include "gameview/GameViewSession.h"
 
 #include <gdk/gdkx.h>
 
@@ -9,7 +9,7 @@
 
 namespace zelvane {
 
-GameViewSession::GameViewSession(ILauncher& launcher, IWebSession& web, std::string address)
+GameViewSession::GameViewSession(IGameHost& launcher, IWebSession& web, std::string address)
     : m_launcher(launcher), m_web(web), m_address(std::move(address)) {
     m_host.set_on_restart([this](const GameViewLaunch& launch) { ReportLaunch(launch, false); });
     m_host.set_on_view([this] { SendPortalCookies(); });

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "game/GameFrame.h"
+#include "hostshare/GameFrame.h"
 
 namespace zelvane {
 

@@ -1,4 +1,4 @@
-#include "game/GameViewController.h"
+#include "gameview/GameViewController.h"
 
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewWire.h"

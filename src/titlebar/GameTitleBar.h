@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/GameButtons.h"
-#include "game/GameFrame.h"
+#include "titlebar/GameButtons.h"
+#include "hostshare/GameFrame.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinText.h"
 

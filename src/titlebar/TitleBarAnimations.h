@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "game/BindAnimation.h"
-#include "game/CleanSpinner.h"
-#include "game/GameFrame.h"
+#include "titlebar/BindAnimation.h"
+#include "titlebar/CleanSpinner.h"
+#include "hostshare/GameFrame.h"
 #include "skin/SkinRect.h"
 
 namespace zelvane {

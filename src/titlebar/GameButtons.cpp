@@ -1,4 +1,4 @@
-#include "game/GameButtons.h"
+#include "titlebar/GameButtons.h"
 
 #include <iterator>
 

@@ -1,4 +1,4 @@
-#include "game/CleanSpinner.h"
+#include "titlebar/CleanSpinner.h"
 
 namespace zelvane {
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "base/LifeToken.h"
-#include "game/GameViewLauncher.h"
-#include "game/HostErrorPanel.h"
-#include "game/ViewChannel.h"
+#include "gameview/GameViewLauncher.h"
+#include "gameview/HostErrorPanel.h"
+#include "gameview/ViewChannel.h"
 
 namespace zelvane {
 
