@@ -7,11 +7,11 @@
 
 #include <cmath>
 
+#include "accessible/SkinAccessible.h"
 #include "app/ClientConfig.h"
 #include "platform/FaceDrag.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
-#include "accessible/SkinAccessible.h"
 #include "platform/SkinPixbuf.h"
 
 namespace zelvane {

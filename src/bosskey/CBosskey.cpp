@@ -8,8 +8,7 @@
 
 namespace zelvane {
 
-CBosskey::CBosskey(Gtk::Window& opener, IBossKeyHost& launcher)
-    : m_launcher(launcher) {
+CBosskey::CBosskey(Gtk::Window& opener, IBossKeyHost& launcher) : m_launcher(launcher) {
     set_decorated(false);
     set_resizable(false);
     set_app_paintable(true);

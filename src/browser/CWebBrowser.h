@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "browser/CJSDispatch.h"
-#include "hostshare/HiddenMute.h"
 #include "browser/IJSDispatch.h"
+#include "hostshare/HiddenMute.h"
 
 namespace zelvane {
 

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "hostshare/ErrorPage.h"
 #include "browser/SplitGameInfo.h"
 #include "browser/WebEngine.h"
+#include "hostshare/ErrorPage.h"
 #include "platform/OpenUri.h"
 
 namespace zelvane {

@@ -3,9 +3,9 @@
 #include <gtkmm/tooltip.h>
 
 #include "bosskey/CBosskey.h"
-#include "titlebar/TitleBarAccessible.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
+#include "titlebar/TitleBarAccessible.h"
 #include "viewwire/ViewCommands.h"
 
 namespace zelvane {

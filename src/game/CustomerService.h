@@ -13,13 +13,13 @@
 
 #include "base/LifeToken.h"
 #include "game/PopupLayer.h"
-#include "titlebar/ServiceButton.h"
 #include "net/Heartbeat.h"
 #include "platform/MessageBox.h"
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"
 #include "seam/WebSession.h"
 #include "service/ServiceText.h"
+#include "titlebar/ServiceButton.h"
 #include "tray/DesktopNotification.h"
 
 namespace zelvane {

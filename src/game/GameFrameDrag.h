@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "hostshare/GameFrame.h"
 #include "game/GameSizer.h"
+#include "hostshare/GameFrame.h"
 
 namespace zelvane {
 

@@ -1,7 +1,7 @@
 #include "titlebar/GameTitleBar.h"
 
-#include "titlebar/CleanSpinner.h"
 #include "platform/SkinPixbuf.h"
+#include "titlebar/CleanSpinner.h"
 
 namespace zelvane {
 namespace {

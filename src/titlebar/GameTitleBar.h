@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "titlebar/GameButtons.h"
 #include "hostshare/GameFrame.h"
 #include "skin/SkinImage.h"
 #include "skin/SkinText.h"
+#include "titlebar/GameButtons.h"
 
 namespace zelvane {
 

@@ -3,9 +3,9 @@
 #include <functional>
 #include <vector>
 
-#include "titlebar/GameButtons.h"
-#include "hostshare/GameFrame.h"
 #include "accessible/SkinAccessible.h"
+#include "hostshare/GameFrame.h"
+#include "titlebar/GameButtons.h"
 
 namespace zelvane {
 

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "titlebar/BindAnimation.h"
-#include "titlebar/CleanSpinner.h"
 #include "hostshare/GameFrame.h"
 #include "skin/SkinRect.h"
+#include "titlebar/BindAnimation.h"
+#include "titlebar/CleanSpinner.h"
 
 namespace zelvane {
 

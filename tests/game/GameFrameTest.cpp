@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "titlebar/GameButtons.h"
 #include "hostshare/GameFrame.h"
+#include "titlebar/GameButtons.h"
 
 #include <utility>
 

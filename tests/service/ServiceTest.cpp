@@ -10,10 +10,10 @@
 #include "common/TempDir.h"
 #include "game/CustomerService.h"
 #include "hostshare/GameFrame.h"
-#include "titlebar/ServiceButton.h"
 #include "service/ServiceNotify.h"
 #include "service/ServicePlugin.h"
 #include "service/ServiceText.h"
+#include "titlebar/ServiceButton.h"
 
 namespace zelvane {
 namespace {

@@ -159,8 +159,8 @@ TEST_F(DesktopPopups, PayPromotionAndChatAreSeenAboveTheGamePage) {
     ASSERT_TRUE(PumpUntil([&] { return game.service().DataPresent(); }));
     ClickIn(game, game.layout().service);
     // The chat's page, below its strip.
-    SkinRect chat = ServiceChatPlace(game.Width(), game.Height(), CServiceChat::kWidth,
-                                     CServiceChat::kHeight);
+    SkinRect chat =
+        ServiceChatPlace(game.Width(), game.Height(), CServiceChat::kWidth, CServiceChat::kHeight);
     chat.top += 40;
     EXPECT_TRUE(WaitShown(game, chat, kChatColour));
 }

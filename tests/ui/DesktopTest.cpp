@@ -256,16 +256,15 @@ protected:
     bool IsMaximisedOnScreen(CVavorGame& game) {
         const ScreenRect area = PrimaryWorkArea();
         return PumpUntil([&] {
-            return XRect(game) == area && game.IsMaximized() &&
-                   launcher->game_maximized() &&
+            return XRect(game) == area && game.IsMaximized() && launcher->game_maximized() &&
                    MaxButtonShows(game, kRestorePicture);
         });
     }
 
     bool IsRestoredTo(CVavorGame& game, const ScreenRect& place) {
         return PumpUntil([&] {
-            return XRect(game) == place && !game.IsMaximized() &&
-                   !launcher->game_maximized() && MaxButtonShows(game, kMaxPicture);
+            return XRect(game) == place && !game.IsMaximized() && !launcher->game_maximized() &&
+                   MaxButtonShows(game, kMaxPicture);
         });
     }
 

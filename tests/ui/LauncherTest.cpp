@@ -359,7 +359,7 @@ TEST_F(Launcher, CloseGameWithoutAGameStillReloadsAndShows) {
 
 TEST_F(Launcher, PassImTextOnlyWithTextAndAGame) {
     auto w = Make(StartMode::kNormal);
-    w->PassImText({});  // no game, no text
+    w->PassImText({});                // no game, no text
     w->PassImText("a|b|c|d|e|f|g|");  // no game
     WaitForPosted();
     EXPECT_TRUE(log.calls.empty());
@@ -370,9 +370,8 @@ TEST_F(Launcher, PassImTextOnlyWithTextAndAGame) {
     w->PassImText("changed after posting");
     WaitForPosted();
     // The text is read when the message is handled, as the message carries none.
-    EXPECT_EQ(log.calls,
-              (std::vector<std::string>{"game maximize", "service changed after posting",
-                                        "service changed after posting"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"game maximize", "service changed after posting",
+                                                   "service changed after posting"}));
 }
 
 TEST_F(Launcher, BossKeyFromTheKeyboardTogglesTheLauncher) {

@@ -280,7 +280,7 @@ TEST_F(PortalDialog, OnlyThePortalPageItselfOpensTheGameByAddress) {
 }
 
 TEST_F(PortalDialog, NewWindowsGoToTheDefaultBrowserButAGameOpensNothing) {
-    ClickOn("#web");    // target=_blank, client=1
+    ClickOn("#web");   // target=_blank, client=1
     ClickOn("#help");  // an ordinary site, handled after the game's
     ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(opened, std::vector<std::string>{Other("/help")});

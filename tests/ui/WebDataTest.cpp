@@ -15,10 +15,10 @@
 
 #include "UiTest.h"
 #include "base/GObjectPtr.h"
-#include "hostshare/PrivateWebData.h"
 #include "browser/WebEngine.h"
 #include "common/Scoped.h"
 #include "common/TempDir.h"
+#include "hostshare/PrivateWebData.h"
 
 namespace zelvane {
 namespace {
