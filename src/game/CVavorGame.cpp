@@ -320,7 +320,7 @@ void CVavorGame::ToggleMaximize() {
 
 void CVavorGame::OnMaximizedChanged(bool maximized) {
     m_signIn.SetMaximizeGame(maximized ? 1 : 0);
-    if (maximized && !m_bMaxNotified && m_session.host().ViewId()) {
+    if (maximized && !m_bMaxNotified && m_session.host().Serving()) {
         m_bMaxNotified = true;
         SendViewCommand(VIEW_CMD_MAXIMIZED, "");
     }

@@ -3,7 +3,6 @@
 #include <gdk/gdk.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -11,12 +10,9 @@
 #include "GameWebView.h"
 #include "base/WebAddress.h"
 #include "cleaner/MemoryTrim.h"
-#include "game/GameFrame.h"
 #include "net/HttpCookie.h"
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewSocket.h"
-
-#include <gdk/gdkx.h>
 
 namespace zelvane {
 namespace {
@@ -25,27 +21,21 @@ namespace {
 // the game is loaded again.
 constexpr guint kCrashRetrySeconds = 2;
 
-// The size of the game area of the game window as it is now: the size the
-// game window gives the page once it embeds it.
-std::optional<std::pair<int, int>> GameAreaOf(unsigned long game_window) {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
-    gdk_x11_display_error_trap_push(display);
-    GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, game_window);
-    gdk_x11_display_error_trap_pop_ignored(display);
-    if (!window) return std::nullopt;
-    const SkinRect area = GameViewRect(gdk_window_get_width(window), gdk_window_get_height(window));
-    g_object_unref(window);
-    if (area.width() <= 0 || area.height() <= 0) return std::nullopt;
-    return std::make_pair(area.width(), area.height());
+// The size of the game window's socket as it is now: the size the socket
+// gives the page once it has taken the plug in. None while the socket has not
+// been laid out yet (a window not shown so far).
+std::optional<std::pair<int, int>> GameAreaOf(GdkWindow* socket) {
+    const int width = gdk_window_get_width(socket), height = gdk_window_get_height(socket);
+    if (width <= 1 || height <= 1) return std::nullopt;
+    return std::make_pair(width, height);
 }
 
 }  // namespace
 
-GameViewHost::GameViewHost(int channel, unsigned long game_window, std::string address,
+GameViewHost::GameViewHost(int channel, unsigned long game_socket, std::string address,
                            WebKitWebView* view)
     : m_channelFd(channel),
-      m_gameWindow(game_window),
+      m_gameSocket(game_socket),
       m_address(std::move(address)),
       m_readyView(view) {
     if (m_readyView) g_object_ref_sink(m_readyView);
@@ -66,9 +56,7 @@ GameViewHost::~GameViewHost() {
 }
 
 int GameViewHost::Run() {
-    if (!ConnectToGameWindow()) return 1;
-    ShowPage();
-    if (!ReportPlug()) return 1;
+    if (!ConnectToGameWindow() || !ShowPage()) return 1;
     m_loop->run();
     return 0;
 }
@@ -90,10 +78,16 @@ bool GameViewHost::ConnectToGameWindow() {
     return true;
 }
 
-void GameViewHost::ShowPage() {
-    m_view = m_readyView ? m_readyView : NewGameWebView();
-    m_plug = std::make_unique<Gtk::Plug>();
+bool GameViewHost::ShowPage() {
+    // Plugged straight into the socket: the game window learns of the plug
+    // from the socket itself, and the page's load waits for no report of ours.
+    m_plug = std::make_unique<Gtk::Plug>(static_cast<::Window>(m_gameSocket));
     GtkWidget* plug = GTK_WIDGET(m_plug->gobj());
+    // No such window (the game window went meanwhile): a plug of its own would
+    // show up on the desktop as a window.
+    GdkWindow* socket = gtk_plug_get_socket_window(m_plug->gobj());
+    if (!socket) return false;
+    m_view = m_readyView ? m_readyView : NewGameWebView();
     gtk_container_add(GTK_CONTAINER(plug), GTK_WIDGET(m_view));
     if (m_readyView) {
         g_object_unref(m_readyView);
@@ -118,10 +112,8 @@ void GameViewHost::ShowPage() {
                      this);
 
     // A game may size itself once, as its page is read: the page starts at the
-    // size the game window shows it at, even while that window is hidden and
-    // the plug not yet embedded. A plug is only put on screen, and laid out,
-    // by the socket that embeds it, so it is given that size here.
-    const auto area = GameAreaOf(m_gameWindow);
+    // size the socket shows it at, before the socket has laid the plug out.
+    const auto area = GameAreaOf(socket);
     if (area) m_plug->set_default_size(area->first, area->second);
     m_plug->show_all();
     if (area) {
@@ -132,11 +124,12 @@ void GameViewHost::ShowPage() {
         m_sized = true;
         LoadWhenReady();
     } else {
-        // Without the game window's size, the page waits for the one its
-        // socket gives it.
+        // Without the socket's size, the page waits for the one the socket
+        // gives it once it is laid out.
         m_sizeHandler =
             g_signal_connect(m_view, "size-allocate", G_CALLBACK(&GameViewHost::OnViewSized), this);
     }
+    return true;
 }
 
 void GameViewHost::OnViewSized(GtkWidget* view, GdkRectangle* allocation, gpointer self) {
@@ -261,12 +254,6 @@ void GameViewHost::Refresh() {
     } else {
         webkit_web_view_reload(m_view);
     }
-}
-
-bool GameViewHost::ReportPlug() {
-    char text[64];
-    std::snprintf(text, sizeof text, "%lx,trobelix", static_cast<unsigned long>(m_plug->get_id()));
-    return m_connection->Send(VIEW_CMD_HANDLE, text);
 }
 
 void GameViewHost::OnMessage(const ViewMessage& message) {
