@@ -10,9 +10,14 @@
 #include "GameWebView.h"
 #include "base/WebAddress.h"
 #include "cleaner/MemoryTrim.h"
+#include "game/GameFrame.h"
 #include "net/HttpCookie.h"
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewSocket.h"
+
+// X11 last: its macros clash with the names above.
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
 
 namespace zelvane {
 namespace {
@@ -21,10 +26,55 @@ namespace {
 // the game is loaded again.
 constexpr guint kCrashRetrySeconds = 2;
 
-// The size of the game window's socket as it is now: the size the socket
-// gives the page once it has taken the plug in. None while the socket has not
-// been laid out yet (a window not shown so far).
+// The game window that holds `socket`: the nearest window up from it that
+// names its program (WM_CLASS), which toolkits put on top-level windows alone.
+// None when the chain breaks.
+Window GameWindowOf(Display* display, Window socket) {
+    Window at = socket;
+    // Deeper than any widget tree of ours: a loop in a broken tree ends.
+    for (int depth = 0; depth < 64; ++depth) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, at, XA_WM_CLASS, 0, 0, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data) != Success) {
+            return None;
+        }
+        if (data) XFree(data);
+        if (type != None) return at;
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(display, at, &root, &parent, &children, &n)) return None;
+        if (children) XFree(children);
+        if (parent == None || parent == root) return None;
+        at = parent;
+    }
+    return None;
+}
+
+// The size of the game area as it is now: the size the socket gives the page
+// once it has taken the plug in. Read from the game window by the frame's
+// rule, since the socket itself is laid out only while its window shows: a
+// window the boss key hid at once still has the socket of its first size. The
+// socket's own size where no game window is found; none where neither is
+// known yet.
 std::optional<std::pair<int, int>> GameAreaOf(GdkWindow* socket) {
+    GdkDisplay* display = gdk_window_get_display(socket);
+    if (GDK_IS_X11_DISPLAY(display)) {
+        Display* x = GDK_DISPLAY_XDISPLAY(display);
+        gdk_x11_display_error_trap_push(display);
+        const Window game = GameWindowOf(x, GDK_WINDOW_XID(socket));
+        XWindowAttributes attributes;
+        const bool known = game != None && XGetWindowAttributes(x, game, &attributes);
+        gdk_x11_display_error_trap_pop_ignored(display);
+        if (known) {
+            const SkinRect area = GameViewRect(attributes.width, attributes.height);
+            if (area.width() > 0 && area.height() > 0)
+                return std::make_pair(area.width(), area.height());
+        }
+    }
     const int width = gdk_window_get_width(socket), height = gdk_window_get_height(socket);
     if (width <= 1 || height <= 1) return std::nullopt;
     return std::make_pair(width, height);
@@ -112,7 +162,8 @@ bool GameViewHost::ShowPage() {
                      this);
 
     // A game may size itself once, as its page is read: the page starts at the
-    // size the socket shows it at, before the socket has laid the plug out.
+    // size the game window shows it at, even while that window is hidden and
+    // before the socket has laid the plug out.
     const auto area = GameAreaOf(socket);
     if (area) m_plug->set_default_size(area->first, area->second);
     m_plug->show_all();
