@@ -93,7 +93,7 @@ CVavorGame::CVavorGame(ILauncher& launcher, GameInfo game, IWebSession& web)
     m_session.host().set_on_report(
         [this](uint32_t code, const std::string& text) { m_cleaner.OnHostReport(code, text); });
 
-    // The host embeds its page into this window, so the window needs its X id.
+    // The host plugs its page into this window's socket, which needs an X id.
     realize();
     // The host sizes the page from this window before it loads it, so it
     // starts once the launcher has maximised the window or not.
