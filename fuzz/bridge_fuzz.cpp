@@ -21,22 +21,12 @@ void MustBeUtf8(const std::string& text) {
 }
 
 // Counts the commands that got through.
-struct Recorder : zelvane::IJSDispatch {
+struct Recorder {
     int calls = 0;
-    void Took(const std::string& text) {
-        MustBeUtf8(text);
+    void Took(const zelvane::PageCommand& command) {
+        MustBeUtf8(command.parameter);
         ++calls;
     }
-    void OnShowBindBtn() override { ++calls; }
-    void OnOpenGame(std::string p) override { Took(p); }
-    void OnAccountRegisterSuccess(std::string p) override { Took(p); }
-    void OnCloseBindPage(std::string p) override { Took(p); }
-    void OnAccountBindSuccess(std::string p) override { Took(p); }
-    void OnShowIM(std::string p) override { Took(p); }
-    void OnApiClose() override { ++calls; }
-    void OnDialogBoxTopInfo(std::string p) override { Took(p); }
-    void OnOpenPay(std::string p) override { Took(p); }
-    void OnClosedBox() override { ++calls; }
 };
 
 bool IsJson(const std::string& text) {
@@ -58,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     Recorder owner;
-    zelvane::CJSDispatch external(owner,
-                                  [](std::string_view origin) { return origin == kTrusted; });
+    zelvane::CJSDispatch external(
+        [&owner](const zelvane::PageCommand& command) { owner.Took(command); },
+        [](std::string_view origin) { return origin == kTrusted; });
     const zelvane::CJSDispatch::Result result = external.Call(call.name, call.args, call.origin);
     if (call.origin != kTrusted && owner.calls != 0) std::abort();
     if (owner.calls > 1) std::abort();

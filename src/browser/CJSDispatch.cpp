@@ -5,38 +5,43 @@
 namespace zelvane {
 namespace {
 
-enum class Command {
-    kGetApiVersion,
-    kOpenGame,
-    kShowBindBtn,
-    kCloseBindPage,
-    kAccountBindSuccess,
-    kAccountRegisterSuccess,
-    kShowIM,
-    kDialogBoxTopInfo,
-    kOpenPay,
-    kClosedBox,
+using Kind = PageCommand::Kind;
+
+// The version question, answered here for any page; every other entry is a
+// command handed to the window.
+struct CommandEntry {
+    std::string_view name;
+    std::optional<Kind> kind;
 };
+
+constexpr CommandEntry Entry(Kind kind) {
+    return {PageCommandName(kind), kind};
+}
 
 // Walked in order; the first name found anywhere in the command wins, so a
 // command that names two entries runs the earlier one.
-constexpr std::pair<std::string_view, Command> kCommands[] = {
-    {"getApiVersion", Command::kGetApiVersion},
-    {"OpenGame", Command::kOpenGame},
-    {"ShowBindBtn", Command::kShowBindBtn},
-    {"CloseBindPage", Command::kCloseBindPage},
-    {"AccountBindSuccess", Command::kAccountBindSuccess},
-    {"AccountRegisterSuccess", Command::kAccountRegisterSuccess},
-    {"ShowIM", Command::kShowIM},
-    {"DialogBoxTopInfo", Command::kDialogBoxTopInfo},
-    {"openPay", Command::kOpenPay},
-    {"closedBox", Command::kClosedBox},
+constexpr CommandEntry kCommands[] = {
+    {"getApiVersion", std::nullopt},
+    Entry(Kind::kOpenGame),
+    Entry(Kind::kShowBindBtn),
+    Entry(Kind::kCloseBindPage),
+    Entry(Kind::kAccountBindSuccess),
+    Entry(Kind::kAccountRegisterSuccess),
+    Entry(Kind::kShowIM),
+    Entry(Kind::kDialogBoxTopInfo),
+    Entry(Kind::kOpenPay),
+    Entry(Kind::kClosedBox),
 };
+
+// These take no parameter, whatever the page sent with them.
+bool TakesParameter(Kind kind) {
+    return kind != Kind::kShowBindBtn && kind != Kind::kClosedBox && kind != Kind::kApiClose;
+}
 
 }  // namespace
 
-CJSDispatch::CJSDispatch(IJSDispatch& owner, std::function<bool(std::string_view)> trusted)
-    : m_owner(owner), m_trusted(std::move(trusted)) {}
+CJSDispatch::CJSDispatch(PageCommandHandler owner, std::function<bool(std::string_view)> trusted)
+    : m_owner(std::move(owner)), m_trusted(std::move(trusted)) {}
 
 std::optional<int> CJSDispatch::GetIDsOfNames(std::string_view name) {
     if (EqualsAsciiNoCase(name, "WD_JAPI")) return DISPID_WD_JAPI;
@@ -56,7 +61,7 @@ CJSDispatch::Result CJSDispatch::Invoke(int dispid, const std::vector<Arg>& args
     Result result;
     const bool trusted = m_trusted && m_trusted(origin);
     if (dispid == DISPID_API_CLOSE) {
-        if (trusted) m_owner.OnApiClose();
+        if (trusted) Hand(Kind::kApiClose, {});
         return result;
     }
     if (dispid != DISPID_WD_JAPI) return {true, std::nullopt};
@@ -76,33 +81,21 @@ CJSDispatch::Result CJSDispatch::Invoke(int dispid, const std::vector<Arg>& args
 
 void CJSDispatch::RunCommand(std::string_view command, std::string parameter, Result& result,
                              bool trusted) {
-    for (const auto& [name, which] : kCommands) {
+    for (const auto& [name, kind] : kCommands) {
         if (command.find(name) == std::string_view::npos) continue;
-        if (which == Command::kGetApiVersion) {
+        if (!kind) {
             result.value.emplace(1, '1');
-            return;
-        }
-        if (!trusted) return;
-        switch (which) {
-            case Command::kOpenGame: m_owner.OnOpenGame(std::move(parameter)); break;
-            case Command::kShowBindBtn: m_owner.OnShowBindBtn(); break;
-            case Command::kCloseBindPage: m_owner.OnCloseBindPage(std::move(parameter)); break;
-            case Command::kAccountBindSuccess:
-                m_owner.OnAccountBindSuccess(std::move(parameter));
-                break;
-            case Command::kAccountRegisterSuccess:
-                m_owner.OnAccountRegisterSuccess(std::move(parameter));
-                break;
-            case Command::kShowIM: m_owner.OnShowIM(std::move(parameter)); break;
-            case Command::kDialogBoxTopInfo:
-                m_owner.OnDialogBoxTopInfo(std::move(parameter));
-                break;
-            case Command::kOpenPay: m_owner.OnOpenPay(std::move(parameter)); break;
-            case Command::kClosedBox: m_owner.OnClosedBox(); break;
-            case Command::kGetApiVersion: break;
+        } else if (trusted) {
+            Hand(*kind, std::move(parameter));
         }
         return;
     }
+}
+
+void CJSDispatch::Hand(Kind kind, std::string parameter) {
+    if (!m_owner) return;
+    if (!TakesParameter(kind)) parameter.clear();
+    m_owner(PageCommand{kind, std::move(parameter)});
 }
 
 }  // namespace zelvane

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "browser/IJSDispatch.h"
+#include "seam/PageCommand.h"
 
 namespace zelvane {
 
@@ -15,7 +15,7 @@ inline constexpr int DISPID_API_CLOSE = 1001;
 
 // What pages see as `window.external`: two methods, "WD_JAPI" (a command and
 // an optional parameter) and "API_close". The object decides nothing itself; it
-// decodes the call and hands the command to the hosting window.
+// decodes the call into one PageCommand and hands it to the hosting window.
 class CJSDispatch {
 public:
     // A script argument: a string, or nothing when it is missing or not a string.
@@ -29,7 +29,7 @@ public:
     // `trusted` tells whether a page origin ("scheme://host[:port]") is one the
     // window is meant to show. Commands with an effect are honoured only from
     // such pages; "getApiVersion" answers everyone.
-    CJSDispatch(IJSDispatch& owner, std::function<bool(std::string_view origin)> trusted);
+    CJSDispatch(PageCommandHandler owner, std::function<bool(std::string_view origin)> trusted);
 
     // The method name as the page wrote it; case does not matter. Unknown names
     // give no id.
@@ -42,8 +42,9 @@ public:
 
 private:
     void RunCommand(std::string_view command, std::string parameter, Result& result, bool trusted);
+    void Hand(PageCommand::Kind kind, std::string parameter);
 
-    IJSDispatch& m_owner;
+    PageCommandHandler m_owner;
     std::function<bool(std::string_view)> m_trusted;
 };
 

@@ -41,7 +41,9 @@ CServiceChat::CServiceChat(ServiceChatOptions options)
     // the service button opens a new one.
     events.web_process_ended = [this](const std::string&) { RequestClose(); };
 
-    m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(browser), std::move(events));
+    m_pBrowser = std::make_unique<CWebBrowser>(
+        [this](const PageCommand& command) { OnPageCommand(command); }, std::move(browser),
+        std::move(events));
     // The page's window.close(): the view never closes itself, the game
     // window is asked to.
     m_closingHandler = g_signal_connect(m_pBrowser->view(), "close",
@@ -88,16 +90,19 @@ void CServiceChat::OnPageClosing(WebKitWebView*, gpointer self) {
     static_cast<CServiceChat*>(self)->RequestClose();
 }
 
-void CServiceChat::OnApiClose() {
-    RequestClose();
-}
-
-void CServiceChat::OnDialogBoxTopInfo(std::string parameter) {
-    ServiceStatusUpdate update = UpdateServiceStatus(m_status, parameter);
-    m_status = std::move(update.status);
-    m_strip.SetStatus(m_status.status);
-    if (!update.agent.empty() && m_options.on_agent) m_options.on_agent(update.agent);
-    if (update.agent_offline && m_options.on_agent_offline) m_options.on_agent_offline();
+void CServiceChat::OnPageCommand(const PageCommand& command) {
+    switch (command.kind) {
+        case PageCommand::Kind::kApiClose: RequestClose(); break;
+        case PageCommand::Kind::kDialogBoxTopInfo: {
+            ServiceStatusUpdate update = UpdateServiceStatus(m_status, command.parameter);
+            m_status = std::move(update.status);
+            m_strip.SetStatus(m_status.status);
+            if (!update.agent.empty() && m_options.on_agent) m_options.on_agent(update.agent);
+            if (update.agent_offline && m_options.on_agent_offline) m_options.on_agent_offline();
+            break;
+        }
+        default: break;
+    }
 }
 
 }  // namespace zelvane

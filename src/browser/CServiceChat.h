@@ -6,7 +6,6 @@
 #include <string>
 
 #include "browser/CWebBrowser.h"
-#include "browser/IJSDispatch.h"
 #include "browser/ServiceChatStrip.h"
 #include "browser/ServiceStatus.h"
 #include "platform/FixedSizeBin.h"
@@ -21,7 +20,7 @@ namespace zelvane {
 // view. Hidden until its page has loaded (and only then when it was asked
 // for), or until Show. Every way of closing it asks the game window, which
 // closes it later; the page's status text updates the strip.
-class CServiceChat : public IServiceChat, public IJSDispatch {
+class CServiceChat : public IServiceChat {
 public:
     static constexpr int kWidth = 831;
     static constexpr int kHeight = 673;
@@ -36,15 +35,13 @@ public:
     void SetHidden(bool hidden) override { m_pBrowser->SetHidden(hidden); }
     void Close() override;
 
-    void OnApiClose() override;
-    void OnDialogBoxTopInfo(std::string parameter) override;
-
     const ServiceStatus& status() const { return m_status; }
     ServiceChatStrip& strip() { return m_strip; }
     CWebBrowser& browser() { return *m_pBrowser; }
 
 private:
     static void OnPageClosing(WebKitWebView*, gpointer self);
+    void OnPageCommand(const PageCommand& command);
     void RequestClose();
 
     ServiceChatOptions m_options;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "base/GObjectPtr.h"
+#include "browser/BridgeContent.h"
 #include "browser/BridgeMessage.h"
 #include "browser/BridgeScripts.h"
 #include "browser/WebEngine.h"
@@ -13,32 +13,10 @@
 namespace zelvane {
 namespace {
 
-constexpr const char* kNoScrollStyle = "html, body { overflow: hidden !important; }";
-
-std::string ReplaceAll(std::string text, std::string_view what, const std::string& with) {
-    for (size_t pos = text.find(what); pos != std::string::npos;
-         pos = text.find(what, pos + with.size())) {
-        text.replace(pos, what.size(), with);
-    }
-    return text;
-}
-
 // Requests that no main-frame load claimed were a sub-frame's; only the latest
 // few are kept.
 constexpr size_t kMaxRequests = 32;
 constexpr size_t kMaxOwnLoads = 8;
-
-void AddScript(WebKitUserContentManager* content, const std::string& source, const char* world) {
-    WebKitUserScript* script =
-        world
-            ? webkit_user_script_new_for_world(
-                  source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
-            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-}
 
 NavigationCause CauseOf(WebKitNavigationType type) {
     switch (type) {
@@ -54,44 +32,16 @@ NavigationCause CauseOf(WebKitNavigationType type) {
 
 }  // namespace
 
-CWebBrowser::CWebBrowser(IJSDispatch& owner, BrowserOptions options, BrowserEvents events)
-    : m_external(owner, std::move(options.trusted)), m_events(std::move(events)) {
-    gchar* nonce = g_uuid_string_random();
-    m_marker = std::string("zelvane-bridge:") + nonce;
-    g_free(nonce);
-
-    const auto content =
-        GObjectPtr<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
-    auto name_events = [](std::string script) {
-        return ReplaceAll(ReplaceAll(std::move(script), "%CALL%", kBridgeCallEvent), "%REPLY%",
-                          kBridgeReplyEvent);
-    };
-    AddScript(content.get(),
-              name_events(ReplaceAll(kCarrierBridgeScript, "%MARKER%", JsonString(m_marker))),
-              kBridgeWorld);
-    AddScript(content.get(), name_events(kPageBridgeScript), nullptr);
+CWebBrowser::CWebBrowser(PageCommandHandler commands, BrowserOptions options, BrowserEvents events)
+    : m_external(std::move(commands), std::move(options.trusted)), m_events(std::move(events)) {
+    const BridgeContent& bridge = WebEngine::Get().bridge();
+    m_marker = bridge.marker();
+    m_content = GObjectPtr<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
+    bridge.AddTo(m_content.get(), static_cast<bool>(m_events.painted), options.no_scroll);
     if (m_events.painted) {
-        webkit_user_content_manager_register_script_message_handler_in_world(
-            content.get(), kPaintedMessage, kBridgeWorld);
-        // The main frame's own paint is what the player waits for.
-        WebKitUserScript* script = webkit_user_script_new_for_world(
-            ReplaceAll(kPaintedScript, "%NAME%", kPaintedMessage).c_str(),
-            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-            kBridgeWorld, nullptr, nullptr);
-        webkit_user_content_manager_add_script(content.get(), script);
-        webkit_user_script_unref(script);
-        m_content = content.get();
-        g_object_ref(m_content);
-        g_signal_connect(m_content,
+        g_signal_connect(m_content.get(),
                          (std::string("script-message-received::") + kPaintedMessage).c_str(),
                          G_CALLBACK(&CWebBrowser::OnPaintedMessage), this);
-    }
-    if (options.no_scroll) {
-        WebKitUserStyleSheet* style =
-            webkit_user_style_sheet_new(kNoScrollStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-        webkit_user_content_manager_add_style_sheet(content.get(), style);
-        webkit_user_style_sheet_unref(style);
     }
 
     const auto settings = GObjectPtr<WebKitSettings>::Adopt(webkit_settings_new_with_settings(
@@ -101,45 +51,42 @@ CWebBrowser::CWebBrowser(IJSDispatch& owner, BrowserOptions options, BrowserEven
                             : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
         "enable-back-forward-navigation-gestures", FALSE, nullptr));
     // A related view brings its engine's context with it.
-    m_view = WEBKIT_WEB_VIEW(
-        options.related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", options.related,
-                                       "user-content-manager", content.get(), "settings",
+    gpointer view = options.related
+                        ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", options.related,
+                                       "user-content-manager", m_content.get(), "settings",
                                        settings.get(), nullptr)
                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                        WebEngine::Get().context(), "user-content-manager",
-                                       content.get(), "settings", settings.get(), nullptr));
-    g_object_ref_sink(m_view);
-    m_widget = Glib::wrap(GTK_WIDGET(m_view));
+                                       m_content.get(), "settings", settings.get(), nullptr);
+    // The view is born floating; the browser holds it for good.
+    m_view = GObjectPtr<WebKitWebView>::Adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+    m_widget = Glib::wrap(GTK_WIDGET(m_view.get()));
     ConnectSignals();
-    gtk_widget_show(GTK_WIDGET(m_view));
+    gtk_widget_show(GTK_WIDGET(m_view.get()));
 }
 
 CWebBrowser::~CWebBrowser() {
     // No callback may reach this object once it is gone.
-    g_signal_handlers_disconnect_by_data(m_view, this);
-    if (m_content) {
-        g_signal_handlers_disconnect_by_data(m_content, this);
-        g_object_unref(m_content);
-    }
-    webkit_web_view_stop_loading(m_view);
+    g_signal_handlers_disconnect_by_data(m_view.get(), this);
+    g_signal_handlers_disconnect_by_data(m_content.get(), this);
+    webkit_web_view_stop_loading(m_view.get());
     // Destroyed, not only let go: the toolkit's wrapper holds the view too,
     // and only a destroy makes every holder give it up, so that the view and
     // its page go now.
-    gtk_widget_destroy(GTK_WIDGET(m_view));
-    g_object_unref(m_view);
+    gtk_widget_destroy(GTK_WIDGET(m_view.get()));
 }
 
 void CWebBrowser::ConnectSignals() {
-    g_signal_connect(m_view, "script-dialog", G_CALLBACK(&CWebBrowser::OnScriptDialog), this);
-    g_signal_connect(m_view, "context-menu", G_CALLBACK(&CWebBrowser::OnContextMenu), this);
-    g_signal_connect(m_view, "load-changed", G_CALLBACK(&CWebBrowser::OnLoadChanged), this);
-    g_signal_connect(m_view, "load-failed", G_CALLBACK(&CWebBrowser::OnLoadFailed), this);
-    g_signal_connect(m_view, "resource-load-started",
+    g_signal_connect(view(), "script-dialog", G_CALLBACK(&CWebBrowser::OnScriptDialog), this);
+    g_signal_connect(view(), "context-menu", G_CALLBACK(&CWebBrowser::OnContextMenu), this);
+    g_signal_connect(view(), "load-changed", G_CALLBACK(&CWebBrowser::OnLoadChanged), this);
+    g_signal_connect(view(), "load-failed", G_CALLBACK(&CWebBrowser::OnLoadFailed), this);
+    g_signal_connect(view(), "resource-load-started",
                      G_CALLBACK(&CWebBrowser::OnResourceLoadStarted), this);
-    g_signal_connect(m_view, "decide-policy", G_CALLBACK(&CWebBrowser::OnDecidePolicy), this);
-    g_signal_connect(m_view, "create", G_CALLBACK(&CWebBrowser::OnCreate), this);
-    g_signal_connect(m_view, "key-press-event", G_CALLBACK(&CWebBrowser::OnKeyPress), this);
-    g_signal_connect(m_view, "web-process-terminated",
+    g_signal_connect(view(), "decide-policy", G_CALLBACK(&CWebBrowser::OnDecidePolicy), this);
+    g_signal_connect(view(), "create", G_CALLBACK(&CWebBrowser::OnCreate), this);
+    g_signal_connect(view(), "key-press-event", G_CALLBACK(&CWebBrowser::OnKeyPress), this);
+    g_signal_connect(view(), "web-process-terminated",
                      G_CALLBACK(&CWebBrowser::OnWebProcessTerminated), this);
 }
 
@@ -160,9 +107,9 @@ void CWebBrowser::OnWebProcessTerminated(WebKitWebView* view,
 }
 
 void CWebBrowser::Navigate(const std::string& url) {
-    webkit_web_view_load_uri(m_view, url.c_str());
+    webkit_web_view_load_uri(view(), url.c_str());
     // The view reports the address as the engine will request it.
-    const char* uri = webkit_web_view_get_uri(m_view);
+    const char* uri = webkit_web_view_get_uri(view());
     RememberOwnLoad(uri ? uri : url);
 }
 
@@ -172,20 +119,20 @@ void CWebBrowser::Refresh() {
         Navigate(*m_showingPageFor);
         return;
     }
-    webkit_web_view_reload(m_view);
+    webkit_web_view_reload(view());
 }
 
 void CWebBrowser::Stop() {
-    webkit_web_view_stop_loading(m_view);
+    webkit_web_view_stop_loading(view());
 }
 
 void CWebBrowser::ShowInPlaceOf(const std::string& uri, const std::string& html) {
     m_pageInPlaceOf = uri;
-    webkit_web_view_load_alternate_html(m_view, html.c_str(), uri.c_str(), nullptr);
+    webkit_web_view_load_alternate_html(view(), html.c_str(), uri.c_str(), nullptr);
 }
 
 void CWebBrowser::Focus() {
-    gtk_widget_grab_focus(GTK_WIDGET(m_view));
+    gtk_widget_grab_focus(GTK_WIDGET(view()));
 }
 
 void CWebBrowser::RememberOwnLoad(std::string uri) {

@@ -11,9 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/GObjectPtr.h"
 #include "browser/CJSDispatch.h"
-#include "browser/IJSDispatch.h"
 #include "hostshare/HiddenMute.h"
+#include "seam/PageCommand.h"
 
 namespace zelvane {
 
@@ -82,16 +83,17 @@ struct BrowserOptions {
 // A web view for the client's own windows: no context menu, no script error
 // dialogs, `window.external` in every frame of every page, and the keyboard
 // rule every hosting window shares (Escape does nothing, Alt+F4 asks before
-// quitting).
+// quitting). The commands of the pages it trusts go to `commands`, inside the
+// page's call.
 class CWebBrowser {
 public:
-    CWebBrowser(IJSDispatch& owner, BrowserOptions options, BrowserEvents events);
+    CWebBrowser(PageCommandHandler commands, BrowserOptions options, BrowserEvents events);
     ~CWebBrowser();
     CWebBrowser(const CWebBrowser&) = delete;
     CWebBrowser& operator=(const CWebBrowser&) = delete;
 
     Gtk::Widget& widget() { return *m_widget; }
-    WebKitWebView* view() const { return m_view; }
+    WebKitWebView* view() const { return m_view.get(); }
 
     void Navigate(const std::string& url);
     void Refresh();
@@ -103,9 +105,9 @@ public:
     void Focus();
     // The boss key hid the page's window, or showed it again: hidden, the
     // page is muted; shown, it has the sound it had.
-    void SetHidden(bool hidden) { hidden ? m_mute.Hide(m_view) : m_mute.Show(m_view); }
+    void SetHidden(bool hidden) { hidden ? m_mute.Hide(view()) : m_mute.Show(view()); }
 
-    // The text the injected script uses to reach this browser's bridge.
+    // The text the injected script uses to reach the bridge.
     const std::string& marker() const { return m_marker; }
 
 private:
@@ -145,8 +147,8 @@ private:
     std::vector<std::string> m_ownLoads;
     // Requests decided but not yet claimed by a main-frame load, oldest first.
     std::vector<std::pair<std::string, NavigationRequest>> m_requests;
-    WebKitWebView* m_view = nullptr;
-    WebKitUserContentManager* m_content = nullptr;
+    GObjectPtr<WebKitWebView> m_view;
+    GObjectPtr<WebKitUserContentManager> m_content;
     Gtk::Widget* m_widget = nullptr;
     HiddenMute m_mute;
 };

@@ -95,7 +95,9 @@ CWebDlg::CWebDlg(IPortalHost& launcher)
     events.exit_prompt = [this] { m_launcher.ConfirmExit(); };
     events.web_process_ended = [this](const std::string& uri) { OnWebProcessEnded(uri); };
 
-    m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(options), std::move(events));
+    m_pBrowser = std::make_unique<CWebBrowser>(
+        [this](const PageCommand& command) { OnPageCommand(command); }, std::move(options),
+        std::move(events));
     m_box.add(m_pBrowser->widget());
     // The game window's pages join this page's web process: one process
     // fewer to start and to keep for as long as the player plays.
@@ -142,25 +144,21 @@ void CWebDlg::Close() {
     m_box.hide();
 }
 
-void CWebDlg::OnShowBindBtn() {
-    m_launcher.AccountNotBound();
-}
-
-void CWebDlg::OnOpenGame(std::string parameter) {
-    // Posted, as the pop-ups' commands are: the page waits in its prompt()
-    // for this call to return, and building and showing the game window takes
-    // a while, long enough for the page to look hung.
-    m_post.Post([this, game = SplitGameInfo(parameter)]() mutable {
-        m_launcher.OpenGame(std::move(game));
-    });
-}
-
-void CWebDlg::OnShowIM(std::string parameter) {
-    m_launcher.PassImText(std::move(parameter));
-}
-
-void CWebDlg::OnOpenPay(std::string parameter) {
-    m_launcher.SetPayUrl(std::move(parameter));
+void CWebDlg::OnPageCommand(const PageCommand& command) {
+    switch (command.kind) {
+        case PageCommand::Kind::kShowBindBtn: m_launcher.AccountNotBound(); break;
+        case PageCommand::Kind::kOpenGame:
+            // Posted, as the pop-ups' commands are: the page waits in its
+            // prompt() for this call to return, and building and showing the
+            // game window takes a while, long enough for the page to look hung.
+            m_post.Post([this, game = SplitGameInfo(command.parameter)]() mutable {
+                m_launcher.OpenGame(std::move(game));
+            });
+            break;
+        case PageCommand::Kind::kShowIM: m_launcher.PassImText(command.parameter); break;
+        case PageCommand::Kind::kOpenPay: m_launcher.SetPayUrl(command.parameter); break;
+        default: break;
+    }
 }
 
 void CWebDlg::OnNewWindow3(const std::string& uri) {

@@ -5,7 +5,6 @@
 
 #include "base/CrashLoop.h"
 #include "browser/CWebBrowser.h"
-#include "browser/IJSDispatch.h"
 #include "net/PortalEndpoints.h"
 #include "platform/FixedSizeBin.h"
 #include "platform/UiPost.h"
@@ -18,7 +17,7 @@ namespace zelvane {
 // signs in and the page starts the game. It lies over the launcher's portal
 // area and stays hidden until its first page has loaded. Without a portal
 // host it shows a page of our own that says so, and no page is trusted.
-class CWebDlg : public IPortalDialog, public IJSDispatch {
+class CWebDlg : public IPortalDialog {
 public:
     explicit CWebDlg(IPortalHost& launcher);
     ~CWebDlg() override;
@@ -31,11 +30,6 @@ public:
     }
     void SetScale(int width, int height, double zoom) override;
 
-    void OnShowBindBtn() override;
-    void OnOpenGame(std::string parameter) override;
-    void OnShowIM(std::string parameter) override;
-    void OnOpenPay(std::string parameter) override;
-
     CWebBrowser* browser() const { return m_pBrowser.get(); }
     // The page's web process ended and the page is to be loaded again by
     // itself; false once it crashed too often of late, until the player's
@@ -43,6 +37,7 @@ public:
     bool ReloadAfterCrashPending() const { return m_crashReload.connected(); }
 
 private:
+    void OnPageCommand(const PageCommand& command);
     void OnNewWindow3(const std::string& uri);
     void OnBeforeNavigate2(const MainFrameNavigation& navigation);
     bool OnLoadFailed(const std::string& uri);

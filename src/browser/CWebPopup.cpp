@@ -36,7 +36,9 @@ CWebPopup::CWebPopup(WebPopupOptions options)
         if (m_options.exit_prompt) m_options.exit_prompt();
     };
 
-    m_pBrowser = std::make_unique<CWebBrowser>(*this, std::move(browser), std::move(events));
+    m_pBrowser =
+        std::make_unique<CWebBrowser>([this](const PageCommand& command) { Forward(command); },
+                                      std::move(browser), std::move(events));
     m_box.add(m_pBrowser->widget());
     m_box.show();
     m_paintWait = Glib::signal_timeout().connect(
@@ -75,38 +77,12 @@ void CWebPopup::OnNewWindow3(const std::string& uri) {
     if (m_options.new_window == PopupNewWindow::kDefaultBrowser) OpenInDefaultBrowser(uri);
 }
 
-void CWebPopup::Forward(PopupCommand command, std::string parameter) {
-    const auto& answered = m_options.commands;
-    if (!m_options.on_command ||
-        std::find(answered.begin(), answered.end(), command) == answered.end()) {
-        return;
-    }
+void CWebPopup::Forward(const PageCommand& command) {
+    if (!m_options.on_command) return;
     // Posted: the owner may destroy this pop-up in answer, which must not
     // happen inside the page's call. A copy of the callback runs, not the
     // member of a pop-up that may be gone by then.
-    m_post.Post([on = m_options.on_command, command, parameter = std::move(parameter)] {
-        on(command, parameter);
-    });
-}
-
-void CWebPopup::OnCloseBindPage(std::string parameter) {
-    Forward(PopupCommand::kCloseBindPage, std::move(parameter));
-}
-
-void CWebPopup::OnAccountBindSuccess(std::string parameter) {
-    Forward(PopupCommand::kAccountBindSuccess, std::move(parameter));
-}
-
-void CWebPopup::OnApiClose() {
-    Forward(PopupCommand::kApiClose, {});
-}
-
-void CWebPopup::OnDialogBoxTopInfo(std::string parameter) {
-    Forward(PopupCommand::kDialogBoxTopInfo, std::move(parameter));
-}
-
-void CWebPopup::OnClosedBox() {
-    Forward(PopupCommand::kClosedBox, {});
+    m_post.Post([on = m_options.on_command, command] { on(command); });
 }
 
 }  // namespace zelvane

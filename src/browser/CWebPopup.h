@@ -6,7 +6,6 @@
 #include <string>
 
 #include "browser/CWebBrowser.h"
-#include "browser/IJSDispatch.h"
 #include "platform/FixedSizeBin.h"
 #include "platform/UiPost.h"
 #include "seam/Popup.h"
@@ -20,7 +19,7 @@ namespace zelvane {
 // it comes; the owner learns when it has painted (`on_shown`). The page's
 // commands reach the owner posted, so the owner may destroy the pop-up in
 // answer.
-class CWebPopup : public IWebPopup, public IJSDispatch {
+class CWebPopup : public IWebPopup {
 public:
     explicit CWebPopup(WebPopupOptions options);
     ~CWebPopup() override;
@@ -31,16 +30,10 @@ public:
     void Show() override;
     void SetHidden(bool hidden) override { m_pBrowser->SetHidden(hidden); }
 
-    void OnCloseBindPage(std::string parameter) override;
-    void OnAccountBindSuccess(std::string parameter) override;
-    void OnApiClose() override;
-    void OnDialogBoxTopInfo(std::string parameter) override;
-    void OnClosedBox() override;
-
     CWebBrowser& browser() { return *m_pBrowser; }
 
 private:
-    void Forward(PopupCommand command, std::string parameter);
+    void Forward(const PageCommand& command);
     void Arrive();
     void OnNewWindow3(const std::string& uri);
 

@@ -101,6 +101,11 @@ void WebEngine::ClearDataExceptCookies(std::function<void()> done) {
                                       CallbackData<std::function<void()>>::Give(std::move(done)));
 }
 
+const BridgeContent& WebEngine::bridge() {
+    if (!m_bridge) m_bridge = std::make_unique<BridgeContent>();
+    return *m_bridge;
+}
+
 std::unique_ptr<IWebPopup> WebEngine::MakePopup(const WebPopupOptions& options) {
     return std::make_unique<CWebPopup>(options);
 }

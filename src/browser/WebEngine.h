@@ -3,8 +3,10 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "browser/BridgeContent.h"
 #include "seam/WebSession.h"
 
 namespace zelvane {
@@ -22,6 +24,9 @@ public:
     WebKitWebsiteDataManager* data_manager() const { return m_dataManager; }
     const std::string& data_dir() const { return m_dataDir; }
     const std::string& cache_dir() const { return m_cacheDir; }
+    // The scripts and style sheet every view of the client's own is given,
+    // made with the first view.
+    const BridgeContent& bridge();
 
     // The sign-in page's view, while the portal dialog shows one: the game
     // window's web pages share its web process rather than start their own.
@@ -44,6 +49,7 @@ private:
     WebKitWebsiteDataManager* m_dataManager = nullptr;
     WebKitWebContext* m_context = nullptr;
     WebKitWebView* m_portalView = nullptr;
+    std::unique_ptr<BridgeContent> m_bridge;
 };
 
 }  // namespace zelvane

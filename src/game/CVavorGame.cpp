@@ -93,7 +93,7 @@ CVavorGame::CVavorGame(IGameHost& launcher, GameInfo game, IWebSession& web)
     m_session.host().set_on_report(
         [this](uint32_t code, const std::string& text) { m_cleaner.OnHostReport(code, text); });
 
-    // The host embeds its page into this window, so the window needs its X id.
+    // The host plugs its page into this window's socket, which needs an X id.
     realize();
     // The host sizes the page from this window before it loads it, so it
     // starts once the launcher has maximised the window or not.
@@ -332,7 +332,7 @@ void CVavorGame::ToggleMaximize() {
 
 void CVavorGame::OnMaximizedChanged(bool maximized) {
     m_launcher.SetGameMaximized(maximized);
-    if (maximized && !m_bMaxNotified && m_session.host().ViewId()) {
+    if (maximized && !m_bMaxNotified && m_session.host().Serving()) {
         m_bMaxNotified = true;
         SendViewCommand(VIEW_CMD_MAXIMIZED, "");
     }

@@ -73,10 +73,11 @@ void GamePopups::OnPayButton(int width) {
     }
     WebPopupOptions options;
     options.address = address;
-    options.commands = {PopupCommand::kClosedBox};
     options.heard_origins = PayPageOrigins(address, m_launcher.hosts());
     options.new_window = PopupNewWindow::kDefaultBrowser;
-    options.on_command = [this](PopupCommand, const std::string&) { OnClosePay(); };
+    options.on_command = [this](const PageCommand& command) {
+        if (command.kind == PageCommand::Kind::kClosedBox) OnClosePay();
+    };
     options.on_ended = [this] { OnClosePay(); };
     m_pPayWnd = Make(std::move(options), PayPopupPlace(width));
 }
@@ -85,16 +86,17 @@ void GamePopups::OnBindButton(int width, int height) {
     if (m_pPromoWnd) return;
     WebPopupOptions options;
     options.address = PromotionUrl(m_launcher.hosts());
-    options.commands = {PopupCommand::kCloseBindPage, PopupCommand::kAccountBindSuccess};
     options.heard_origins = PromotionPageOrigins(m_launcher.hosts());
     options.new_window = PopupNewWindow::kNothing;
-    options.on_command = [this](PopupCommand command, const std::string&) {
-        if (command == PopupCommand::kAccountBindSuccess) {
-            // The bind button finishes its cycle and goes; the page stays
-            // until it closes itself.
-            m_launcher.AccountBound();
-        } else {
-            OnClosePromo();
+    options.on_command = [this](const PageCommand& command) {
+        switch (command.kind) {
+            case PageCommand::Kind::kAccountBindSuccess:
+                // The bind button finishes its cycle and goes; the page stays
+                // until it closes itself.
+                m_launcher.AccountBound();
+                break;
+            case PageCommand::Kind::kCloseBindPage: OnClosePromo(); break;
+            default: break;
         }
     };
     options.on_ended = [this] { OnClosePromo(); };

@@ -1,5 +1,7 @@
 #include "gameview/GameViewController.h"
 
+#include <gdk/gdkx.h>
+
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewWire.h"
 
@@ -21,6 +23,7 @@ GameViewController::GameViewController() : m_area(Gtk::ORIENTATION_VERTICAL) {
     // The game area stays when the host goes, so a new host has a place to
     // embed in; by default a socket destroys itself with its plug.
     m_socket.signal_plug_removed().connect([] { return true; }, false);
+    m_socket.signal_plug_added().connect([this] { OnPlugAdded(); });
     m_area.pack_start(m_socket, true, true);
     m_area.pack_start(m_panel, true, true);
     m_socket.show();
@@ -32,10 +35,10 @@ GameViewController::~GameViewController() {
     Close();
 }
 
-GameViewLaunch GameViewController::Start(const std::string& moduleDir, unsigned long windowXid,
+GameViewLaunch GameViewController::Start(const std::string& moduleDir, unsigned long socketXid,
                                          const std::string& address) {
     m_moduleDir = moduleDir;
-    m_windowXid = windowXid;
+    m_socketXid = socketXid;
     m_address = address;
     return Launch();
 }
@@ -51,12 +54,12 @@ void GameViewController::Retry() {
 }
 
 GameViewLaunch GameViewController::Launch() {
-    m_viewId.reset();
+    m_serving = false;
     m_hostEnded = false;
     m_startFailed = false;
     const unsigned launch = ++m_launches;
     // A host that dies before it says a word is heard of by its exit too.
-    GameViewLaunch result = LaunchGameView(m_moduleDir, m_windowXid, m_address, m_channel,
+    GameViewLaunch result = LaunchGameView(m_moduleDir, m_socketXid, m_address, m_channel,
                                            [self = WatchedPtr(this, m_life), launch] {
                                                GameViewController* alive = self.get();
                                                if (alive && alive->m_launches == launch)
@@ -65,7 +68,14 @@ GameViewLaunch GameViewController::Launch() {
     if (!result) {
         m_startFailed = true;
         ShowPanel(LaunchFailureText(result.outcome));
+        return result;
     }
+    m_serving = true;
+    // A new host's page starts with its sound: nothing of the last host's
+    // is left.
+    m_pageAudio = {};
+    if (m_onStarted) m_onStarted();
+    if (m_pageHidden) Send(VIEW_CMD_HIDE_PAGE, "");
     return result;
 }
 
@@ -75,8 +85,15 @@ void GameViewController::ShowPanel(HostErrorText text) {
     m_panel.show();
 }
 
+std::optional<unsigned long> GameViewController::ViewId() const {
+    GtkSocket* socket = const_cast<GtkSocket*>(m_socket.gobj());
+    GdkWindow* plug = gtk_socket_get_plug_window(socket);
+    if (!plug || !GDK_IS_X11_WINDOW(plug)) return std::nullopt;
+    return gdk_x11_window_get_xid(plug);
+}
+
 bool GameViewController::Send(uint32_t code, const std::string& text) {
-    if (!m_viewId) return false;
+    if (!m_serving) return false;
     if (m_channel.Send(code, text)) return true;
     // A host that stopped reading has been hung up on.
     if (!m_channel.connected()) OnHostEnded();
@@ -103,20 +120,14 @@ void GameViewController::OnMessage(uint32_t code, const std::string& text) {
         m_pageAudio = {text.starts_with("1,"), text.ends_with(",1")};
         return;
     }
-    if (code != VIEW_CMD_HANDLE) {
-        if (m_onReport) m_onReport(code, text);
-        return;
-    }
-    m_viewId = ParseViewHandle(text);
-    if (!m_viewId) return;
+    if (m_onReport) m_onReport(code, text);
+}
+
+void GameViewController::OnPlugAdded() {
+    // Our page gives way once the host's view is in: until then it says
+    // what went wrong before.
     m_panel.hide();
     m_socket.show();
-    m_socket.add_id(*m_viewId);
-    // A new host's page starts with its sound: nothing of the last host's
-    // is left.
-    m_pageAudio = {};
-    if (m_onView) m_onView();
-    if (m_pageHidden) Send(VIEW_CMD_HIDE_PAGE, "");
 }
 
 void GameViewController::OnHostExited() {
@@ -130,7 +141,7 @@ void GameViewController::OnHostEnded() {
     if (m_closed || m_hostEnded) return;
     // Runs inside the channel's callback: the channel is left as it is and
     // is replaced by the next start.
-    m_viewId.reset();
+    m_serving = false;
     m_hostEnded = true;
     ShowPanel({"游戏画面已停止运行", "显示游戏的程序意外退出了。"});
 }
@@ -138,9 +149,9 @@ void GameViewController::OnHostEnded() {
 void GameViewController::Close() {
     if (m_closed) return;
     m_closed = true;
-    if (m_viewId) m_channel.Send(VIEW_CMD_CLOSE, "");
+    if (m_serving) m_channel.Send(VIEW_CMD_CLOSE, "");
     m_channel.Close();
-    m_viewId.reset();
+    m_serving = false;
 }
 
 }  // namespace zelvane

@@ -22,9 +22,9 @@ struct GamePageAudio {
     bool playing = false;
 };
 
-// The game window's hold on its game view host: starts it, hears its report
-// over the channel, embeds the view it reports in the socket, sends it the
-// window's commands, and notices when it ends. While no host serves the game
+// The game window's hold on its game view host: starts it for the socket,
+// into which the host plugs its view by itself, sends it the window's
+// commands over the channel, and notices when it ends. While no host serves the game
 // area (it could not be started, or it ended) the area shows our own page,
 // whose "重试" starts a new host for the same address.
 class GameViewController {
@@ -41,9 +41,9 @@ public:
     const HostErrorPanel& panel() const { return m_panel; }
     bool PanelShown() const { return m_panel.get_visible(); }
 
-    // Starts the host from `moduleDir` for the window `windowXid` on
-    // `address`, and keeps all three for a restart.
-    GameViewLaunch Start(const std::string& moduleDir, unsigned long windowXid,
+    // Starts the host from `moduleDir` for the socket `socketXid` (this
+    // controller's, realized) on `address`, and keeps all three for a restart.
+    GameViewLaunch Start(const std::string& moduleDir, unsigned long socketXid,
                          const std::string& address);
     // Starts a new host as the last Start did, once a host it started has
     // ended or the start failed; nothing otherwise.
@@ -56,24 +56,27 @@ public:
         m_onRestart = std::move(on_restart);
     }
 
-    // Runs each time a host has reported its view, before anything else is
-    // sent to it.
-    void set_on_view(std::function<void()> on_view) { m_onView = std::move(on_view); }
+    // Runs each time a host has been started, before anything else is sent
+    // to it. The host reads what is sent from its start on, while its view
+    // is still being made.
+    void set_on_started(std::function<void()> on_started) { m_onStarted = std::move(on_started); }
 
-    // Sends a command to the host once it has reported its view; false
-    // before that and after it ended.
+    // Sends a command to the host while one runs; false when none was
+    // started or it ended.
     bool Send(uint32_t code, const std::string& text);
     // Sends the portal's cookie lines in as many messages as they need.
     bool SendCookies(const std::string& lines);
     // The boss key hid the window, or showed it again: the page goes silent
     // and sees itself hidden, or comes back. A host started meanwhile hears
-    // it as soon as it has reported its view.
+    // it as soon as it is started.
     void SetPageHidden(bool hidden);
     bool PageHidden() const { return m_pageHidden; }
     GamePageAudio PageAudio() const { return m_pageAudio; }
 
-    // The view the host reported, until it ends.
-    std::optional<unsigned long> ViewId() const { return m_viewId; }
+    // A host was started and has not ended.
+    bool Serving() const { return m_serving; }
+    // The X window of the host's plug, while the socket holds it.
+    std::optional<unsigned long> ViewId() const;
     bool Embedded() const { return static_cast<bool>(m_socket.get_plug_window()); }
     // A host that was started has ended since, or broke off the channel. A
     // start that failed is no host that ended.
@@ -84,13 +87,14 @@ public:
     // Tells the host to close its page and hangs up; nothing is started after.
     void Close();
 
-    // The host's reports other than its view's id, on the UI thread.
+    // The host's reports other than its page's sound, on the UI thread.
     void set_on_report(std::function<void(uint32_t code, const std::string& text)> handler) {
         m_onReport = std::move(handler);
     }
 
 private:
     void OnMessage(uint32_t code, const std::string& text);
+    void OnPlugAdded();
     void OnHostEnded();
     void OnHostExited();
     GameViewLaunch Launch();
@@ -100,11 +104,11 @@ private:
     Gtk::Socket m_socket;
     HostErrorPanel m_panel;
     ViewChannel m_channel;
-    std::optional<unsigned long> m_viewId;
+    bool m_serving = false;
     std::string m_moduleDir;
     std::string m_address;
-    unsigned long m_windowXid = 0;
-    std::function<void()> m_onView;
+    unsigned long m_socketXid = 0;
+    std::function<void()> m_onStarted;
     std::function<void(const GameViewLaunch&)> m_onRestart;
     bool m_hostEnded = false;
     bool m_startFailed = false;

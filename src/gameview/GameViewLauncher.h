@@ -26,7 +26,8 @@ struct GameViewLaunch {
     explicit operator bool() const { return outcome == Outcome::kStarted; }
 };
 
-// Starts the game view host for the game window `window_xid` on `address`.
+// Starts the game view host for the game window whose socket is `window_xid`,
+// on `address`: the host plugs its view into that socket.
 // `module_dir` is the client's folder and ends in '/'. Shows nothing: the
 // caller decides what the player sees of a failure. On success `channel`
 // holds our end of the pair whose other end the host alone was given, and the

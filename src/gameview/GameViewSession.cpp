@@ -12,7 +12,7 @@ namespace zelvane {
 GameViewSession::GameViewSession(IGameHost& launcher, IWebSession& web, std::string address)
     : m_launcher(launcher), m_web(web), m_address(std::move(address)) {
     m_host.set_on_restart([this](const GameViewLaunch& launch) { ReportLaunch(launch, false); });
-    m_host.set_on_view([this] { SendPortalCookies(); });
+    m_host.set_on_started([this] { SendPortalCookies(); });
     // The game page starts in the player's portal session: the host gets
     // the portal's cookies before it loads the page.
     ReadPortalCookies();
@@ -26,10 +26,11 @@ void GameViewSession::Start(Gtk::Window& window) {
     m_window = &window;
     auto* xwindow = window.get_window() ? window.get_window()->gobj() : nullptr;
     if (!m_life.alive() || !xwindow || !GDK_IS_X11_WINDOW(xwindow)) return;
-    // The host reads the window's size from X: X must have it first.
+    // The host plugs into the socket and reads its size from X: X must have
+    // both first.
+    const unsigned long socket = m_host.socket().get_id();
     window.get_display()->sync();
-    ReportLaunch(m_host.Start(m_launcher.module_dir(), gdk_x11_window_get_xid(xwindow), m_address),
-                 true);
+    ReportLaunch(m_host.Start(m_launcher.module_dir(), socket, m_address), true);
 }
 
 void GameViewSession::Refresh() {
@@ -60,9 +61,9 @@ void GameViewSession::ReadPortalCookies() {
 }
 
 void GameViewSession::SendPortalCookies() {
-    // Whichever comes last, the cookies or the host's report, sends them; a
+    // Whichever comes last, the cookies or the host's start, sends them; a
     // host started again after F9 gets the same ones.
-    if (m_portalCookies && m_host.ViewId()) m_host.SendCookies(*m_portalCookies);
+    if (m_portalCookies && m_host.Serving()) m_host.SendCookies(*m_portalCookies);
 }
 
 void GameViewSession::ReportLaunch(const GameViewLaunch& launch, bool first) {

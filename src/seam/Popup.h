@@ -5,20 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "seam/PageCommand.h"
+
 namespace Gtk {
 class Widget;
 }  // namespace Gtk
 
 namespace zelvane {
-
-// The page commands a web pop-up may pass on to the window that owns it.
-enum class PopupCommand {
-    kClosedBox,           // "closedBox": the pay page is done
-    kCloseBindPage,       // "CloseBindPage"
-    kAccountBindSuccess,  // "AccountBindSuccess"
-    kApiClose,            // "API_close"
-    kDialogBoxTopInfo,    // "DialogBoxTopInfo"
-};
 
 // What a link that asks for a new window does in a pop-up.
 enum class PopupNewWindow {
@@ -34,9 +27,6 @@ struct WebPopupOptions {
     std::string address;
     int width = 0;
     int height = 0;
-    // The commands the owner answers; every other command has no effect, and
-    // "getApiVersion" answers any page.
-    std::vector<PopupCommand> commands;
     // The origins whose pages are heard, whichever the page has moved on to;
     // no other origin's commands have an effect.
     std::vector<std::string> heard_origins;
@@ -48,10 +38,11 @@ struct WebPopupOptions {
     // A slow server is worth a while of the busy pointer, but a page that
     // never paints must not keep the player waiting for good.
     int paint_wait_ms = 20000;
-    // Runs from the main loop once the page's script call has returned, never
-    // inside it, so the owner may destroy the pop-up here. Not run once the
-    // pop-up is gone.
-    std::function<void(PopupCommand command, const std::string& parameter)> on_command;
+    // The commands of the heard pages; the owner ignores those it does not
+    // serve. Runs from the main loop once the page's script call has returned,
+    // never inside it, so the owner may destroy the pop-up here. Not run once
+    // the pop-up is gone.
+    PageCommandHandler on_command;
     // Alt+F4 inside the page.
     std::function<void()> exit_prompt;
     // The page's web process ended by itself (it crashed, or ran out of

@@ -49,17 +49,6 @@ std::vector<std::string> CookieBatches(std::string_view lines, size_t cap) {
     return batches;
 }
 
-std::optional<unsigned long> ParseViewHandle(std::string_view text) {
-    size_t comma = text.find(',');
-    if (comma == std::string_view::npos) return std::nullopt;
-    std::string_view first = text.substr(0, comma);
-    if (HasHexPrefix(first)) first.remove_prefix(2);
-    size_t digits = 0;
-    uint64_t value = LeadingHex(first, digits);
-    if (value == 0 || value > kMaxXid) return std::nullopt;
-    return static_cast<unsigned long>(value);
-}
-
 std::string FormatWindowArg(unsigned long window_xid) {
     char buffer[2 + 2 * sizeof(unsigned long) + 1];
     std::snprintf(buffer, sizeof buffer, "0x%lx", window_xid);

@@ -9,9 +9,10 @@
 namespace zelvane {
 
 // The commands the game window and the game view host exchange over the view
-// channel. The first three keep the numbers of the copy-data messages the
-// game view host has always understood.
-inline constexpr uint32_t VIEW_CMD_HANDLE = 1000;     // host to game window: "<hex id>,<any text>"
+// channel. The first two keep the numbers of the copy-data messages the game
+// view host has always understood. The host reports no window of its own: it
+// makes its plug for the socket it is given, which takes the plug in by
+// itself.
 inline constexpr uint32_t VIEW_CMD_REFRESH = 1002;    // game window to host: reload the page (F9)
 inline constexpr uint32_t VIEW_CMD_MAXIMIZED = 1003;  // game window to host: first maximise
 // Game window to host: close the page and end. Stands in for the window
@@ -55,14 +56,8 @@ inline constexpr uint32_t VIEW_CMD_PAGE_AUDIO = 1028;
 // cap cannot be carried and is left out; no engine keeps a cookie that large.
 std::vector<std::string> CookieBatches(std::string_view lines, size_t cap);
 
-// The host's window id from the text of a VIEW_CMD_HANDLE report: the part
-// before the first comma read as hexadecimal, with an optional 0x prefix,
-// up to the first character that is not a hex digit. No comma, no digits, a
-// zero or a number beyond an X id's 32 bits give none.
-std::optional<unsigned long> ParseViewHandle(std::string_view text);
-
-// The game window's id as the host's first argument: "0x" and lowercase hex
-// without leading zeros.
+// The game window's socket id as the host's first argument: "0x" and
+// lowercase hex without leading zeros.
 std::string FormatWindowArg(unsigned long window_xid);
 
 // The host's reading of that argument: exactly "0x" and one to eight hex

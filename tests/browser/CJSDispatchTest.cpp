@@ -5,24 +5,14 @@
 namespace zelvane {
 namespace {
 
-// Writes down every command that reaches the window.
-class Recorder : public IJSDispatch {
-public:
+// Writes down every command that reaches the window as "name:parameter".
+struct Recorder {
     std::vector<std::string> calls;
-    void OnShowBindBtn() override { calls.push_back("ShowBindBtn"); }
-    void OnOpenGame(std::string p) override { calls.push_back("OpenGame:" + p); }
-    void OnAccountRegisterSuccess(std::string p) override {
-        calls.push_back("AccountRegisterSuccess:" + p);
+    PageCommandHandler handler() {
+        return [this](const PageCommand& command) {
+            calls.push_back(std::string(PageCommandName(command.kind)) + ":" + command.parameter);
+        };
     }
-    void OnCloseBindPage(std::string p) override { calls.push_back("CloseBindPage:" + p); }
-    void OnAccountBindSuccess(std::string p) override {
-        calls.push_back("AccountBindSuccess:" + p);
-    }
-    void OnShowIM(std::string p) override { calls.push_back("ShowIM:" + p); }
-    void OnApiClose() override { calls.push_back("ApiClose"); }
-    void OnDialogBoxTopInfo(std::string p) override { calls.push_back("DialogBoxTopInfo:" + p); }
-    void OnOpenPay(std::string p) override { calls.push_back("openPay:" + p); }
-    void OnClosedBox() override { calls.push_back("closedBox"); }
 };
 
 using Args = std::vector<CJSDispatch::Arg>;
@@ -42,7 +32,7 @@ class Bridge : public ::testing::TestWithParam<BridgeCase> {};
 TEST_P(Bridge, DecodesAndDispatches) {
     const BridgeCase& c = GetParam();
     Recorder owner;
-    CJSDispatch bridge(owner, [](std::string_view origin) { return origin == kPortal; });
+    CJSDispatch bridge(owner.handler(), [](std::string_view origin) { return origin == kPortal; });
     CJSDispatch::Result r = bridge.Call(c.method, c.args, kPortal);
     EXPECT_EQ(owner.calls, c.calls);
     EXPECT_EQ(r.value, c.value);
@@ -72,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         BridgeCase{"three_arguments_command_last",
                    "WD_JAPI",
                    {"OpenGame", "p", "ShowBindBtn"},
-                   {"ShowBindBtn"},
+                   {"ShowBindBtn:"},
                    kNone},
         BridgeCase{"two_names_earlier_in_table_wins",
                    "WD_JAPI",
@@ -85,20 +75,26 @@ INSTANTIATE_TEST_SUITE_P(
                    {"AccountRegisterSuccess:a"},
                    kNone},
         BridgeCase{
-            "closed_box_ignores_parameter", "WD_JAPI", {"closedBox", "z"}, {"closedBox"}, kNone},
+            "closed_box_ignores_parameter", "WD_JAPI", {"closedBox", "z"}, {"closedBox:"}, kNone},
         BridgeCase{"unknown_command", "WD_JAPI", {"Nothing", "p"}, {}, kNone},
+        BridgeCase{"show_bind_btn_drops_parameter",
+                   "WD_JAPI",
+                   {"ShowBindBtn", "p"},
+                   {"ShowBindBtn:"},
+                   kNone},
+        BridgeCase{"api_close_is_no_command", "WD_JAPI", {"API_close", "p"}, {}, kNone},
         BridgeCase{"no_arguments", "WD_JAPI", {}, {}, kNone},
         BridgeCase{"non_string_arguments_read_empty", "WD_JAPI", {kMissing, "OpenGame"}, {}, kNone},
         BridgeCase{"non_string_parameter", "WD_JAPI", {"OpenGame", kMissing}, {"OpenGame:"}, kNone},
-        BridgeCase{"api_close_with_arguments", "API_close", {"a", "b"}, {"ApiClose"}, kNone},
-        BridgeCase{"api_close_any_case", "api_CLOSE", {}, {"ApiClose"}, kNone},
+        BridgeCase{"api_close_with_arguments", "API_close", {"a", "b"}, {"API_close:"}, kNone},
+        BridgeCase{"api_close_any_case", "api_CLOSE", {}, {"API_close:"}, kNone},
         BridgeCase{"unknown_method", "WD_JAPI2", {"getApiVersion"}, {}, kNone, true},
         BridgeCase{"empty_method", "", {}, {}, kNone, true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Bridge, OtherOriginsGetTheVersionAndNothingElse) {
     Recorder owner;
-    CJSDispatch bridge(owner, [](std::string_view origin) { return origin == kPortal; });
+    CJSDispatch bridge(owner.handler(), [](std::string_view origin) { return origin == kPortal; });
     for (std::string_view origin : {"http://evil.test", "null", "", "http://portal.test.evil"}) {
         EXPECT_EQ(bridge.Call("WD_JAPI", {"getApiVersion"}, origin).value, kOne);
         bridge.Call("WD_JAPI", {"OpenGame", "http://evil/|1|x"}, origin);

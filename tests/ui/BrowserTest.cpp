@@ -74,7 +74,8 @@ protected:
         options.trusted = [this](std::string_view origin) { return origin == trusted_origin; };
         BrowserEvents events;
         events.new_window = [this](const std::string& uri) { new_windows.push_back(uri); };
-        auto browser = std::make_unique<CWebBrowser>(owner, std::move(options), std::move(events));
+        auto browser =
+            std::make_unique<CWebBrowser>(owner.handler(), std::move(options), std::move(events));
         window.add(browser->widget());
         browser->Navigate(url);
         EXPECT_TRUE(WaitLoaded(browser->view(), url));
@@ -107,13 +108,13 @@ TEST_F(Browser, WindowExternalFollowsTheBridgeRules) {
          {"OpenGame:http://g/?a=1|7|星辉一区"}},
         {"window.external.WD_JAPI('OpenGame')", "undefined", {"OpenGame:"}},
         {"window.external.WD_JAPI('x', 'OpenGame', 'y')", "undefined", {}},
-        {"window.external.WD_JAPI('OpenGame', 'p', 'ShowBindBtn')", "undefined", {"ShowBindBtn"}},
+        {"window.external.WD_JAPI('OpenGame', 'p', 'ShowBindBtn')", "undefined", {"ShowBindBtn:"}},
         {"window.external.WD_JAPI('openPayShowIM', 't')", "undefined", {"ShowIM:t"}},
         {"window.external.WD_JAPI(5, {})", "undefined", {}},
         {"window.external.WD_JAPI('openPay', 42)", "undefined", {"openPay:"}},
         {"window.external.WD_JAPI()", "undefined", {}},
-        {"window.external.API_close('a', 'b')", "undefined", {"ApiClose"}},
-        {"window.external.Api_Close()", "undefined", {"ApiClose"}},
+        {"window.external.API_close('a', 'b')", "undefined", {"API_close:"}},
+        {"window.external.Api_Close()", "undefined", {"API_close:"}},
         {"window.external.Navigate('x')", "error:TypeError", {}},
         {"window.external.WD_JAPI2('getApiVersion')", "error:TypeError", {}},
         {"window.external = 1; typeof window.external", "object", {}},

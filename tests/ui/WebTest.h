@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "browser/IJSDispatch.h"
+#include "seam/PageCommand.h"
 
 namespace zelvane::testing {
 
-// Keeps the page commands a browser host hands over, in order.
-class CommandLog : public IJSDispatch {
-public:
+// Keeps the page commands a browser host hands over, in order, each as
+// "name:parameter".
+struct CommandLog {
     std::vector<std::string> calls;
-    void OnShowBindBtn() override { calls.push_back("ShowBindBtn"); }
-    void OnOpenGame(std::string p) override { calls.push_back("OpenGame:" + p); }
-    void OnShowIM(std::string p) override { calls.push_back("ShowIM:" + p); }
-    void OnApiClose() override { calls.push_back("ApiClose"); }
-    void OnOpenPay(std::string p) override { calls.push_back("openPay:" + p); }
+    PageCommandHandler handler() {
+        return [this](const PageCommand& command) {
+            calls.push_back(std::string(PageCommandName(command.kind)) + ":" + command.parameter);
+        };
+    }
 };
 
 // Runs `script` in the page's main frame and returns its value as a string

@@ -65,15 +65,17 @@ protected:
         }
     }
 
-    // Starts the host and waits for its report; the plug's id, or 0.
+    // Starts the host and waits until its plug is in the socket; the plug's
+    // id, or 0.
     unsigned long Start(const std::string& module_dir, const std::string& address) {
         if (!LaunchGameView(module_dir, m_xid, address, m_channel)) return 0;
         m_host = m_channel.host_pid();
-        if (!PumpUntil([&] { return !m_reports.empty(); }, kHostMs)) return 0;
-        EXPECT_EQ(m_reports.front().code, VIEW_CMD_HANDLE);
-        // The host loads the page once it has the player's cookies: none here.
+        // The host loads the page once it has the player's cookies, none
+        // here, which go at once: it reads them whenever it is ready.
         EXPECT_TRUE(m_channel.Send(VIEW_CMD_COOKIES, ""));
-        return ParseViewHandle(m_reports.front().text).value_or(0);
+        unsigned long plug = 0;
+        PumpUntil([&] { return (plug = m_frame->PlugXid()) != 0; }, kHostMs);
+        return plug;
     }
 
     // The game area's corners and middle, on the screen, show `colour`.
@@ -149,7 +151,6 @@ TEST_F(GameView, ShowsThePageInTheGameAreaAndReloadsOnRefresh) {
     EXPECT_EQ(ProcessArgs(m_host),
               (std::vector<std::string>{BuiltHost(), WindowArg(m_xid), address}));
 
-    m_frame->Embed(plug);
     EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
     EXPECT_EQ(m_pages.hits(), 1);
 
@@ -161,7 +162,8 @@ TEST_F(GameView, ShowsThePageInTheGameAreaAndReloadsOnRefresh) {
     ASSERT_TRUE(m_channel.Send(VIEW_CMD_REFRESH, ""));
     EXPECT_TRUE(PumpUntil([&] { return m_pages.hits() == 3; }, kHostMs));
     EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
-    EXPECT_EQ(m_reports.size(), 1u);
+    // The plug needs no word on the channel.
+    EXPECT_TRUE(m_reports.empty());
     EXPECT_FALSE(ProcessGone(m_host));
 }
 
@@ -179,7 +181,6 @@ TEST_F(GameView, NamesTakenByAnotherProcessStopNeitherAFreshNorAWaitingHost) {
     ASSERT_TRUE(squatter.holds_all());
     unsigned long plug = Start(BuiltHostDir(), m_pages.GameUrl("server=s1"));
     ASSERT_NE(plug, 0u);
-    m_frame->Embed(plug);
     EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
     m_channel.Close();
     ASSERT_TRUE(HostGone());
@@ -195,7 +196,6 @@ TEST_F(GameView, NamesTakenByAnotherProcessStopNeitherAFreshNorAWaitingHost) {
     ASSERT_TRUE(second.holds_all());
     plug = Start(BuiltHostDir(), m_pages.GameUrl("server=s2"));
     ASSERT_NE(plug, 0u);
-    m_frame->Embed(plug);
     EXPECT_TRUE(PumpUntil([&] { return m_pages.hits() == 2; }, kHostMs));
     EXPECT_EQ(m_pages.last_server(), "s2");
     EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
@@ -216,7 +216,6 @@ TEST_F(GameView, AHostStartedAheadServesAsOneStartedForTheWindow) {
     EXPECT_EQ(GameViewStandbyPid(), 0);
     EXPECT_EQ(ProcessArgs(m_host), (std::vector<std::string>{BuiltHost(), "--standby"}));
 
-    m_frame->Embed(plug);
     EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
     EXPECT_EQ(m_pages.hits(), 1);
     EXPECT_EQ(m_pages.last_server(), "s1 一区");
@@ -267,7 +266,6 @@ TEST_F(GameView, UnreachableServerShowsOurPageWhichRetries) {
     SwitchedPageServer game;
     unsigned long plug = Start(BuiltHostDir(), game.GameUrl());
     ASSERT_NE(plug, 0u);
-    m_frame->Embed(plug);
     ASSERT_TRUE(PumpUntil([&] { return CornersShow(kErrorPageColour); }, kHostMs));
 
     // F9 loads the game page again.
@@ -299,7 +297,6 @@ TEST_P(RefusedAddress, ShowsOurPageInstead) {
     if (address == "file") address = "file://" + dir.File("game.html");
     unsigned long plug = Start(BuiltHostDir(), address);
     ASSERT_NE(plug, 0u);
-    m_frame->Embed(plug);
     EXPECT_TRUE(PumpUntil([&] { return CornersShow(kErrorPageColour); }, kHostMs));
     EXPECT_FALSE(FindBlock(kRetryButtonColour));
 }
@@ -313,7 +310,6 @@ INSTANTIATE_TEST_SUITE_P(Schemes, RefusedAddress,
 TEST_F(GameView, AKilledPageShowsOurPageAndComesBackUntilItCrashesTooOften) {
     unsigned long plug = Start(BuiltHostDir(), m_pages.GameUrl("server=s1"));
     ASSERT_NE(plug, 0u);
-    m_frame->Embed(plug);
     ASSERT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
     auto kill_page = [&] {
         std::vector<int> pages;
@@ -358,7 +354,6 @@ TEST_F(GameView, AKilledPageShowsOurPageAndComesBackUntilItCrashesTooOften) {
 TEST_F(GameView, CloseRequestEndsTheHost) {
     unsigned long plug = Start(BuiltHostDir(), m_pages.GameUrl());
     ASSERT_NE(plug, 0u);
-    m_frame->Embed(plug);
     ASSERT_TRUE(m_channel.Send(VIEW_CMD_CLOSE, ""));
     EXPECT_TRUE(HostGone());
 }
@@ -366,7 +361,6 @@ TEST_F(GameView, CloseRequestEndsTheHost) {
 TEST_F(GameView, EndsWhenTheGameWindowGoes) {
     unsigned long plug = Start(BuiltHostDir(), m_pages.GameUrl());
     ASSERT_NE(plug, 0u);
-    m_frame->Embed(plug);
     ASSERT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
     // The channel stays open: the plug losing its socket alone ends the host.
     m_frame.reset();
@@ -374,10 +368,21 @@ TEST_F(GameView, EndsWhenTheGameWindowGoes) {
 }
 
 TEST_F(GameView, EndsWhenTheChannelCloses) {
-    // Not embedded: the end of the channel alone ends the host.
+    // The socket stays: the end of the channel alone ends the host.
     ASSERT_NE(Start(BuiltHostDir(), m_pages.GameUrl()), 0u);
     m_channel.Close();
     EXPECT_TRUE(HostGone());
+}
+
+TEST_F(GameView, ASocketGoneBeforeTheHostCameEndsIt) {
+    // A window that went between the start and the host's plug: the host
+    // must not stay with a plug of its own, a window on the desktop.
+    m_frame.reset();
+    gdk_display_sync(gdk_display_get_default());
+    ASSERT_TRUE(LaunchGameView(BuiltHostDir(), m_xid, m_pages.GameUrl(), m_channel));
+    m_host = m_channel.host_pid();
+    EXPECT_TRUE(HostGone());
+    EXPECT_EQ(m_pages.hits(), 0);
 }
 
 // A game page that leaves a lasting cookie and a value in local storage, and

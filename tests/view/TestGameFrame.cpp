@@ -15,8 +15,12 @@ TestGameFrame::TestGameFrame() {
 }
 
 unsigned long TestGameFrame::Xid() {
-    realize();
-    return GDK_WINDOW_XID(get_window()->gobj());
+    return m_socket.get_id();
+}
+
+unsigned long TestGameFrame::PlugXid() {
+    const Glib::RefPtr<Gdk::Window> plug = m_socket.get_plug_window();
+    return plug ? GDK_WINDOW_XID(plug->gobj()) : 0;
 }
 
 }  // namespace zelvane::testing

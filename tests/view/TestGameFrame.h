@@ -20,10 +20,12 @@ public:
 
     TestGameFrame();
 
-    // The X id the host is started with; the window is realized by then.
+    // The X id the host is started with, its socket's; realized by then.
     unsigned long Xid();
-    // Embeds the plug the host reported.
-    void Embed(unsigned long plug) { m_socket.add_id(plug); }
+    // The X window of the host's plug, once the socket has taken it in; 0
+    // before and after.
+    unsigned long PlugXid();
+    Gtk::Socket& socket() { return m_socket; }
 
 private:
     Gtk::Fixed m_fixed;

@@ -38,7 +38,7 @@ protected:
         return peer;
     }
 
-    const std::string m_report = EncodeViewMessage(VIEW_CMD_HANDLE, "3a00007,trobelix");
+    const std::string m_report = EncodeViewMessage(VIEW_CMD_PAGE_AUDIO, "0,1");
     ViewChannel m_channel;
     std::vector<ViewMessage> m_got;
     int m_closed = 0;
@@ -49,8 +49,8 @@ TEST_F(ViewChannelTest, CarriesReportsAndCommandsBothWays) {
     EXPECT_EQ(m_channel.host_pid(), host);
     ASSERT_TRUE(PumpUntil([&] { return !m_got.empty(); }));
     ASSERT_EQ(m_got.size(), 1u);
-    EXPECT_EQ(m_got[0].code, VIEW_CMD_HANDLE);
-    EXPECT_EQ(m_got[0].text, "3a00007,trobelix");
+    EXPECT_EQ(m_got[0].code, VIEW_CMD_PAGE_AUDIO);
+    EXPECT_EQ(m_got[0].text, "0,1");
 
     // The command is written by the time Send returns; the peer checks the bytes.
     EXPECT_TRUE(m_channel.Send(VIEW_CMD_REFRESH, ""));

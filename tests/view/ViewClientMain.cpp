@@ -1,6 +1,6 @@
 // view_client <module dir> <address>: the client side of the game view alone,
-// in a process of its own that a test can kill. It embeds the host's plug
-// and then prints the host's process id on a line of its own.
+// in a process of its own that a test can kill. Once the host's plug is in
+// its socket it prints the host's process id on a line of its own.
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
@@ -17,15 +17,12 @@ int main(int argc, char** argv) {
     Gtk::Main::init_gtkmm_internals();
     zelvane::testing::TestGameFrame frame;
     zelvane::ViewChannel channel;
-    channel.set_on_message([&](const zelvane::ViewMessage& message) {
-        auto plug = zelvane::ParseViewHandle(message.text);
-        if (message.code != zelvane::VIEW_CMD_HANDLE || !plug) return;
-        frame.Embed(*plug);
-        channel.Send(zelvane::VIEW_CMD_COOKIES, "");
+    frame.socket().signal_plug_added().connect([&] {
         std::printf("%d\n", static_cast<int>(channel.host_pid()));
         std::fflush(stdout);
     });
     if (!zelvane::LaunchGameView(argv[1], frame.Xid(), argv[2], channel)) return 1;
+    channel.Send(zelvane::VIEW_CMD_COOKIES, "");
     Glib::MainLoop::create()->run();
     return 0;
 }

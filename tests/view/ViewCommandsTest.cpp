@@ -9,37 +9,7 @@
 namespace zelvane {
 namespace {
 
-struct HandleCase {
-    const char* text;
-    std::optional<unsigned long> handle;
-};
-
-class ParseViewHandleTest : public ::testing::TestWithParam<HandleCase> {};
-
-TEST_P(ParseViewHandleTest, ReadsTheIdBeforeTheFirstComma) {
-    EXPECT_EQ(ParseViewHandle(GetParam().text), GetParam().handle) << '"' << GetParam().text << '"';
-}
-
 constexpr std::nullopt_t kNone = std::nullopt;
-
-INSTANTIATE_TEST_SUITE_P(
-    Reports, ParseViewHandleTest,
-    ::testing::Values(
-        // What the host sends, with and without the prefix, in either case.
-        HandleCase{"3a00007,trobelix", 0x3a00007}, HandleCase{"0x3a00007,trobelix", 0x3a00007},
-        HandleCase{"0X3A00007,trobelix", 0x3a00007}, HandleCase{"3a00007,", 0x3a00007},
-        // The first comma splits; the rest is never looked at.
-        HandleCase{"3a,b,c", 0x3a}, HandleCase{"3a,,", 0x3a},
-        // Parsing stops at the first character that is not a hex digit.
-        HandleCase{"3a0g07,rest", 0x3a0}, HandleCase{"3a 07,rest", 0x3a},
-        HandleCase{"0000003a,rest", 0x3a}, HandleCase{"0x0x3a,rest", kNone},
-        HandleCase{" 3a,rest", kNone}, HandleCase{"x3a,rest", kNone}, HandleCase{"-3a,rest", kNone},
-        // No comma, nothing before it, or no digits: no handle.
-        HandleCase{"3a00007", kNone}, HandleCase{"", kNone}, HandleCase{",trobelix", kNone},
-        HandleCase{"0x,rest", kNone}, HandleCase{"0,rest", kNone},
-        // An X id has 32 bits; longer numbers name no window and never wrap.
-        HandleCase{"ffffffff,x", 0xffffffff}, HandleCase{"100000000,x", kNone},
-        HandleCase{"100000000000000003a,x", kNone}));
 
 struct WindowArgCase {
     const char* arg;

@@ -3,7 +3,6 @@
 #include <gdk/gdk.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -17,6 +16,8 @@
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewSocket.h"
 
+// X11 last: its macros clash with the names above.
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 
 namespace zelvane {
@@ -26,28 +27,66 @@ namespace {
 // the game is loaded again.
 constexpr guint kCrashRetrySeconds = 2;
 
-// The size of the game area of the game window as it is now: the size the
-// game window gives the page once it embeds it.
-std::optional<std::pair<int, int>> GameAreaOf(unsigned long game_window) {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
-    gdk_x11_display_error_trap_push(display);
-    const auto window =
-        GObjectPtr<GdkWindow>::Adopt(gdk_x11_window_foreign_new_for_display(display, game_window));
-    gdk_x11_display_error_trap_pop_ignored(display);
-    if (!window) return std::nullopt;
-    const SkinRect area =
-        GameViewRect(gdk_window_get_width(window.get()), gdk_window_get_height(window.get()));
-    if (area.width() <= 0 || area.height() <= 0) return std::nullopt;
-    return std::make_pair(area.width(), area.height());
+// The game window that holds `socket`: the nearest window up from it that
+// names its program (WM_CLASS), which toolkits put on top-level windows alone.
+// None when the chain breaks.
+Window GameWindowOf(Display* display, Window socket) {
+    Window at = socket;
+    // Deeper than any widget tree of ours: a loop in a broken tree ends.
+    for (int depth = 0; depth < 64; ++depth) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, at, XA_WM_CLASS, 0, 0, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data) != Success) {
+            return None;
+        }
+        if (data) XFree(data);
+        if (type != None) return at;
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(display, at, &root, &parent, &children, &n)) return None;
+        if (children) XFree(children);
+        if (parent == None || parent == root) return None;
+        at = parent;
+    }
+    return None;
+}
+
+// The size of the game area as it is now: the size the socket gives the page
+// once it has taken the plug in. Read from the game window by the frame's
+// rule, since the socket itself is laid out only while its window shows: a
+// window the boss key hid at once still has the socket of its first size. The
+// socket's own size where no game window is found; none where neither is
+// known yet.
+std::optional<std::pair<int, int>> GameAreaOf(GdkWindow* socket) {
+    GdkDisplay* display = gdk_window_get_display(socket);
+    if (GDK_IS_X11_DISPLAY(display)) {
+        Display* x = GDK_DISPLAY_XDISPLAY(display);
+        gdk_x11_display_error_trap_push(display);
+        const Window game = GameWindowOf(x, GDK_WINDOW_XID(socket));
+        XWindowAttributes attributes;
+        const bool known = game != None && XGetWindowAttributes(x, game, &attributes);
+        gdk_x11_display_error_trap_pop_ignored(display);
+        if (known) {
+            const SkinRect area = GameViewRect(attributes.width, attributes.height);
+            if (area.width() > 0 && area.height() > 0)
+                return std::make_pair(area.width(), area.height());
+        }
+    }
+    const int width = gdk_window_get_width(socket), height = gdk_window_get_height(socket);
+    if (width <= 1 || height <= 1) return std::nullopt;
+    return std::make_pair(width, height);
 }
 
 }  // namespace
 
-GameViewHost::GameViewHost(int channel, unsigned long game_window, std::string address,
+GameViewHost::GameViewHost(int channel, unsigned long game_socket, std::string address,
                            WebKitWebView* view)
     : m_channelFd(channel),
-      m_gameWindow(game_window),
+      m_gameSocket(game_socket),
       m_address(std::move(address)),
       m_readyView(GObjectPtr<WebKitWebView>::RefSink(view)) {}
 
@@ -64,9 +103,7 @@ GameViewHost::~GameViewHost() {
 }
 
 int GameViewHost::Run() {
-    if (!ConnectToGameWindow()) return 1;
-    ShowPage();
-    if (!ReportPlug()) return 1;
+    if (!ConnectToGameWindow() || !ShowPage()) return 1;
     m_loop->run();
     return 0;
 }
@@ -88,10 +125,16 @@ bool GameViewHost::ConnectToGameWindow() {
     return true;
 }
 
-void GameViewHost::ShowPage() {
-    m_view = m_readyView ? m_readyView.get() : NewGameWebView();
-    m_plug = std::make_unique<Gtk::Plug>();
+bool GameViewHost::ShowPage() {
+    // Plugged straight into the socket: the game window learns of the plug
+    // from the socket itself, and the page's load waits for no report of ours.
+    m_plug = std::make_unique<Gtk::Plug>(static_cast<::Window>(m_gameSocket));
     GtkWidget* plug = GTK_WIDGET(m_plug->gobj());
+    // No such window (the game window went meanwhile): a plug of its own would
+    // show up on the desktop as a window.
+    GdkWindow* socket = gtk_plug_get_socket_window(m_plug->gobj());
+    if (!socket) return false;
+    m_view = m_readyView ? m_readyView.get() : NewGameWebView();
     gtk_container_add(GTK_CONTAINER(plug), GTK_WIDGET(m_view));
     // The plug holds it now.
     m_readyView.reset();
@@ -115,9 +158,8 @@ void GameViewHost::ShowPage() {
 
     // A game may size itself once, as its page is read: the page starts at the
     // size the game window shows it at, even while that window is hidden and
-    // the plug not yet embedded. A plug is only put on screen, and laid out,
-    // by the socket that embeds it, so it is given that size here.
-    const auto area = GameAreaOf(m_gameWindow);
+    // before the socket has laid the plug out.
+    const auto area = GameAreaOf(socket);
     if (area) m_plug->set_default_size(area->first, area->second);
     m_plug->show_all();
     if (area) {
@@ -128,11 +170,12 @@ void GameViewHost::ShowPage() {
         m_sized = true;
         LoadWhenReady();
     } else {
-        // Without the game window's size, the page waits for the one its
-        // socket gives it.
+        // Without the socket's size, the page waits for the one the socket
+        // gives it once it is laid out.
         m_sizeHandler =
             g_signal_connect(m_view, "size-allocate", G_CALLBACK(&GameViewHost::OnViewSized), this);
     }
+    return true;
 }
 
 void GameViewHost::OnViewSized(GtkWidget* view, GdkRectangle* allocation, gpointer self) {
@@ -257,12 +300,6 @@ void GameViewHost::Refresh() {
     } else {
         webkit_web_view_reload(m_view);
     }
-}
-
-bool GameViewHost::ReportPlug() {
-    char text[64];
-    std::snprintf(text, sizeof text, "%lx,trobelix", static_cast<unsigned long>(m_plug->get_id()));
-    return m_connection->Send(VIEW_CMD_HANDLE, text);
 }
 
 void GameViewHost::OnMessage(const ViewMessage& message) {

@@ -15,29 +15,29 @@
 
 namespace zelvane {
 
-// The game view host: shows the game page in an XEmbed plug for the game
-// window that started it, and lives exactly as long as that game window
-// wants it. It ends on the game window's close request, when the channel
-// ends (the client closed it or died), and when its plug loses the game
-// window's socket.
+// The game view host: shows the game page in an XEmbed plug made straight
+// for the socket of the game window that started it, and lives exactly as
+// long as that game window wants it. It ends on the game window's close
+// request, when the channel ends (the client closed it or died), and when its
+// plug loses the socket.
 class GameViewHost {
 public:
     // Takes `channel`, the socket the game window handed over. `view`, when
     // given, is a game view made ahead of time (the host waited with its
     // engine up); the host takes it over.
-    GameViewHost(int channel, unsigned long game_window, std::string address,
+    GameViewHost(int channel, unsigned long game_socket, std::string address,
                  WebKitWebView* view = nullptr);
     ~GameViewHost();
     GameViewHost(const GameViewHost&) = delete;
     GameViewHost& operator=(const GameViewHost&) = delete;
 
     // Serves the game window until it is done with the page. Non-zero when
-    // the channel is not our parent's.
+    // the channel is not our parent's or the socket is gone.
     int Run();
 
 private:
     bool ConnectToGameWindow();
-    void ShowPage();
+    bool ShowPage();
     static void OnViewSized(GtkWidget* view, GdkRectangle* allocation, gpointer self);
     // Loads the game once the page has its size and the portal's cookies.
     void LoadWhenReady();
@@ -48,7 +48,6 @@ private:
                                        WebKitWebProcessTerminationReason reason, gpointer self);
     static gboolean OnCrashRetry(gpointer self);
     static void OnCookieAdded(GObject* manager, GAsyncResult* result, gpointer self);
-    bool ReportPlug();
     void OnMessage(const ViewMessage& message);
     static void OnPlugDestroyed(GtkWidget* plug, gpointer self);
     // The game page could not be loaded: our own page takes its place.
@@ -68,7 +67,7 @@ private:
     void Quit();
 
     int m_channelFd;
-    unsigned long m_gameWindow;
+    unsigned long m_gameSocket;
     std::string m_address;
     Glib::RefPtr<Glib::MainLoop> m_loop = Glib::MainLoop::create();
     std::unique_ptr<ViewConnection> m_connection;

@@ -1,7 +1,7 @@
 // trobelix: the game view host. Started by the game window as
-//   trobelix 0x<game window id> <game address>
+//   trobelix 0x<game window's socket id> <game address>
 // with its standard input one end of a socket pair, the channel to the game
-// window, it shows the game page in a plug the game window embeds, and ends
+// window, it shows the game page in a plug made for that socket, and ends
 // with the game window. Bad arguments or no game window to serve end it
 // quietly with a non-zero status. Started ahead of time as
 //   trobelix --standby
@@ -45,11 +45,11 @@ int TakeChannel() {
 
 int main(int argc, char** argv) {
     const bool standby = argc == 2 && std::string_view(argv[1]) == zelvane::kGameViewStandbyArg;
-    std::optional<unsigned long> game_window;
+    std::optional<unsigned long> game_socket;
     if (!standby) {
         if (argc != 3) return 2;
-        game_window = zelvane::ParseWindowArg(argv[1]);
-        if (!game_window) return 2;
+        game_socket = zelvane::ParseWindowArg(argv[1]);
+        if (!game_socket) return 2;
     }
     // If the client dies, so do we, even before the channel is up to tell us.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -60,14 +60,14 @@ int main(int argc, char** argv) {
     if (!gtk_init_check(nullptr, nullptr)) return 1;
     Gtk::Main::init_gtkmm_internals();
     if (!standby) {
-        zelvane::GameViewHost host(channel, *game_window, argv[2]);
+        zelvane::GameViewHost host(channel, *game_socket, argv[2]);
         return host.Run();
     }
     const auto view = zelvane::GObjectPtr<WebKitWebView>::RefSink(zelvane::NewGameWebView());
     std::optional<zelvane::StandbyOrder> order = zelvane::WaitForOrder(view.get(), channel);
     int status = 2;
     if (order) {
-        zelvane::GameViewHost host(channel, order->game_window, std::move(order->address),
+        zelvane::GameViewHost host(channel, order->game_socket, std::move(order->address),
                                    view.get());
         status = host.Run();
     } else {
