@@ -162,7 +162,12 @@ TEST_F(DesktopPopups, PayPromotionAndChatAreSeenAboveTheGamePage) {
     SkinRect chat =
         ServiceChatPlace(game.Width(), game.Height(), CServiceChat::kWidth, CServiceChat::kHeight);
     chat.top += 40;
-    EXPECT_TRUE(WaitShown(game, chat, kChatColour));
+    EXPECT_TRUE(WaitShown(game, chat, kChatColour))
+        << "chat open " << game.service().ChatOpen() << " at " << chat.left << "," << chat.top
+        << " " << chat.width() << "x" << chat.height() << " in " << XRect(game) << " middle "
+        << std::hex
+        << PixelIn(*XRect(game), (chat.left + chat.right) / 2, (chat.top + chat.bottom) / 2)
+        << " left " << PixelIn(*XRect(game), chat.left - 1, (chat.top + chat.bottom) / 2);
 }
 
 }  // namespace
