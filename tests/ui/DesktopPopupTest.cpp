@@ -98,26 +98,13 @@ protected:
         return *game;
     }
 
-    static uint32_t PixelIn(const ScreenRect& frame, int x, int y) {
-        return ScreenPixel(frame.x + x, frame.y + y);
-    }
-
-    // `place` of the game window shows `colour` at its corners and middle,
-    // and the game page just outside it: the pop-up lies above the game.
-    static bool ShowsAt(CVavorGame& game, const SkinRect& place, uint32_t colour) {
-        const std::optional<ScreenRect> f = XRect(game);
-        if (!f) return false;
-        const int mid_x = (place.left + place.right) / 2, mid_y = (place.top + place.bottom) / 2;
-        return PixelIn(*f, place.left, place.bottom - 1) == colour &&
-               PixelIn(*f, place.right - 1, place.bottom - 1) == colour &&
-               PixelIn(*f, mid_x, mid_y) == colour &&
-               PixelIn(*f, place.left - 1, mid_y) == kGameColour &&
-               PixelIn(*f, place.right, mid_y) == kGameColour &&
-               PixelIn(*f, mid_x, place.bottom) == kGameColour;
-    }
-
     bool WaitShown(CVavorGame& game, const SkinRect& place, uint32_t colour) {
-        return PumpUntil([&] { return ShowsAt(game, place, colour); }, 15000);
+        return PumpUntil(
+            [&] {
+                const std::optional<ScreenRect> f = XRect(game);
+                return f && ShowsAt(*f, place, colour, kGameColour);
+            },
+            15000);
     }
 
     TempDir dir;
@@ -131,13 +118,7 @@ protected:
 
 TEST_F(DesktopPopups, PayPromotionAndChatAreSeenAboveTheGamePage) {
     CVavorGame& game = Open();
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            const std::optional<ScreenRect> f = XRect(game);
-            return f && game.GameViewEmbedded() &&
-                   PixelIn(*f, f->width / 2, f->height - 20) == kGameColour;
-        },
-        15000));
+    ASSERT_TRUE(WaitForGamePage(game, kGameColour));
 
     ClickIn(game, game.layout().pay);
     ASSERT_TRUE(WaitShown(game, PayPopupPlace(game.Width()), kPayColour))
@@ -166,8 +147,11 @@ TEST_F(DesktopPopups, PayPromotionAndChatAreSeenAboveTheGamePage) {
         << "chat open " << game.service().ChatOpen() << " at " << chat.left << "," << chat.top
         << " " << chat.width() << "x" << chat.height() << " in " << XRect(game) << " middle "
         << std::hex
-        << PixelIn(*XRect(game), (chat.left + chat.right) / 2, (chat.top + chat.bottom) / 2)
-        << " left " << PixelIn(*XRect(game), chat.left - 1, (chat.top + chat.bottom) / 2);
+        << ScreenPixel(XRect(game)->x + (chat.left + chat.right) / 2,
+                       XRect(game)->y + (chat.top + chat.bottom) / 2)
+        << " left "
+        << ScreenPixel(XRect(game)->x + chat.left - 1,
+                       XRect(game)->y + (chat.top + chat.bottom) / 2);
 }
 
 }  // namespace

@@ -188,5 +188,25 @@ bool XDoubleClick(Gtk::Window& window, int x, int y) {
     return ok;
 }
 
+bool WaitForGamePage(CVavorGame& game, uint32_t colour) {
+    return PumpUntil(
+        [&] {
+            const std::optional<ScreenRect> f = XRect(game);
+            return f && game.GameViewEmbedded() &&
+                   ScreenPixel(f->x + f->width / 2, f->y + f->height - 20) == colour;
+        },
+        15000);
+}
+
+bool ShowsAt(const ScreenRect& frame, const SkinRect& place, uint32_t colour, uint32_t outside) {
+    const auto pixel = [&](int x, int y) { return ScreenPixel(frame.x + x, frame.y + y); };
+    const int mid_x = (place.left + place.right) / 2, mid_y = (place.top + place.bottom) / 2;
+    return pixel(place.right - 1, place.top) == colour &&
+           pixel(place.left, place.bottom - 1) == colour &&
+           pixel(place.right - 1, place.bottom - 1) == colour && pixel(mid_x, mid_y) == colour &&
+           pixel(place.left - 1, mid_y) == outside && pixel(place.right, mid_y) == outside &&
+           pixel(mid_x, place.bottom) == outside;
+}
+
 }  // namespace testing
 }  // namespace zelvane

@@ -81,6 +81,15 @@ inline constexpr int kRestorePicture = 157;
 // pixel of the cell is on the screen as it is in the picture.
 bool MaxButtonShows(CVavorGame& game, int png);
 
+// The game page, in `colour` where it shows inside the frame, is on screen
+// with the host's plug embedded.
+bool WaitForGamePage(CVavorGame& game, uint32_t colour);
+
+// Whether `place` of the game window at `frame` shows `colour` to its edges
+// (the pages' controls sit at their top left) and `outside` just past its
+// left, right and bottom edges: a pop-up seen above the game page.
+bool ShowsAt(const ScreenRect& frame, const SkinRect& place, uint32_t colour, uint32_t outside);
+
 // A click inside `r` of the game window: the pointer moves there first, so
 // the button under it is hot even when the pointer already was at the spot.
 void ClickIn(CVavorGame& game, const SkinRect& r);

@@ -75,19 +75,6 @@ uint32_t PixelIn(const ScreenRect& frame, int x, int y) {
     return ScreenPixel(frame.x + x, frame.y + y);
 }
 
-// Whether `place` of the game window at `frame` shows `colour` to its edges
-// (the pages' controls sit at their top left) and the game page just outside.
-bool ShowsAt(const ScreenRect& frame, const SkinRect& place, uint32_t colour) {
-    const int mid_x = (place.left + place.right) / 2, mid_y = (place.top + place.bottom) / 2;
-    return PixelIn(frame, place.right - 1, place.top) == colour &&
-           PixelIn(frame, place.left, place.bottom - 1) == colour &&
-           PixelIn(frame, place.right - 1, place.bottom - 1) == colour &&
-           PixelIn(frame, mid_x, mid_y) == colour &&
-           PixelIn(frame, place.left - 1, mid_y) == kGameColour &&
-           PixelIn(frame, place.right, mid_y) == kGameColour &&
-           PixelIn(frame, mid_x, place.bottom) == kGameColour;
-}
-
 // The pointer's picture on screen, as the X server has it. The busy picture
 // is animated and its frames carry no name, so pictures are told apart by
 // their pixels.
@@ -232,16 +219,7 @@ protected:
         return *game;
     }
 
-    // The game page is on screen inside the frame.
-    bool WaitForGamePage(CVavorGame& game) {
-        return PumpUntil(
-            [&] {
-                const std::optional<ScreenRect> f = XRect(game);
-                return f && game.GameViewEmbedded() &&
-                       PixelIn(*f, f->width / 2, f->height - 20) == kGameColour;
-            },
-            15000);
-    }
+    bool WaitForGamePage(CVavorGame& game) { return testing::WaitForGamePage(game, kGameColour); }
 
     // Waits until the pop-up is on screen at `place` of the game window, in
     // the colour of its page, above the game page.
@@ -254,7 +232,7 @@ protected:
                 return f && p &&
                        *p == ScreenRect{f->x + place.left, f->y + place.top, place.width(),
                                         place.height()} &&
-                       ShowsAt(*f, place, colour);
+                       ShowsAt(*f, place, colour, kGameColour);
             },
             15000);
     }

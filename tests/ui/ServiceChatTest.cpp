@@ -221,13 +221,7 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));
         launcher->PassImText("d0|d1|d2|d3|d4|d5|d6|");
         EXPECT_TRUE(PumpUntil([&] { return game->service().DataPresent(); }));
-        EXPECT_TRUE(PumpUntil(
-            [&] {
-                const std::optional<ScreenRect> f = XRect(*game);
-                return f && game->GameViewEmbedded() &&
-                       ScreenPixel(f->x + f->width / 2, f->y + f->height - 20) == kGameColour;
-            },
-            15000));
+        EXPECT_TRUE(WaitForGamePage(*game, kGameColour));
         return *game;
     }
 
