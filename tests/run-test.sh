@@ -53,6 +53,14 @@ export XDG_STATE_HOME=$scratch/state XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export LC_ALL=C.UTF-8 TZ=UTC LANG=C.UTF-8
+# Every wait cap of the program is given this many times over
+# (tests/common/Patience.h): three on an idle machine, more the busier the
+# machine is as the program starts, so that a loaded machine slows a failing
+# test down rather than failing a passing one. Set it by hand to override.
+if [ -z "${ZELVANE_TEST_PATIENCE:-}" ]; then
+  ZELVANE_TEST_PATIENCE=$(awk -v cores="$(nproc)" '{ f = 3 * (1 + int($1 / cores)); print (f > 24 ? 24 : f) }' /proc/loadavg)
+fi
+export ZELVANE_TEST_PATIENCE
 unset FC_LANG
 if [ "$lang" = zh ]; then
   # fontconfig takes the language from these names even where the C library

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/TempDir.h"
+#include "common/Patience.h"
 
 namespace zelvane {
 namespace {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 // Whether the worker kept its promise within a time no working pass comes
 // near: a pass that hangs fails here instead of holding the suite up.
 bool Arrives(std::promise<void>& promise) {
-    return promise.get_future().wait_for(60s) == std::future_status::ready;
+    return promise.get_future().wait_for(zelvane::testing::Patient(60s)) == std::future_status::ready;
 }
 
 class CleanPassTest : public ::testing::Test {

@@ -4,16 +4,13 @@
 
 #include <chrono>
 
+#include "common/Patience.h"
+
 namespace zelvane::testing {
 
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
-    // A cap is how long a failing test waits, not how long a step takes. The
-    // suite runs in parallel, under sanitizers, often beside a build, where a
-    // web process can take many times its usual start: every cap is given
-    // three times over, which costs a passing test nothing.
-    constexpr int kPatience = 3;
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms) * kPatience;
+        std::chrono::steady_clock::now() + Patient(std::chrono::milliseconds(timeout_ms));
     // A short timer wakes the loop so the condition is checked even when no
     // event arrives. Below every other priority: a loop iteration runs only the
     // most urgent sources that are ready, and a tick that is always ready

@@ -5,8 +5,8 @@
 namespace zelvane::testing {
 
 // Runs this thread's default main loop until `done` holds or a time-out
-// passes: `timeout_ms` three times over, for loaded machines (Pump.cpp);
-// false on time-out. Tests wait for what they expect through this, never for
+// passes: `timeout_ms` given Patience() times over (Patience.h); false on
+// time-out. Tests wait for what they expect through this, never for
 // a fixed time.
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 5000);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/TestServers.h"
+#include "common/Patience.h"
 
 namespace zelvane::testing {
 
@@ -50,7 +51,7 @@ public:
     // not within ten seconds.
     std::optional<size_t> WaitSent() {
         std::unique_lock lock(m_mutex);
-        if (!m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_ended; })) {
+        if (!m_changed.wait_for(lock, Patient(std::chrono::seconds(10)), [this] { return m_ended; })) {
             return std::nullopt;
         }
         return m_sent;

@@ -1,4 +1,5 @@
 #include "common/TestServers.h"
+#include "common/Patience.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -123,7 +124,7 @@ int RawServer::accepted() const {
 
 bool RawServer::WaitAccepted(int count) const {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_accepted >= count; });
+    return m_changed.wait_for(lock, Patient(std::chrono::seconds(10)), [&] { return m_accepted >= count; });
 }
 
 void RawServer::AcceptLoop() {

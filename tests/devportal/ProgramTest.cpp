@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/TestServers.h"
+#include "common/Patience.h"
 
 extern char** environ;
 
@@ -67,7 +68,7 @@ public:
     // or the time ran out otherwise.
     std::string ReadLine() {
         std::string line;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        auto deadline = std::chrono::steady_clock::now() + zelvane::testing::Patient(std::chrono::milliseconds(kWaitMs));
         while (true) {
             int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                             deadline - std::chrono::steady_clock::now())
@@ -85,7 +86,7 @@ public:
     // The exit code, or nullopt when the program did not exit normally in time.
     std::optional<int> WaitExit() {
         pollfd fd{m_pidfd, POLLIN, 0};
-        if (::poll(&fd, 1, kWaitMs) != 1) return std::nullopt;
+        if (::poll(&fd, 1, kWaitMs * zelvane::testing::Patience()) != 1) return std::nullopt;
         int status = 0;
         if (::waitpid(m_pid, &status, 0) != m_pid) return std::nullopt;
         m_status = status;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/TestServers.h"
+#include "common/Patience.h"
 
 namespace zelvane {
 namespace {
@@ -54,7 +55,7 @@ public:
     // Waits up to ten seconds for the reports to satisfy `done`.
     bool WaitUntil(const std::function<bool(const std::vector<Report>&)>& done) const {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 10s, [&] { return done(m_reports); });
+        return m_changed.wait_for(lock, zelvane::testing::Patient(10s), [&] { return done(m_reports); });
     }
     bool WaitReports(size_t count) const {
         return WaitUntil([count](const auto& r) { return r.size() >= count; });
@@ -87,7 +88,7 @@ const HeartbeatData kData{"10001", "7", "3"};
 // stopped, so a failing test fails instead of hanging.
 bool EndsByItself(HeartbeatWorker& worker) {
     auto joined = std::async(std::launch::async, [&] { worker.Join(); });
-    if (joined.wait_for(10s) == std::future_status::ready) return true;
+    if (joined.wait_for(zelvane::testing::Patient(10s)) == std::future_status::ready) return true;
     worker.RequestStop();
     return false;
 }
@@ -164,7 +165,7 @@ TEST(Heartbeat, StopCutsThePauseShortAndSendsNothingMore) {
         worker.RequestStop();
         worker.Join();
     });
-    ASSERT_EQ(stopped.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(stopped.wait_for(zelvane::testing::Patient(10s)), std::future_status::ready);
     EXPECT_EQ(portal.reports().size(), 1u);
 }
 
@@ -176,7 +177,7 @@ TEST(Heartbeat, DestructorCutsARequestUnderWayShort) {
                                                     kData, heartbeat);
     ASSERT_TRUE(silent.WaitAccepted(1));
     auto destroyed = std::async(std::launch::async, [&] { worker.reset(); });
-    ASSERT_EQ(destroyed.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(destroyed.wait_for(zelvane::testing::Patient(10s)), std::future_status::ready);
 }
 
 // A pause whose end the test decides: it tells when the worker has begun one,
@@ -195,7 +196,7 @@ public:
     }
     bool WaitBegun(int count) {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 10s, [&] { return m_begun >= count; });
+        return m_changed.wait_for(lock, zelvane::testing::Patient(10s), [&] { return m_begun >= count; });
     }
     void Open() {
         std::lock_guard lock(m_mutex);
@@ -245,7 +246,7 @@ TEST(Heartbeat, TellsItsOwnerWhenItHasEnded) {
             EXPECT_FALSE(worker.Ended());
             worker.RequestStop();
         }
-        ASSERT_EQ(told.get_future().wait_for(10s), std::future_status::ready);
+        ASSERT_EQ(told.get_future().wait_for(zelvane::testing::Patient(10s)), std::future_status::ready);
         EXPECT_TRUE(worker.Ended());
     }
 }

@@ -11,6 +11,7 @@
 
 #include "common/SizedAnswerServer.h"
 #include "common/TestServers.h"
+#include "common/Patience.h"
 
 namespace zelvane {
 namespace {
@@ -322,7 +323,7 @@ TEST(HttpClient, StopAbandonsARequestAtOnce) {
     });
     ASSERT_TRUE(server.WaitAccepted(1));
     stop.request_stop();
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(zelvane::testing::Patient(std::chrono::seconds(10))), std::future_status::ready);
     EXPECT_EQ(result.get(), 1);
 }
 

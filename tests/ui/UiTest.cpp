@@ -1,4 +1,5 @@
 #include "UiTest.h"
+#include "common/Patience.h"
 
 // Before any X11 header, whose macros clash with the test framework's names.
 #include <gtest/gtest.h>
@@ -200,7 +201,7 @@ bool PressUntilTakenByAnotherClient(unsigned long keysym, const std::function<vo
     probe.show();
     PumpUntil([&] { return probe.get_mapped(); });
     XMoveTo(100, 100);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + Patient(std::chrono::milliseconds(timeout_ms));
     while (std::chrono::steady_clock::now() < deadline) {
         before_each();
         const int before = reached;
