@@ -43,18 +43,19 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
     options.on_closed = [] { gtk_main_quit(); };
     options.preload = preload;
     options.config = ReadLauncherConfig(ModuleDir());
-    options.peers.make_game = [](IGameHost& launcher,
-                                 const GameInfo& game) -> std::unique_ptr<IGameWindow> {
+    const std::string module_dir = ModuleDir();
+    m_web = std::make_unique<PortalModule>(module_dir);
+    m_standby = std::make_unique<GameViewStandby>(module_dir);
+    options.peers.make_game = [this](IGameHost& launcher,
+                                     const GameInfo& game) -> std::unique_ptr<IGameWindow> {
         // The web module's engine, which the portal runs in, gives the game
         // window the player's session, its pop-ups and the chat.
-        return std::make_unique<CVavorGame>(launcher, game,
-                                            WebSessionFromModule(launcher.module_dir()));
+        return std::make_unique<CVavorGame>(launcher, game, m_web->session(), m_standby.get());
     };
-    const std::string module_dir = ModuleDir();
-    options.peers.make_portal = [module_dir](IPortalHost& launcher) {
-        return CreatePortalFromModule(module_dir, launcher);
+    options.peers.make_portal = [this](IPortalHost& launcher) {
+        return m_web->MakePortal(launcher);
     };
-    options.peers.prestart_game_view = [module_dir] { PrestartGameView(module_dir); };
+    options.peers.prestart_game_view = [this] { m_standby->Start(); };
     options.peers.preload_portal = [module_dir] { PreloadModule(module_dir + kWebModuleName); };
     m_pMainWnd = std::make_unique<CMainWnd>(std::move(options));
     if (mode == StartMode::kNormal) m_pMainWnd->show();
@@ -95,9 +96,11 @@ int CZelvaneApp::Run(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (!InitInstance(args, ready)) return 1;
     gtk_main();
+    // The windows first: the engine and the waiting host serve them.
     m_pMainWnd.reset();
     FinishModulePreload();
-    DropGameViewStandby();
+    m_standby.reset();
+    m_web.reset();
     return 0;
 }
 

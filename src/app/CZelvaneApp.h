@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/CMainWnd.h"
+#include "app/PortalModule.h"
+#include "gameview/GameViewLauncher.h"
 
 namespace zelvane {
 
@@ -16,10 +18,14 @@ public:
     // be made (no display), instead of idling without a window.
     int Run(int argc, char** argv);
 
+private:
+    // What the application hands its windows: declared first, they go after
+    // the windows.
+    std::unique_ptr<PortalModule> m_web;
+    std::unique_ptr<GameViewStandby> m_standby;
     std::string m_strCmdLine;
     std::unique_ptr<CMainWnd> m_pMainWnd;
 
-private:
     bool InitInstance(const std::vector<std::string>& args, SkinPreload* preload);
 };
 

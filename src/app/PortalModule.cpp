@@ -20,20 +20,28 @@ public:
 
 }  // namespace
 
-std::unique_ptr<IPortalDialog> CreatePortalFromModule(const std::string& module_dir,
-                                                      IPortalHost& launcher) {
-    auto create = reinterpret_cast<CreatePortalFn>(
-        FindModuleSymbol(module_dir + kWebModuleName, "zelvane_create_portal"));
-    if (!create) return nullptr;
-    return std::unique_ptr<IPortalDialog>(create(launcher));
+PortalModule::PortalModule(std::string module_dir) : m_moduleDir(std::move(module_dir)) {}
+
+PortalModule::~PortalModule() = default;
+
+IWebEngine* PortalModule::Engine() {
+    if (!m_engine) {
+        auto make = reinterpret_cast<MakeWebEngineFn>(
+            FindModuleSymbol(m_moduleDir + kWebModuleName, "zelvane_make_web_engine"));
+        if (make) make(m_engine);
+    }
+    return m_engine.get();
 }
 
-IWebSession& WebSessionFromModule(const std::string& module_dir) {
-    static NoWebSession none;
-    auto session = reinterpret_cast<WebSessionFn>(
-        FindModuleSymbol(module_dir + kWebModuleName, "zelvane_web_session"));
-    IWebSession* engine = session ? session() : nullptr;
-    return engine ? *engine : none;
+std::unique_ptr<IPortalDialog> PortalModule::MakePortal(IPortalHost& launcher) {
+    IWebEngine* engine = Engine();
+    return engine ? engine->MakePortal(launcher) : nullptr;
+}
+
+IWebSession& PortalModule::session() {
+    if (IWebEngine* engine = Engine()) return *engine;
+    if (!m_none) m_none = std::make_unique<NoWebSession>();
+    return *m_none;
 }
 
 }  // namespace zelvane

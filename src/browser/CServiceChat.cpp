@@ -6,7 +6,7 @@
 
 namespace zelvane {
 
-CServiceChat::CServiceChat(ServiceChatOptions options)
+CServiceChat::CServiceChat(WebEngine& engine, ServiceChatOptions options)
     : m_options(std::move(options)),
       m_face(kWidth, kHeight),
       m_column(Gtk::ORIENTATION_VERTICAL),
@@ -21,7 +21,7 @@ CServiceChat::CServiceChat(ServiceChatOptions options)
     // The face is an X window of its own, stacked above the game view.
     browser.accelerated = true;
     // In the sign-in page's web process while there is one.
-    browser.related = WebEngine::Get().portal_view();
+    browser.related = engine.portal_view();
     // Only the chat's own origin speaks to the window.
     browser.trusted = [origin = OriginOf(m_options.link)](std::string_view page) {
         return !origin.empty() && page == origin;
@@ -42,7 +42,7 @@ CServiceChat::CServiceChat(ServiceChatOptions options)
     events.web_process_ended = [this](const std::string&) { RequestClose(); };
 
     m_pBrowser = std::make_unique<CWebBrowser>(
-        [this](const PageCommand& command) { OnPageCommand(command); }, std::move(browser),
+        engine, [this](const PageCommand& command) { OnPageCommand(command); }, std::move(browser),
         std::move(events));
     // The page's window.close(): the view never closes itself, the game
     // window is asked to.

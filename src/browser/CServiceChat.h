@@ -14,6 +14,8 @@
 
 namespace zelvane {
 
+class WebEngine;
+
 // CVipmsgWnd, the customer-service chat: the chat page under a title strip of
 // our own (icon, the agent's status, a close button), 831 by 673 pixels, on a
 // face with an X window of its own that the game window places above its game
@@ -25,7 +27,8 @@ public:
     static constexpr int kWidth = 831;
     static constexpr int kHeight = 673;
 
-    explicit CServiceChat(ServiceChatOptions options);
+    // `engine` outlives the chat.
+    CServiceChat(WebEngine& engine, ServiceChatOptions options);
     ~CServiceChat() override;
     CServiceChat(const CServiceChat&) = delete;
     CServiceChat& operator=(const CServiceChat&) = delete;

@@ -32,9 +32,10 @@ NavigationCause CauseOf(WebKitNavigationType type) {
 
 }  // namespace
 
-CWebBrowser::CWebBrowser(PageCommandHandler commands, BrowserOptions options, BrowserEvents events)
+CWebBrowser::CWebBrowser(WebEngine& engine, PageCommandHandler commands, BrowserOptions options,
+                         BrowserEvents events)
     : m_external(std::move(commands), std::move(options.trusted)), m_events(std::move(events)) {
-    const BridgeContent& bridge = WebEngine::Get().bridge();
+    const BridgeContent& bridge = engine.bridge();
     m_marker = bridge.marker();
     m_content = GObjectPtr<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
     bridge.AddTo(m_content.get(), static_cast<bool>(m_events.painted), options.no_scroll);
@@ -55,9 +56,9 @@ CWebBrowser::CWebBrowser(PageCommandHandler commands, BrowserOptions options, Br
                         ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", options.related,
                                        "user-content-manager", m_content.get(), "settings",
                                        settings.get(), nullptr)
-                        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                       WebEngine::Get().context(), "user-content-manager",
-                                       m_content.get(), "settings", settings.get(), nullptr);
+                        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.context(),
+                                       "user-content-manager", m_content.get(), "settings",
+                                       settings.get(), nullptr);
     // The view is born floating; the browser holds it for good.
     m_view = GObjectPtr<WebKitWebView>::Adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
     m_widget = Glib::wrap(GTK_WIDGET(m_view.get()));

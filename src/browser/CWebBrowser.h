@@ -18,6 +18,8 @@
 
 namespace zelvane {
 
+class WebEngine;
+
 // What made the browser load an address.
 enum class NavigationCause {
     kPage,     // a link, a form or a page's script
@@ -87,7 +89,9 @@ struct BrowserOptions {
 // page's call.
 class CWebBrowser {
 public:
-    CWebBrowser(PageCommandHandler commands, BrowserOptions options, BrowserEvents events);
+    // `engine` gives the view its context and bridge; it outlives the browser.
+    CWebBrowser(WebEngine& engine, PageCommandHandler commands, BrowserOptions options,
+                BrowserEvents events);
     ~CWebBrowser();
     CWebBrowser(const CWebBrowser&) = delete;
     CWebBrowser& operator=(const CWebBrowser&) = delete;

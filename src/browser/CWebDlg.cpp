@@ -75,8 +75,11 @@ ErrorPageText PortalStoppedText(const std::string& uri, bool reloading) {
 
 }  // namespace
 
-CWebDlg::CWebDlg(IPortalHost& launcher)
-    : m_launcher(launcher), m_signIn(launcher.signin()), m_hosts(launcher.hosts()) {
+CWebDlg::CWebDlg(IPortalHost& launcher, WebEngine& engine)
+    : m_launcher(launcher),
+      m_engine(engine),
+      m_signIn(launcher.signin()),
+      m_hosts(launcher.hosts()) {
     BrowserOptions options;
     options.no_scroll = false;
     m_portalOrigin = HostOrigin(m_hosts.portal);
@@ -96,12 +99,12 @@ CWebDlg::CWebDlg(IPortalHost& launcher)
     events.web_process_ended = [this](const std::string& uri) { OnWebProcessEnded(uri); };
 
     m_pBrowser = std::make_unique<CWebBrowser>(
-        [this](const PageCommand& command) { OnPageCommand(command); }, std::move(options),
-        std::move(events));
+        m_engine, [this](const PageCommand& command) { OnPageCommand(command); },
+        std::move(options), std::move(events));
     m_box.add(m_pBrowser->widget());
     // The game window's pages join this page's web process: one process
     // fewer to start and to keep for as long as the player plays.
-    WebEngine::Get().SetPortalView(m_pBrowser->view());
+    m_engine.SetPortalView(m_pBrowser->view());
     if (m_portalOrigin.empty()) {
         ShowNoPortal();
         return;
@@ -137,8 +140,7 @@ void CWebDlg::Close() {
     if (!m_pBrowser) return;
     // Pages made from now on start a process of their own; those made
     // before keep the shared one, which lives while any page is in it.
-    if (WebEngine::Get().portal_view() == m_pBrowser->view())
-        WebEngine::Get().SetPortalView(nullptr);
+    if (m_engine.portal_view() == m_pBrowser->view()) m_engine.SetPortalView(nullptr);
     m_pBrowser->Stop();
     m_pBrowser.reset();
     m_box.hide();

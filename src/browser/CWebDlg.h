@@ -13,13 +13,16 @@
 
 namespace zelvane {
 
+class WebEngine;
+
 // The launcher's web area: the portal's sign-in page, through which the player
 // signs in and the page starts the game. It lies over the launcher's portal
 // area and stays hidden until its first page has loaded. Without a portal
 // host it shows a page of our own that says so, and no page is trusted.
 class CWebDlg : public IPortalDialog {
 public:
-    explicit CWebDlg(IPortalHost& launcher);
+    // `engine` outlives the dialog.
+    CWebDlg(IPortalHost& launcher, WebEngine& engine);
     ~CWebDlg() override;
 
     Gtk::Widget& widget() override { return m_box; }
@@ -47,6 +50,7 @@ private:
     void OnWebProcessEnded(const std::string& uri);
 
     IPortalHost& m_launcher;
+    WebEngine& m_engine;
     const SignInStore& m_signIn;
     PortalHosts m_hosts;
     std::string m_portalOrigin;

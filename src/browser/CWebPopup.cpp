@@ -9,14 +9,14 @@
 
 namespace zelvane {
 
-CWebPopup::CWebPopup(WebPopupOptions options)
+CWebPopup::CWebPopup(WebEngine& engine, WebPopupOptions options)
     : m_options(std::move(options)), m_box(m_options.width, m_options.height) {
     BrowserOptions browser;
     browser.no_scroll = true;
     // The face is an X window of its own, stacked above the game view.
     browser.accelerated = true;
     // In the sign-in page's web process while there is one.
-    browser.related = WebEngine::Get().portal_view();
+    browser.related = engine.portal_view();
     // The owner names the origins its page may end on; a page it moves on to
     // elsewhere, or a frame of another origin, is not heard.
     browser.trusted = [heard = m_options.heard_origins](std::string_view page) {
@@ -36,9 +36,9 @@ CWebPopup::CWebPopup(WebPopupOptions options)
         if (m_options.exit_prompt) m_options.exit_prompt();
     };
 
-    m_pBrowser =
-        std::make_unique<CWebBrowser>([this](const PageCommand& command) { Forward(command); },
-                                      std::move(browser), std::move(events));
+    m_pBrowser = std::make_unique<CWebBrowser>(
+        engine, [this](const PageCommand& command) { Forward(command); }, std::move(browser),
+        std::move(events));
     m_box.add(m_pBrowser->widget());
     m_box.show();
     m_paintWait = Glib::signal_timeout().connect(

@@ -12,6 +12,8 @@
 
 namespace zelvane {
 
+class WebEngine;
+
 // One page in a pop-up of the game window: the pay page, the promotion page.
 // A browser of the client's own (no menu, no border, no scroll bars, the
 // shared keyboard rule) on a face of the pop-up's fixed size with an X window
@@ -21,7 +23,8 @@ namespace zelvane {
 // answer.
 class CWebPopup : public IWebPopup {
 public:
-    explicit CWebPopup(WebPopupOptions options);
+    // `engine` outlives the pop-up.
+    CWebPopup(WebEngine& engine, WebPopupOptions options);
     ~CWebPopup() override;
     CWebPopup(const CWebPopup&) = delete;
     CWebPopup& operator=(const CWebPopup&) = delete;

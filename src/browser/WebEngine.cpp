@@ -3,6 +3,7 @@
 #include "base/CallbackData.h"
 #include "base/WebAddress.h"
 #include "browser/CServiceChat.h"
+#include "browser/CWebDlg.h"
 #include "browser/CWebPopup.h"
 #include "hostshare/PrivateWebData.h"
 
@@ -22,30 +23,30 @@ void OnDataCleared(GObject* manager, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-WebEngine& WebEngine::Get() {
-    // Lives until the process ends: web views may still be finishing when the
-    // launcher goes.
-    static WebEngine* engine = new WebEngine();
-    return *engine;
-}
-
 WebEngine::WebEngine() {
     WebDataFolders folders;
-    m_dataManager = NewPrivateWebsiteDataManager("web", &folders);
+    m_dataManager =
+        GObjectPtr<WebKitWebsiteDataManager>::Adopt(NewPrivateWebsiteDataManager("web", &folders));
     m_dataDir = std::move(folders.data);
     m_cacheDir = std::move(folders.cache);
-    m_context = webkit_web_context_new_with_website_data_manager(m_dataManager);
+    m_context = GObjectPtr<WebKitWebContext>::Adopt(
+        webkit_web_context_new_with_website_data_manager(m_dataManager.get()));
     // The portal keeps the player signed in with cookies across starts, where
     // the player has a folder of their own to keep them in.
     if (!m_dataDir.empty()) {
         gchar* cookies = g_build_filename(m_dataDir.c_str(), "cookies.sqlite", nullptr);
         webkit_cookie_manager_set_persistent_storage(
-            webkit_web_context_get_cookie_manager(m_context), cookies,
+            webkit_web_context_get_cookie_manager(m_context.get()), cookies,
             WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
         g_free(cookies);
     }
-    webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 }
+
+// The views hold the context and the data manager themselves, so a page that
+// is still finishing keeps what it needs; no view reaches the engine after
+// its window has gone.
+WebEngine::~WebEngine() = default;
 
 namespace {
 
@@ -84,8 +85,8 @@ void WebEngine::ReadCookies(const std::string& url, CookiesReady done) {
         done({});
         return;
     }
-    webkit_cookie_manager_get_cookies(webkit_web_context_get_cookie_manager(m_context), url.c_str(),
-                                      nullptr, &OnCookiesRead,
+    webkit_cookie_manager_get_cookies(webkit_web_context_get_cookie_manager(m_context.get()),
+                                      url.c_str(), nullptr, &OnCookiesRead,
                                       CallbackData<CookiesReady>::Give(std::move(done)));
 }
 
@@ -97,7 +98,7 @@ void WebEngine::ClearDataExceptCookies(std::function<void()> done) {
     // The engine outlives every request: nothing to cancel.
     const auto types =
         static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL & ~WEBKIT_WEBSITE_DATA_COOKIES);
-    webkit_website_data_manager_clear(m_dataManager, types, 0, nullptr, &OnDataCleared,
+    webkit_website_data_manager_clear(m_dataManager.get(), types, 0, nullptr, &OnDataCleared,
                                       CallbackData<std::function<void()>>::Give(std::move(done)));
 }
 
@@ -107,11 +108,15 @@ const BridgeContent& WebEngine::bridge() {
 }
 
 std::unique_ptr<IWebPopup> WebEngine::MakePopup(const WebPopupOptions& options) {
-    return std::make_unique<CWebPopup>(options);
+    return std::make_unique<CWebPopup>(*this, options);
 }
 
 std::unique_ptr<IServiceChat> WebEngine::MakeServiceChat(ServiceChatOptions options) {
-    return std::make_unique<CServiceChat>(std::move(options));
+    return std::make_unique<CServiceChat>(*this, std::move(options));
+}
+
+std::unique_ptr<IPortalDialog> WebEngine::MakePortal(IPortalHost& launcher) {
+    return std::make_unique<CWebDlg>(launcher, *this);
 }
 
 }  // namespace zelvane

@@ -6,22 +6,27 @@
 #include <memory>
 #include <string>
 
+#include "base/GObjectPtr.h"
 #include "browser/BridgeContent.h"
-#include "seam/WebSession.h"
+#include "browser/WebModule.h"
 
 namespace zelvane {
 
-// The one web context of the client, with its own data and cache folders under
+// The web context of the client, with its own data and cache folders under
 // the user's XDG folders (NewPrivateWebsiteDataManager), shared by every page
 // the client shows. Where those are not the player's alone it keeps nothing,
 // and the folder accessors give empty paths. The cache
-// cleaner clears what it keeps. It is the game windows' web session.
-class WebEngine final : public IWebSession {
+// cleaner clears what it keeps. It is the game windows' web session. The
+// application makes one and keeps it until every view of it has gone.
+class WebEngine final : public IWebEngine {
 public:
-    static WebEngine& Get();
+    WebEngine();
+    ~WebEngine() override;
+    WebEngine(const WebEngine&) = delete;
+    WebEngine& operator=(const WebEngine&) = delete;
 
-    WebKitWebContext* context() const { return m_context; }
-    WebKitWebsiteDataManager* data_manager() const { return m_dataManager; }
+    WebKitWebContext* context() const { return m_context.get(); }
+    WebKitWebsiteDataManager* data_manager() const { return m_dataManager.get(); }
     const std::string& data_dir() const { return m_dataDir; }
     const std::string& cache_dir() const { return m_cacheDir; }
     // The scripts and style sheet every view of the client's own is given,
@@ -39,15 +44,14 @@ public:
     std::unique_ptr<IWebPopup> MakePopup(const WebPopupOptions& options) override;
     std::unique_ptr<IServiceChat> MakeServiceChat(ServiceChatOptions options) override;
 
-private:
-    WebEngine();
-    // Never deleted: see Get.
-    ~WebEngine() override = default;
+    // IWebEngine
+    std::unique_ptr<IPortalDialog> MakePortal(IPortalHost& launcher) override;
 
+private:
     std::string m_dataDir;
     std::string m_cacheDir;
-    WebKitWebsiteDataManager* m_dataManager = nullptr;
-    WebKitWebContext* m_context = nullptr;
+    GObjectPtr<WebKitWebsiteDataManager> m_dataManager;
+    GObjectPtr<WebKitWebContext> m_context;
     WebKitWebView* m_portalView = nullptr;
     std::unique_ptr<BridgeContent> m_bridge;
 };

@@ -1,13 +1,8 @@
 #include "browser/WebModule.h"
 
-#include "browser/CWebDlg.h"
 #include "browser/WebEngine.h"
 
-extern "C" __attribute__((visibility("default"))) zelvane::IPortalDialog* zelvane_create_portal(
-    zelvane::IPortalHost& launcher) {
-    return new zelvane::CWebDlg(launcher);
-}
-
-extern "C" __attribute__((visibility("default"))) zelvane::IWebSession* zelvane_web_session() {
-    return &zelvane::WebEngine::Get();
+extern "C" __attribute__((visibility("default"))) void zelvane_make_web_engine(
+    std::unique_ptr<zelvane::IWebEngine>& engine) {
+    engine = std::make_unique<zelvane::WebEngine>();
 }

@@ -1,23 +1,30 @@
 #pragma once
 
-namespace zelvane {
+#include <memory>
 
-class IPortalHost;
-class IPortalDialog;
-class IWebSession;
+#include "seam/Launcher.h"
+#include "seam/WebSession.h"
+
+namespace zelvane {
 
 // The web windows live in a module of their own, libzelvane-web.so beside the
 // executable, loaded once the launcher's face is on screen: WebKit and the
 // libraries it pulls in take longer to load than the launcher takes to draw.
 inline constexpr const char* kWebModuleName = "libzelvane-web.so";
 
-using CreatePortalFn = IPortalDialog* (*)(IPortalHost& launcher);
-using WebSessionFn = IWebSession* (*)();
+// The module's engine: the web session the game windows share, and the maker
+// of the portal dialog, whose page the game windows' pages join. The
+// application owns it, and lets it go once every window it made has gone.
+class IWebEngine : public IWebSession {
+public:
+    virtual std::unique_ptr<IPortalDialog> MakePortal(IPortalHost& launcher) = 0;
+};
+
+// Makes the module's engine into `engine`. An out parameter rather than a
+// result: a C entry cannot return an owning C++ type, and the module and the
+// program are built together, by one compiler, from these headers.
+using MakeWebEngineFn = void (*)(std::unique_ptr<IWebEngine>& engine);
 
 }  // namespace zelvane
 
-// The module's entries: a new portal dialog for the launcher, owned by the
-// caller; and the web session of the module's one engine, which the game
-// windows share and which lives as long as the process.
-extern "C" zelvane::IPortalDialog* zelvane_create_portal(zelvane::IPortalHost& launcher);
-extern "C" zelvane::IWebSession* zelvane_web_session();
+extern "C" void zelvane_make_web_engine(std::unique_ptr<zelvane::IWebEngine>& engine);

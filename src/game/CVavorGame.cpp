@@ -17,7 +17,8 @@ GameGeometry ToGeometry(const ScreenRect& r) {
 
 }  // namespace
 
-CVavorGame::CVavorGame(IGameHost& launcher, GameInfo game, IWebSession& web)
+CVavorGame::CVavorGame(IGameHost& launcher, GameInfo game, IWebSession& web,
+                       GameViewStandby* standby)
     : m_launcher(launcher),
       m_signIn(launcher.signin()),
       m_game(std::move(game)),
@@ -32,7 +33,7 @@ CVavorGame::CVavorGame(IGameHost& launcher, GameInfo game, IWebSession& web)
                             queue_draw_area(0, 0, m_nWidth, kTitleBarHeight);
                         }}),
       m_frame(*this),
-      m_session(launcher, web, m_game.address),
+      m_session(launcher, web, m_game.address, standby),
       m_popups(launcher, web),
       m_cleaner(
           {[this](uint32_t code, const std::string& text) {

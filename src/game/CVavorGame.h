@@ -36,7 +36,8 @@ class CVavorGame : public Gtk::Window, public IGameWindow {
 public:
     // The web session gives the window its portal cookies, its pop-ups and
     // chat, and the engine data the cleaner clears; it outlives the window.
-    CVavorGame(IGameHost& launcher, GameInfo game, IWebSession& web);
+    // A game view host waiting in `standby` (may be null) shows its game.
+    CVavorGame(IGameHost& launcher, GameInfo game, IWebSession& web, GameViewStandby* standby);
     ~CVavorGame() override;
 
     // IGameWindow

@@ -68,7 +68,10 @@ SkinRect DragServiceChat(const SkinRect& place, int dx, int dy, int width, int h
 }
 
 CustomerService::CustomerService(IGameHost& launcher, IWebSession& web, Frame frame)
-    : m_launcher(launcher), m_web(web), m_frame(std::move(frame)) {
+    : m_launcher(launcher),
+      m_web(web),
+      m_frame(std::move(frame)),
+      m_plugins(launcher.module_dir()) {
     // The plug-in may call at any time from any thread: the text only
     // travels to this thread, and is dropped once the window has closed.
     // Its text is checked here, where it enters, and travels as valid UTF-8.
@@ -102,7 +105,7 @@ void CustomerService::Start(const std::string& text) {
 }
 
 bool CustomerService::InitServicePlugin() {
-    if (!m_plugin) m_plugin = ServicePlugin::Load(m_launcher.module_dir());
+    if (!m_plugin) m_plugin = m_plugins.Load();
     return m_plugin && m_plugin->Init(m_launcher.hosts().service, *m_data);
 }
 

@@ -18,13 +18,12 @@
 #include "platform/UiPost.h"
 #include "seam/Launcher.h"
 #include "seam/WebSession.h"
+#include "service/ServicePlugin.h"
 #include "service/ServiceText.h"
 #include "titlebar/ServiceButton.h"
 #include "tray/DesktopNotification.h"
 
 namespace zelvane {
-
-class ServicePlugin;
 
 // Where the chat window of `chat_width` by `chat_height` first shows in a game
 // window of width x height: in the middle, the halves cut toward zero.
@@ -134,6 +133,9 @@ private:
     IGameHost& m_launcher;
     IWebSession& m_web;
     Frame m_frame;
+    // The plug-in of the client's folder. Each window finds it for itself: the
+    // library is loaded once by the system and never unloaded.
+    ServicePluginLoader m_plugins;
     ServicePlugin* m_plugin = nullptr;
 
     std::optional<ServiceData> m_data;

@@ -1,6 +1,7 @@
 #include "gameview/GameViewController.h"
 
 #include <gdk/gdkx.h>
+#include <utility>
 
 #include "viewwire/ViewCommands.h"
 #include "viewwire/ViewWire.h"
@@ -36,8 +37,9 @@ GameViewController::~GameViewController() {
 }
 
 GameViewLaunch GameViewController::Start(const std::string& moduleDir, unsigned long socketXid,
-                                         const std::string& address) {
+                                         const std::string& address, GameViewStandby* standby) {
     m_moduleDir = moduleDir;
+    m_standby = standby;
     m_socketXid = socketXid;
     m_address = address;
     return Launch();
@@ -59,12 +61,13 @@ GameViewLaunch GameViewController::Launch() {
     m_startFailed = false;
     const unsigned launch = ++m_launches;
     // A host that dies before it says a word is heard of by its exit too.
-    GameViewLaunch result = LaunchGameView(m_moduleDir, m_socketXid, m_address, m_channel,
-                                           [self = WatchedPtr(this, m_life), launch] {
-                                               GameViewController* alive = self.get();
-                                               if (alive && alive->m_launches == launch)
-                                                   alive->OnHostExited();
-                                           });
+    GameViewLaunch result = LaunchGameView(
+        m_moduleDir, m_socketXid, m_address, m_channel,
+        [self = WatchedPtr(this, m_life), launch] {
+            GameViewController* alive = self.get();
+            if (alive && alive->m_launches == launch) alive->OnHostExited();
+        },
+        std::exchange(m_standby, nullptr));
     if (!result) {
         m_startFailed = true;
         ShowPanel(LaunchFailureText(result.outcome));

@@ -42,9 +42,10 @@ public:
     bool PanelShown() const { return m_panel.get_visible(); }
 
     // Starts the host from `moduleDir` for the socket `socketXid` (this
-    // controller's, realized) on `address`, and keeps all three for a restart.
+    // controller's, realized) on `address`, and keeps them for a restart. A
+    // host waiting in `standby` (may be null) serves the first start.
     GameViewLaunch Start(const std::string& moduleDir, unsigned long socketXid,
-                         const std::string& address);
+                         const std::string& address, GameViewStandby* standby = nullptr);
     // Starts a new host as the last Start did, once a host it started has
     // ended or the start failed; nothing otherwise.
     std::optional<GameViewLaunch> Restart();
@@ -107,6 +108,7 @@ private:
     bool m_serving = false;
     std::string m_moduleDir;
     std::string m_address;
+    GameViewStandby* m_standby = nullptr;
     unsigned long m_socketXid = 0;
     std::function<void()> m_onStarted;
     std::function<void(const GameViewLaunch&)> m_onRestart;

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
+#include <utility>
 
 #include "base/CallbackData.h"
 #include "gameview/ViewChannel.h"
@@ -24,57 +24,25 @@ bool PathExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// What runs when a host ends: set when a game window has it; empty for a
-// waiting host, which nobody needs to hear of.
-struct HostExit {
+void ReapHost(GPid pid, gint, gpointer data);
+
+}  // namespace
+
+// What runs when a host ends: set when a game window has it; for a waiting
+// host, only that it no longer waits.
+struct GameViewStandby::Exit {
     std::function<void()> on_exit;
+    // Whose host waits, until it is taken or let go.
+    GameViewStandby* standby = nullptr;
 };
 
-struct Standby {
-    std::string module_dir;
-    GPid pid = 0;
-    int order_fd = -1;         // our end of the host's standard input
-    HostExit* exit = nullptr;  // owned by the host's child watch
-};
-
-// The one waiting host, on the UI thread.
-std::unique_ptr<Standby> g_standby;
+namespace {
 
 void ReapHost(GPid pid, gint, gpointer data) {
     g_spawn_close_pid(pid);
-    if (g_standby && g_standby->pid == pid) DropGameViewStandby();
-    if (auto* exit = static_cast<HostExit*>(data); exit->on_exit) exit->on_exit();
-}
-
-// Hands the waiting host its game window and address; its pid, or 0 when
-// there is no waiting host for this folder or it is gone. Its order socket is
-// its channel from then on: `channel_fd` takes our end.
-GPid TakeStandby(const std::string& module_dir, unsigned long window_xid,
-                 const std::string& address, std::function<void()> on_exit, int& channel_fd) {
-    if (!g_standby || g_standby->module_dir != module_dir) return 0;
-    std::string order = FormatWindowArg(window_xid);
-    order.push_back('\0');
-    order += address;
-    order.push_back('\0');
-    const char* at = order.data();
-    size_t left = order.size();
-    while (left > 0) {
-        const ssize_t sent = ::send(g_standby->order_fd, at, left, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) {
-            // Died while waiting: its watch reaps it.
-            DropGameViewStandby();
-            return 0;
-        }
-        at += sent;
-        left -= static_cast<size_t>(sent);
-    }
-    const GPid pid = g_standby->pid;
-    g_standby->exit->on_exit = std::move(on_exit);
-    channel_fd = g_standby->order_fd;
-    g_standby->order_fd = -1;
-    DropGameViewStandby();
-    return pid;
+    auto* exit = static_cast<GameViewStandby::Exit*>(data);
+    if (exit->standby) exit->standby->Drop();
+    if (exit->on_exit) exit->on_exit();
 }
 
 // Starts the host with our environment and folder; its standard input is
@@ -98,43 +66,42 @@ bool SpawnHost(const std::string& host, unsigned long window_xid, const std::str
 
 }  // namespace
 
-GameViewLaunch LaunchGameView(const std::string& module_dir, unsigned long window_xid,
-                              const std::string& address, ViewChannel& channel,
-                              std::function<void()> on_exit) {
-    using Outcome = GameViewLaunch::Outcome;
-    const std::string host = module_dir + kGameViewHostName;
-    if (!PathExists(host)) return {Outcome::kHostMissing, {}};
-    channel.Close();
-    GameViewLaunch result;
-    int ours = -1;
-    if (const GPid pid = TakeStandby(module_dir, window_xid, address, on_exit, ours)) {
-        const int flags = ::fcntl(ours, F_GETFL);
-        if (flags >= 0) ::fcntl(ours, F_SETFL, flags | O_NONBLOCK);
-        channel.Adopt(ours, pid);
-        return result;
-    }
-    int theirs = -1;
-    if (!ViewSocketPair(ours, theirs)) {
-        return {Outcome::kSpawnFailed, "no socket pair for the view channel"};
-    }
-    GPid pid = 0;
-    const bool spawned = SpawnHost(host, window_xid, address, theirs, pid, result.error);
-    ::close(theirs);
-    if (!spawned) {
-        ::close(ours);
-        result.outcome = Outcome::kSpawnFailed;
-        return result;
-    }
-    channel.Adopt(ours, pid);
-    g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &ReapHost,
-                           CallbackData<HostExit>::Give(std::move(on_exit)),
-                           &CallbackData<HostExit>::Free);
-    return result;
+GameViewStandby::GameViewStandby(std::string module_dir) : m_moduleDir(std::move(module_dir)) {}
+
+GameViewStandby::~GameViewStandby() {
+    Drop();
 }
 
-void PrestartGameView(const std::string& module_dir) {
-    if (g_standby) return;
-    const std::string host = module_dir + kGameViewHostName;
+int GameViewStandby::Take(unsigned long window_xid, const std::string& address,
+                          std::function<void()> on_exit, int& channel_fd) {
+    if (!m_pid) return 0;
+    std::string order = FormatWindowArg(window_xid);
+    order.push_back('\0');
+    order += address;
+    order.push_back('\0');
+    const char* at = order.data();
+    size_t left = order.size();
+    while (left > 0) {
+        const ssize_t sent = ::send(m_orderFd, at, left, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) {
+            // Died while waiting: its watch reaps it.
+            Drop();
+            return 0;
+        }
+        at += sent;
+        left -= static_cast<size_t>(sent);
+    }
+    const int pid = m_pid;
+    m_exit->on_exit = std::move(on_exit);
+    channel_fd = std::exchange(m_orderFd, -1);
+    Drop();
+    return pid;
+}
+
+void GameViewStandby::Start() {
+    if (m_pid) return;
+    const std::string host = m_moduleDir + kGameViewHostName;
     if (!PathExists(host)) return;
     // A socket rather than a pipe: a host gone before its order must not cost
     // us a SIGPIPE.
@@ -153,19 +120,55 @@ void PrestartGameView(const std::string& module_dir) {
         ::close(fds[0]);
         return;
     }
-    auto* exit = static_cast<HostExit*>(CallbackData<HostExit>::Give());
-    g_standby.reset(new Standby{module_dir, pid, fds[0], exit});
-    g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &ReapHost, exit, &CallbackData<HostExit>::Free);
+    m_exit = static_cast<Exit*>(CallbackData<Exit>::Give());
+    m_exit->standby = this;
+    m_pid = pid;
+    m_orderFd = fds[0];
+    g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &ReapHost, m_exit, &CallbackData<Exit>::Free);
 }
 
-void DropGameViewStandby() {
-    if (!g_standby) return;
-    if (g_standby->order_fd >= 0) ::close(g_standby->order_fd);
-    g_standby.reset();
+void GameViewStandby::Drop() {
+    if (m_orderFd >= 0) ::close(std::exchange(m_orderFd, -1));
+    // The watch keeps its data until the host ends; it must not reach us then.
+    if (m_exit) std::exchange(m_exit, nullptr)->standby = nullptr;
+    m_pid = 0;
 }
 
-int GameViewStandbyPid() {
-    return g_standby ? g_standby->pid : 0;
+GameViewLaunch LaunchGameView(const std::string& module_dir, unsigned long window_xid,
+                              const std::string& address, ViewChannel& channel,
+                              std::function<void()> on_exit, GameViewStandby* standby) {
+    using Outcome = GameViewLaunch::Outcome;
+    const std::string host = module_dir + kGameViewHostName;
+    if (!PathExists(host)) return {Outcome::kHostMissing, {}};
+    channel.Close();
+    GameViewLaunch result;
+    int ours = -1;
+    const int waiting = standby && standby->module_dir() == module_dir
+                            ? standby->Take(window_xid, address, on_exit, ours)
+                            : 0;
+    if (waiting) {
+        const int flags = ::fcntl(ours, F_GETFL);
+        if (flags >= 0) ::fcntl(ours, F_SETFL, flags | O_NONBLOCK);
+        channel.Adopt(ours, waiting);
+        return result;
+    }
+    int theirs = -1;
+    if (!ViewSocketPair(ours, theirs)) {
+        return {Outcome::kSpawnFailed, "no socket pair for the view channel"};
+    }
+    GPid pid = 0;
+    const bool spawned = SpawnHost(host, window_xid, address, theirs, pid, result.error);
+    ::close(theirs);
+    if (!spawned) {
+        ::close(ours);
+        result.outcome = Outcome::kSpawnFailed;
+        return result;
+    }
+    channel.Adopt(ours, pid);
+    g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, &ReapHost,
+                           CallbackData<GameViewStandby::Exit>::Give(std::move(on_exit)),
+                           &CallbackData<GameViewStandby::Exit>::Free);
+    return result;
 }
 
 }  // namespace zelvane

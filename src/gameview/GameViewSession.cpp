@@ -9,8 +9,9 @@
 
 namespace zelvane {
 
-GameViewSession::GameViewSession(IGameHost& launcher, IWebSession& web, std::string address)
-    : m_launcher(launcher), m_web(web), m_address(std::move(address)) {
+GameViewSession::GameViewSession(IGameHost& launcher, IWebSession& web, std::string address,
+                                 GameViewStandby* standby)
+    : m_launcher(launcher), m_web(web), m_address(std::move(address)), m_standby(standby) {
     m_host.set_on_restart([this](const GameViewLaunch& launch) { ReportLaunch(launch, false); });
     m_host.set_on_started([this] { SendPortalCookies(); });
     // The game page starts in the player's portal session: the host gets
@@ -30,7 +31,7 @@ void GameViewSession::Start(Gtk::Window& window) {
     // both first.
     const unsigned long socket = m_host.socket().get_id();
     window.get_display()->sync();
-    ReportLaunch(m_host.Start(m_launcher.module_dir(), socket, m_address), true);
+    ReportLaunch(m_host.Start(m_launcher.module_dir(), socket, m_address, m_standby), true);
 }
 
 void GameViewSession::Refresh() {

@@ -20,7 +20,9 @@ namespace zelvane {
 // and F9, which reloads the page or brings up a new host.
 class GameViewSession {
 public:
-    GameViewSession(IGameHost& launcher, IWebSession& web, std::string address);
+    // A host waiting in `standby` (may be null) serves the first start.
+    GameViewSession(IGameHost& launcher, IWebSession& web, std::string address,
+                    GameViewStandby* standby);
     ~GameViewSession();
     GameViewSession(const GameViewSession&) = delete;
     GameViewSession& operator=(const GameViewSession&) = delete;
@@ -43,6 +45,7 @@ private:
     IGameHost& m_launcher;
     IWebSession& m_web;
     std::string m_address;
+    GameViewStandby* m_standby;
     Gtk::Window* m_window = nullptr;
     GameViewController m_host;
     // The portal's cookies as the host takes them, once they are read.

@@ -2,27 +2,21 @@
 
 #include <dlfcn.h>
 
-#include <map>
 #include <memory>
-#include <mutex>
 
 namespace zelvane {
 
-ServicePlugin* ServicePlugin::Load(const std::string& module_dir) {
+ServicePlugin* ServicePluginLoader::Load() {
+    if (m_plugin) return m_plugin.get();
     // Only a plug-in from the program's own folder: a bare name would make
     // dlopen search the library path.
-    if (module_dir.empty() || module_dir.front() != '/') return nullptr;
-    const std::string path = module_dir + kServicePluginName;
-    static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<ServicePlugin>> loaded;
-    std::lock_guard lock(mutex);
-    if (auto it = loaded.find(path); it != loaded.end()) return it->second.get();
+    if (m_moduleDir.empty() || m_moduleDir.front() != '/') return nullptr;
+    const std::string path = m_moduleDir + kServicePluginName;
     // Never closed: the plug-in's threads may still call back until the end.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return nullptr;
-    auto& plugin = loaded[path];
-    plugin = std::make_unique<ServicePlugin>(Key{}, handle);
-    return plugin.get();
+    m_plugin = std::make_unique<ServicePlugin>(ServicePlugin::Key{}, handle);
+    return m_plugin.get();
 }
 
 void* ServicePlugin::Find(const char* name) const {

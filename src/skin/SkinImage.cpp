@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "skin/SkinResource.h"
@@ -38,17 +39,26 @@ int SkinScale() {
     return g_skinScale;
 }
 
+namespace {
+
+// Our reference to `surface`, for cairomm. Its handle takes a wrapper it
+// then owns and deletes itself: the only way to wrap a surface we made.
+Cairo::RefPtr<Cairo::ImageSurface> AdoptSurface(cairo_surface_t* surface) {
+    return Cairo::RefPtr<Cairo::ImageSurface>(
+        std::make_unique<Cairo::ImageSurface>(surface, true).release());
+}
+
+}  // namespace
+
 std::unique_ptr<SkinImage> SkinImage::FromPng(std::string_view png, int scale) {
     scale = std::max(scale, 1);
     PngReader reader{png};
     cairo_surface_t* raw = cairo_image_surface_create_from_png_stream(&ReadPng, &reader);
     if (cairo_surface_status(raw) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(raw);
-        return std::unique_ptr<SkinImage>(
-            new SkinImage(Cairo::RefPtr<Cairo::ImageSurface>(), scale));
+        return FromSurface(Cairo::RefPtr<Cairo::ImageSurface>(), scale);
     }
-    return std::unique_ptr<SkinImage>(new SkinImage(
-        Cairo::RefPtr<Cairo::ImageSurface>(new Cairo::ImageSurface(raw, true)), scale));
+    return FromSurface(AdoptSurface(raw), scale);
 }
 
 namespace {
@@ -87,15 +97,14 @@ std::unique_ptr<SkinImage> FromRaw(GBytes* bytes) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
-    return SkinImage::FromSurface(
-        Cairo::RefPtr<Cairo::ImageSurface>(new Cairo::ImageSurface(surface, true)), 1);
+    return SkinImage::FromSurface(AdoptSurface(surface), 1);
 }
 
 }  // namespace
 
 std::unique_ptr<SkinImage> SkinImage::FromSurface(Cairo::RefPtr<Cairo::ImageSurface> surface,
                                                   int scale) {
-    return std::unique_ptr<SkinImage>(new SkinImage(std::move(surface), std::max(scale, 1)));
+    return std::make_unique<SkinImage>(Key{}, std::move(surface), std::max(scale, 1));
 }
 
 bool LoadSkinPng(int id, std::unique_ptr<SkinImage>& out) {

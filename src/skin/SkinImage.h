@@ -33,9 +33,15 @@ public:
     // The pixels, scale() per logical pixel each way.
     const Cairo::RefPtr<Cairo::ImageSurface>& surface() const { return m_surface; }
 
-private:
-    SkinImage(Cairo::RefPtr<Cairo::ImageSurface> surface, int scale)
+    // Made only by the makers above: they need a Key.
+    class Key {
+        friend class SkinImage;
+        Key() = default;
+    };
+    SkinImage(Key, Cairo::RefPtr<Cairo::ImageSurface> surface, int scale)
         : m_surface(std::move(surface)), m_scale(scale) {}
+
+private:
     Cairo::RefPtr<Cairo::ImageSurface> m_surface;
     int m_scale = 1;
 };

@@ -11,7 +11,8 @@ TEST(PortalModule, WithoutTheWebModuleAGameWindowGetsASessionWithoutAnEngine) {
     // A folder the module was never put in: the game window still opens and
     // plays, and every answer comes at once, so nothing waits on an engine.
     TempDir folder;
-    IWebSession& web = WebSessionFromModule(folder.path() + "/");
+    PortalModule module(folder.path() + "/");
+    IWebSession& web = module.session();
 
     bool read = false;
     web.ReadCookies("http://portal.test/", [&](std::vector<HttpCookie> cookies) {

@@ -104,15 +104,15 @@ TEST(OneCopy, NoProgramOrModuleHoldsACopyOfTheCore) {
     }
 }
 
-TEST(OneCopy, TheWebModuleOffersThePortalAndTheWebSessionOnly) {
-    // The launcher makes its portal dialog through the one entry, and every
-    // game window reaches the engine through the other; nothing else of the
-    // engine's is relayed through the program.
+TEST(OneCopy, TheWebModuleOffersItsEngineOnly) {
+    // The application makes the module's engine through its one entry, and
+    // the portal dialog and every game window reach the engine through it;
+    // nothing else of the engine's is relayed through the program.
     std::set<std::string> entries;
     for (const Symbol& symbol : Symbols("-D --defined-only", kBin + "/libzelvane-web.so")) {
         if (symbol.type == 'T' && symbol.name.starts_with("zelvane_")) entries.insert(symbol.name);
     }
-    EXPECT_EQ(entries, (std::set<std::string>{"zelvane_create_portal", "zelvane_web_session"}));
+    EXPECT_EQ(entries, (std::set<std::string>{"zelvane_make_web_engine"}));
 }
 
 TEST(OneCopy, TheProgramExportsNothingOfItsOwn) {

@@ -59,9 +59,10 @@ std::string PluginFolder(const char* variant) {
 const ServiceData kData = {"d0", "d1", "d2", "d3", "d4", "d5", "d6"};
 
 TEST(ServicePlugin, CallsEachExportWithItsArgumentsInOrder) {
-    ServicePlugin* plugin = ServicePlugin::Load(PluginFolder("full"));
+    ServicePluginLoader loader(PluginFolder("full"));
+    ServicePlugin* plugin = loader.Load();
     ASSERT_NE(plugin, nullptr);
-    EXPECT_EQ(ServicePlugin::Load(PluginFolder("full")), plugin);
+    EXPECT_EQ(loader.Load(), plugin);
     RecordingPlugin recording(PluginFolder("full"));
     recording.Forget();
 
@@ -147,33 +148,35 @@ TEST(PluginText, IsCopiedNoFurtherThanALinkCanReach) {
 }
 
 TEST(ServicePlugin, TellsMissingExportsFromFailedCalls) {
-    EXPECT_FALSE(ServicePlugin::Load(PluginFolder("init_fails"))->Init("h", kData));
-    EXPECT_FALSE(ServicePlugin::Load(PluginFolder("no_init"))->Init("h", kData));
-    EXPECT_FALSE(ServicePlugin::Load(PluginFolder("no_ongetlok"))->OnGetLok(&OnServiceNotify));
-    EXPECT_EQ(ServicePlugin::Load(PluginFolder("no_setacc"))->SetAcc(kData), std::nullopt);
+    ServicePluginLoader init_fails(PluginFolder("init_fails"));
+    EXPECT_FALSE(init_fails.Load()->Init("h", kData));
+    EXPECT_FALSE(ServicePluginLoader(PluginFolder("no_init")).Load()->Init("h", kData));
+    EXPECT_FALSE(
+        ServicePluginLoader(PluginFolder("no_ongetlok")).Load()->OnGetLok(&OnServiceNotify));
+    EXPECT_EQ(ServicePluginLoader(PluginFolder("no_setacc")).Load()->SetAcc(kData), std::nullopt);
     // The library stays loaded whatever its init said.
-    EXPECT_EQ(ServicePlugin::Load(PluginFolder("init_fails"))->SetAcc(kData),
-              std::optional<bool>(true));
+    EXPECT_EQ(init_fails.Load()->SetAcc(kData), std::optional<bool>(true));
 }
 
 TEST(ServicePlugin, LoadsOnlyFromTheProgramFolderAndTriesAgainLater) {
     TempDir dir;
     const std::string folder = dir.path() + "/";
-    EXPECT_EQ(ServicePlugin::Load(folder), nullptr);
+    ServicePluginLoader loader(folder);
+    EXPECT_EQ(loader.Load(), nullptr);
     // Never through the library search path.
-    EXPECT_EQ(ServicePlugin::Load(""), nullptr);
-    EXPECT_EQ(ServicePlugin::Load("relative/"), nullptr);
+    EXPECT_EQ(ServicePluginLoader("").Load(), nullptr);
+    EXPECT_EQ(ServicePluginLoader("relative/").Load(), nullptr);
     // Not a library at all.
     {
         std::FILE* f = std::fopen((folder + "Ostrelsvc.so").c_str(), "w");
         std::fputs("not a library", f);
         std::fclose(f);
     }
-    EXPECT_EQ(ServicePlugin::Load(folder), nullptr);
+    EXPECT_EQ(loader.Load(), nullptr);
     // Put in place later, it is found.
     std::filesystem::copy_file(PluginFolder("full") + "Ostrelsvc.so", folder + "Ostrelsvc.so",
                                std::filesystem::copy_options::overwrite_existing);
-    EXPECT_NE(ServicePlugin::Load(folder), nullptr);
+    EXPECT_NE(loader.Load(), nullptr);
 }
 
 TEST(ServiceNotifications, ReachTheAttachedReceiverFromAnyThreadUntilDetached) {

@@ -342,7 +342,7 @@ TEST_F(Accessible, BrokenTextFromAPageIsReadAndTheProgramLives) {
     ServiceChatOptions options;
     options.link = server.Url("/chat/");
     options.show_on_load = true;
-    auto chat = std::make_unique<CServiceChat>(std::move(options));
+    auto chat = std::make_unique<CServiceChat>(TestWebEngine(), std::move(options));
     window.add(chat->widget());
     window.show_all();
     ASSERT_TRUE(WaitLoaded(chat->browser().view(), "/chat/"));

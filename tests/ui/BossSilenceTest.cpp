@@ -12,6 +12,7 @@
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
 #include "UiTest.h"
+#include "WebTest.h"
 #include "app/CMainWnd.h"
 #include "browser/CWebDlg.h"
 #include "browser/CWebPopup.h"
@@ -99,9 +100,9 @@ protected:
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
         options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
-            return std::make_unique<CWebDlg>(w);
+            return std::make_unique<CWebDlg>(w, TestWebEngine());
         };
-        options.peers.make_game = RealGameWindows(WebEngine::Get());
+        options.peers.make_game = RealGameWindows(TestWebEngine());
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         ASSERT_TRUE(PumpUntil([&] { return launcher->signin()->m_bPageLoading == 0; }, 15000));

@@ -173,8 +173,8 @@ protected:
 
         BrowserOptions options;
         options.trusted = [this](std::string_view origin) { return origin == Portal(); };
-        browser =
-            std::make_unique<CWebBrowser>(owner.handler(), std::move(options), BrowserEvents{});
+        browser = std::make_unique<CWebBrowser>(TestWebEngine(), owner.handler(),
+                                                std::move(options), BrowserEvents{});
         window.add(browser->widget());
         // Prompts that are not the bridge's are answered here, as a player
         // closing the page's dialog would.

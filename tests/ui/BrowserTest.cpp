@@ -74,8 +74,8 @@ protected:
         options.trusted = [this](std::string_view origin) { return origin == trusted_origin; };
         BrowserEvents events;
         events.new_window = [this](const std::string& uri) { new_windows.push_back(uri); };
-        auto browser =
-            std::make_unique<CWebBrowser>(owner.handler(), std::move(options), std::move(events));
+        auto browser = std::make_unique<CWebBrowser>(TestWebEngine(), owner.handler(),
+                                                     std::move(options), std::move(events));
         window.add(browser->widget());
         browser->Navigate(url);
         EXPECT_TRUE(WaitLoaded(browser->view(), url));

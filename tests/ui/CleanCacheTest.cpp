@@ -14,6 +14,7 @@
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
 #include "UiTest.h"
+#include "WebTest.h"
 #include "app/CMainWnd.h"
 #include "browser/WebEngine.h"
 #include "common/TempDir.h"
@@ -91,7 +92,7 @@ protected:
         // The launcher's own engine, as the web module's session clears it.
         web.clear_data = [this](std::function<void()> done) {
             ++launcherClears;
-            WebEngine::Get().ClearDataExceptCookies(std::move(done));
+            TestWebEngine().ClearDataExceptCookies(std::move(done));
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
@@ -104,7 +105,7 @@ protected:
     // A page in the launcher's engine, as the portal's would be.
     void OpenLauncherPage() {
         launcherWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        GtkWidget* view = webkit_web_view_new_with_context(WebEngine::Get().context());
+        GtkWidget* view = webkit_web_view_new_with_context(TestWebEngine().context());
         gtk_container_add(GTK_CONTAINER(launcherWindow), view);
         gtk_widget_show_all(launcherWindow);
         webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), server.Url("/play/?who=launcher").c_str());

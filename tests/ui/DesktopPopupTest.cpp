@@ -79,10 +79,10 @@ protected:
         CMainWnd::Options options;
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
-        web.engine = &WebEngine::Get();
+        web.engine = &TestWebEngine();
         web.make_chat = [this](ServiceChatOptions chat) -> std::unique_ptr<IServiceChat> {
             chat.link = server.Url("/chat/");
-            return std::make_unique<CServiceChat>(std::move(chat));
+            return std::make_unique<CServiceChat>(TestWebEngine(), std::move(chat));
         };
         options.peers.make_game = RealGameWindows(web);
         launcher = std::make_unique<CMainWnd>(std::move(options));

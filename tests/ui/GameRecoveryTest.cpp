@@ -12,6 +12,7 @@
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
 #include "UiTest.h"
+#include "WebTest.h"
 #include "app/CMainWnd.h"
 #include "browser/CWebDlg.h"
 #include "browser/WebEngine.h"
@@ -66,10 +67,10 @@ protected:
         options.peers = FakePeers(log);
         if (real_portal) {
             options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
-                return std::make_unique<CWebDlg>(w);
+                return std::make_unique<CWebDlg>(w, TestWebEngine());
             };
         }
-        options.peers.make_game = RealGameWindows(WebEngine::Get());
+        options.peers.make_game = RealGameWindows(TestWebEngine());
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         ASSERT_TRUE(PumpUntil([&] { return launcher->portal() != nullptr; }));
@@ -152,7 +153,7 @@ TEST_F(GameRecovery, TwoThousandPortalCookiesReachTheGamePageWithTheirSameSitePo
             if (!*stored) return false;  // a reading is under way
             if (**stored >= static_cast<size_t>(kCookies) + 3) return true;
             stored->reset();
-            WebEngine::Get().ReadCookies(
+            TestWebEngine().ReadCookies(
                 "http://" + portal.Host() + "/",
                 [stored](std::vector<HttpCookie> cookies) { *stored = cookies.size(); });
             return false;

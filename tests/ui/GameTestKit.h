@@ -24,7 +24,7 @@ namespace testing {
 // its web session.
 inline auto RealGameWindows(IWebSession& web) {
     return [&web](IGameHost& launcher, const GameInfo& game) -> std::unique_ptr<IGameWindow> {
-        return std::make_unique<CVavorGame>(launcher, game, web);
+        return std::make_unique<CVavorGame>(launcher, game, web, nullptr);
     };
 }
 

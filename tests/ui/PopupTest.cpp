@@ -203,7 +203,7 @@ protected:
         options.peers = FakePeers(log);
         // The real pop-ups; with no portal page run, no portal cookies.
         web.make_popup = [](const WebPopupOptions& options) {
-            return std::make_unique<CWebPopup>(options);
+            return std::make_unique<CWebPopup>(TestWebEngine(), options);
         };
         options.peers.make_game = RealGameWindows(web);
         options.on_closed = [this] { launcher_closed = true; };
@@ -454,7 +454,7 @@ TEST_F(Popups, APageThatNeverPaintsEndsTheWaitAfterTheBound) {
     CVavorGame& game = Open();
     web.make_popup = [](WebPopupOptions options) {
         options.paint_wait_ms = 300;
-        return std::make_unique<CWebPopup>(options);
+        return std::make_unique<CWebPopup>(TestWebEngine(), options);
     };
     ASSERT_TRUE(WaitForGamePage(game));
     launcher->SetPayUrl(server.Url("/pay-held/"));

@@ -106,7 +106,7 @@ protected:
         options.module_dir = dir.path() + "/";
         options.peers = FakePeers(log);
         options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
-            return std::make_unique<CWebDlg>(w);
+            return std::make_unique<CWebDlg>(w, TestWebEngine());
         };
         options.peers.prestart_game_view = [this]() { ++prestarts; };
         options.peers.make_game = [this, make = options.peers.make_game](IGameHost& w,
@@ -357,11 +357,11 @@ TEST_F(PortalDialog, PopupsShareTheSignInPagesProcessAndGoWithIt) {
     popup_options.width = 200;
     popup_options.height = 100;
     popup_options.on_ended = [&] { ++popup_ended; };
-    auto popup = std::make_unique<CWebPopup>(popup_options);
+    auto popup = std::make_unique<CWebPopup>(TestWebEngine(), popup_options);
     ServiceChatOptions chat_options;
     chat_options.link = server.Url("/play/");
     chat_options.on_close = [&] { ++chat_closes; };
-    auto chat = std::make_unique<CServiceChat>(std::move(chat_options));
+    auto chat = std::make_unique<CServiceChat>(TestWebEngine(), std::move(chat_options));
     ASSERT_TRUE(WaitLoaded(popup->browser().view(), "/play/"));
     ASSERT_TRUE(WaitLoaded(chat->browser().view(), "/play/"));
     std::vector<int> processes;
@@ -377,14 +377,14 @@ TEST_F(PortalDialog, PopupsShareTheSignInPagesProcessAndGoWithIt) {
     chat.reset();
 
     // A pop-up made now joins the sign-in page's new process.
-    popup = std::make_unique<CWebPopup>(popup_options);
+    popup = std::make_unique<CWebPopup>(TestWebEngine(), popup_options);
     ASSERT_TRUE(WaitLoaded(popup->browser().view(), "/play/"));
     EXPECT_TRUE(PumpUntil([&] { return WebProcessesOf(::getpid()).size() == 1; }));
 
     // Without the portal's page the next one has a process of its own, and
     // the one made before keeps the process it shared.
     dlg->Close();
-    auto own = std::make_unique<CWebPopup>(popup_options);
+    auto own = std::make_unique<CWebPopup>(TestWebEngine(), popup_options);
     ASSERT_TRUE(WaitLoaded(own->browser().view(), "/play/"));
     EXPECT_TRUE(PumpUntil([&] { return WebProcessesOf(::getpid()).size() == 2; }));
     EXPECT_EQ(EvalJs(popup->browser().view(), "1 + 1"), "2");

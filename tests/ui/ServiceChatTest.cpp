@@ -200,14 +200,14 @@ protected:
         CMainWnd::Options options;
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
-        web.engine = &WebEngine::Get();
+        web.engine = &TestWebEngine();
         options.peers.make_game = RealGameWindows(web);
         // The real chat window, on this server's chat page in place of the
         // test plug-in's address.
         web.make_chat = [this](ServiceChatOptions options) -> std::unique_ptr<IServiceChat> {
             options.link = server.Url("/chat/");
             show_on_load = options.show_on_load;
-            auto made = std::make_unique<CServiceChat>(std::move(options));
+            auto made = std::make_unique<CServiceChat>(TestWebEngine(), std::move(options));
             chat = made.get();
             return made;
         };

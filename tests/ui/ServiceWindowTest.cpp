@@ -15,6 +15,7 @@
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
 #include "UiTest.h"
+#include "WebTest.h"
 #include "app/CMainWnd.h"
 #include "browser/CWebDlg.h"
 #include "browser/WebEngine.h"
@@ -172,12 +173,12 @@ protected:
         options.peers = FakePeers(log);
         if (real_portal) {
             options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
-                return std::make_unique<CWebDlg>(w);
+                return std::make_unique<CWebDlg>(w, TestWebEngine());
             };
         }
         // The portal's cookies come from the real engine when a real portal
         // page runs in it.
-        web.engine = real_portal ? &WebEngine::Get() : nullptr;
+        web.engine = real_portal ? &TestWebEngine() : nullptr;
         options.peers.make_game = RealGameWindows(web);
         web.make_chat = [this](ServiceChatOptions options) -> std::unique_ptr<IServiceChat> {
             ++chat.made;

@@ -187,7 +187,7 @@ protected:
         options.peers = FakePeers(log);
         if (real_portal) {
             options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
-                return std::make_unique<CWebDlg>(w);
+                return std::make_unique<CWebDlg>(w, TestWebEngine());
             };
         }
         options.peers.make_game = RealGameWindows(web);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "UiTest.h"
+#include "WebTest.h"
 #include "base/GObjectPtr.h"
 #include "browser/WebEngine.h"
 #include "common/Scoped.h"
@@ -87,7 +88,7 @@ protected:
 // The portal's cookies are the player's sign-in: the launcher's engine keeps
 // them, and all else, in folders and files no other user can open.
 TEST_F(WebData, TheLaunchersEngineKeepsItsFilesToThePlayer) {
-    WebEngine& engine = WebEngine::Get();
+    WebEngine& engine = TestWebEngine();
     ASSERT_TRUE(ShowPage(engine.context()));
     const std::string data_home = std::getenv("XDG_DATA_HOME");
     const std::string cache_home = std::getenv("XDG_CACHE_HOME");

@@ -31,6 +31,13 @@ void OnEvaluated(GObject* view, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
+WebEngine& TestWebEngine() {
+    // Never destroyed: views of tests that failed half-way may still hold it
+    // as the program exits.
+    static WebEngine* engine = new WebEngine();
+    return *engine;
+}
+
 std::string EvalJs(WebKitWebView* view, const std::string& script, int timeout_ms) {
     // Exceptions come back as text so that a test can compare them.
     std::string wrapped =

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/WebEngine.h"
 #include "seam/PageCommand.h"
 
 namespace zelvane::testing {
@@ -20,6 +21,10 @@ struct CommandLog {
         };
     }
 };
+
+// The test program's web engine, as the application would own one: made at
+// the first call, kept until the program ends.
+WebEngine& TestWebEngine();
 
 // Runs `script` in the page's main frame and returns its value as a string
 // ("undefined", "error:..." for an exception, "<timeout>" when nothing came).

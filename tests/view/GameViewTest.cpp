@@ -68,7 +68,7 @@ protected:
     // Starts the host and waits until its plug is in the socket; the plug's
     // id, or 0.
     unsigned long Start(const std::string& module_dir, const std::string& address) {
-        if (!LaunchGameView(module_dir, m_xid, address, m_channel)) return 0;
+        if (!LaunchGameView(module_dir, m_xid, address, m_channel, {}, m_standby.get())) return 0;
         m_host = m_channel.host_pid();
         // The host loads the page once it has the player's cookies, none
         // here, which go at once: it reads them whenever it is ready.
@@ -142,6 +142,8 @@ protected:
     ViewChannel m_channel;
     std::vector<ViewMessage> m_reports;
     pid_t m_host = 0;
+    // The application's waiting host, as the game window is handed it.
+    std::unique_ptr<GameViewStandby> m_standby = std::make_unique<GameViewStandby>(BuiltHostDir());
 };
 
 TEST_F(GameView, ShowsThePageInTheGameAreaAndReloadsOnRefresh) {
@@ -186,8 +188,8 @@ TEST_F(GameView, NamesTakenByAnotherProcessStopNeitherAFreshNorAWaitingHost) {
     ASSERT_TRUE(HostGone());
 
     // The same for a host that waited, started before the names were taken.
-    PrestartGameView(BuiltHostDir());
-    ASSERT_GT(GameViewStandbyPid(), 0);
+    m_standby->Start();
+    ASSERT_GT(m_standby->pid(), 0);
     m_reports.clear();
     m_frame = std::make_unique<TestGameFrame>();
     ASSERT_TRUE(PumpUntil([&] { return m_frame->get_mapped(); }));
@@ -202,18 +204,18 @@ TEST_F(GameView, NamesTakenByAnotherProcessStopNeitherAFreshNorAWaitingHost) {
 }
 
 TEST_F(GameView, AHostStartedAheadServesAsOneStartedForTheWindow) {
-    PrestartGameView(BuiltHostDir());
-    const pid_t waiting = GameViewStandbyPid();
+    m_standby->Start();
+    const pid_t waiting = m_standby->pid();
     ASSERT_GT(waiting, 0);
     // A second call while one waits starts no other.
-    PrestartGameView(BuiltHostDir());
-    EXPECT_EQ(GameViewStandbyPid(), waiting);
+    m_standby->Start();
+    EXPECT_EQ(m_standby->pid(), waiting);
 
     const std::string address = m_pages.GameUrl("server=s1 一区&pad=" + std::string(600, 'p'));
     const unsigned long plug = Start(BuiltHostDir(), address);
     ASSERT_NE(plug, 0u);
     EXPECT_EQ(m_host, waiting);
-    EXPECT_EQ(GameViewStandbyPid(), 0);
+    EXPECT_EQ(m_standby->pid(), 0);
     EXPECT_EQ(ProcessArgs(m_host), (std::vector<std::string>{BuiltHost(), "--standby"}));
 
     EXPECT_TRUE(PumpUntil([&] { return AreaShows(PageServer::kColour); }, kHostMs));
@@ -224,20 +226,27 @@ TEST_F(GameView, AHostStartedAheadServesAsOneStartedForTheWindow) {
 }
 
 TEST_F(GameView, AWaitingHostEndsWhenLetGoAndOneThatDiedIsNotUsed) {
-    PrestartGameView(BuiltHostDir());
-    const pid_t first = GameViewStandbyPid();
+    m_standby->Start();
+    const pid_t first = m_standby->pid();
     ASSERT_GT(first, 0);
-    DropGameViewStandby();
+    m_standby->Drop();
     EXPECT_TRUE(PumpUntil([&] { return ProcessGone(first); }, kHostMs));
 
-    PrestartGameView(BuiltHostDir());
-    const pid_t second = GameViewStandbyPid();
+    m_standby->Start();
+    const pid_t second = m_standby->pid();
     ASSERT_GT(second, 0);
     ::kill(second, SIGKILL);
-    EXPECT_TRUE(
-        PumpUntil([&] { return GameViewStandbyPid() == 0 && ProcessGone(second); }, kHostMs));
+    EXPECT_TRUE(PumpUntil([&] { return m_standby->pid() == 0 && ProcessGone(second); }, kHostMs));
+
+    // One waiting as its owner goes ends too, and its end reaches nobody.
+    m_standby->Start();
+    const pid_t third = m_standby->pid();
+    ASSERT_GT(third, 0);
+    m_standby.reset();
+    EXPECT_TRUE(PumpUntil([&] { return ProcessGone(third); }, kHostMs));
 
     // The game window then starts its own host, as without one waiting.
+    m_standby = std::make_unique<GameViewStandby>(BuiltHostDir());
     const std::string address = m_pages.GameUrl("server=s2");
     ASSERT_NE(Start(BuiltHostDir(), address), 0u);
     EXPECT_EQ(ProcessArgs(m_host),

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -121,7 +122,8 @@ DevPortal::DevPortal() {
     m_server.set_keep_alive_timeout(1);
     // The client runs several web views at once (portal area, game, pop-ups)
     // plus the heartbeat; room for all of them and their parallel fetches.
-    m_server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // The server takes the queue it is handed and deletes it itself.
+    m_server.new_task_queue = [] { return std::make_unique<httplib::ThreadPool>(16).release(); };
     auto handle = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
     m_server.Get(".*", handle);
     m_server.Post(".*", handle);

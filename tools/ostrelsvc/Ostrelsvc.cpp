@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -210,12 +211,14 @@ private:
     std::jthread m_worker;
 };
 
-Service* g_service = nullptr;
+std::unique_ptr<Service> g_service;
 
 Service& TheService() {
-    // Made on first use, ended by the destructor function below.
+    // Made on first use, ended by the destructor function below: a static
+    // object would end only after the client's own state, too late to stop
+    // the worker calling into it.
     static std::once_flag once;
-    std::call_once(once, [] { g_service = new Service(); });
+    std::call_once(once, [] { g_service = std::make_unique<Service>(); });
     return *g_service;
 }
 
@@ -226,8 +229,7 @@ __attribute__((destructor)) void EndService() {
     if (!g_service) return;
     g_service->End();
     // Unloading must not leave the service's memory behind, unreachable.
-    delete g_service;
-    g_service = nullptr;
+    g_service.reset();
 }
 
 }  // namespace
