@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "app/Utf16File.h"
+#include "common/Patience.h"
 #include "common/TempDir.h"
 #include "net/PortalEndpoints.h"
-#include "common/Patience.h"
 
 namespace zelvane {
 namespace {
@@ -179,7 +179,8 @@ TEST(ReadClientConfig, AnUnreadableFileIsNeverReplaced) {
 
         // A read that blocks (a FIFO without a writer) must fail the test, not hang it.
         auto read = std::async(std::launch::async, [&] { return ReadClientConfig(ini); });
-        if (read.wait_for(zelvane::testing::Patient(std::chrono::seconds(10))) != std::future_status::ready) {
+        if (read.wait_for(zelvane::testing::Patient(std::chrono::seconds(10))) !=
+            std::future_status::ready) {
             ADD_FAILURE() << "reading blocks";
             // Releases the blocked open so that the test can end.
             ::close(::open(ini.c_str(), O_WRONLY | O_NONBLOCK));

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "cleaner/CleanPass.h"
+#include "common/Patience.h"
 #include "common/Scoped.h"
 #include "common/TempDir.h"
-#include "common/Patience.h"
 
 namespace zelvane {
 namespace {
@@ -57,7 +57,8 @@ void RunPass() {
     std::promise<void> finished;
     ASSERT_TRUE(pass.Start(work, {{}, [&] { finished.set_value(); }}));
     // A pass that hangs fails here instead of holding the suite up.
-    ASSERT_EQ(finished.get_future().wait_for(zelvane::testing::Patient(std::chrono::seconds(60))), std::future_status::ready);
+    ASSERT_EQ(finished.get_future().wait_for(zelvane::testing::Patient(std::chrono::seconds(60))),
+              std::future_status::ready);
 }
 
 // The client is started from a folder another user shares, where a link

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/TempDir.h"
 #include "common/Patience.h"
+#include "common/TempDir.h"
 
 namespace zelvane {
 namespace {
@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 // Whether the worker kept its promise within a time no working pass comes
 // near: a pass that hangs fails here instead of holding the suite up.
 bool Arrives(std::promise<void>& promise) {
-    return promise.get_future().wait_for(zelvane::testing::Patient(60s)) == std::future_status::ready;
+    return promise.get_future().wait_for(zelvane::testing::Patient(60s)) ==
+           std::future_status::ready;
 }
 
 class CleanPassTest : public ::testing::Test {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/TestServers.h"
 #include "common/Patience.h"
+#include "common/TestServers.h"
 
 namespace zelvane::testing {
 
@@ -51,7 +51,8 @@ public:
     // not within ten seconds.
     std::optional<size_t> WaitSent() {
         std::unique_lock lock(m_mutex);
-        if (!m_changed.wait_for(lock, Patient(std::chrono::seconds(10)), [this] { return m_ended; })) {
+        if (!m_changed.wait_for(lock, Patient(std::chrono::seconds(10)),
+                                [this] { return m_ended; })) {
             return std::nullopt;
         }
         return m_sent;

@@ -124,7 +124,8 @@ int RawServer::accepted() const {
 
 bool RawServer::WaitAccepted(int count) const {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, Patient(std::chrono::seconds(10)), [&] { return m_accepted >= count; });
+    return m_changed.wait_for(lock, Patient(std::chrono::seconds(10)),
+                              [&] { return m_accepted >= count; });
 }
 
 void RawServer::AcceptLoop() {

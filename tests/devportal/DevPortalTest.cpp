@@ -199,7 +199,8 @@ TEST(PortalLifetime, StopBeforeServeIsKept) {
     std::promise<bool> served;
     std::future<bool> result = served.get_future();
     std::thread serve([&] { served.set_value(portal.Serve()); });
-    bool ended = result.wait_for(zelvane::testing::Patient(std::chrono::seconds(10))) == std::future_status::ready;
+    bool ended = result.wait_for(zelvane::testing::Patient(std::chrono::seconds(10))) ==
+                 std::future_status::ready;
     if (!ended) portal.Stop();  // the loop runs by now, so this one is heard
     serve.join();
     EXPECT_TRUE(ended);

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "common/TestServers.h"
 #include "common/Patience.h"
+#include "common/TestServers.h"
 
 extern char** environ;
 
@@ -68,7 +68,8 @@ public:
     // or the time ran out otherwise.
     std::string ReadLine() {
         std::string line;
-        auto deadline = std::chrono::steady_clock::now() + zelvane::testing::Patient(std::chrono::milliseconds(kWaitMs));
+        auto deadline = std::chrono::steady_clock::now() +
+                        zelvane::testing::Patient(std::chrono::milliseconds(kWaitMs));
         while (true) {
             int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                             deadline - std::chrono::steady_clock::now())

@@ -12,8 +12,8 @@
 #include <ostream>
 #include <vector>
 
-#include "common/TestServers.h"
 #include "common/Patience.h"
+#include "common/TestServers.h"
 
 namespace zelvane {
 namespace {
@@ -55,7 +55,8 @@ public:
     // Waits up to ten seconds for the reports to satisfy `done`.
     bool WaitUntil(const std::function<bool(const std::vector<Report>&)>& done) const {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, zelvane::testing::Patient(10s), [&] { return done(m_reports); });
+        return m_changed.wait_for(lock, zelvane::testing::Patient(10s),
+                                  [&] { return done(m_reports); });
     }
     bool WaitReports(size_t count) const {
         return WaitUntil([count](const auto& r) { return r.size() >= count; });
@@ -196,7 +197,8 @@ public:
     }
     bool WaitBegun(int count) {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, zelvane::testing::Patient(10s), [&] { return m_begun >= count; });
+        return m_changed.wait_for(lock, zelvane::testing::Patient(10s),
+                                  [&] { return m_begun >= count; });
     }
     void Open() {
         std::lock_guard lock(m_mutex);
@@ -246,7 +248,8 @@ TEST(Heartbeat, TellsItsOwnerWhenItHasEnded) {
             EXPECT_FALSE(worker.Ended());
             worker.RequestStop();
         }
-        ASSERT_EQ(told.get_future().wait_for(zelvane::testing::Patient(10s)), std::future_status::ready);
+        ASSERT_EQ(told.get_future().wait_for(zelvane::testing::Patient(10s)),
+                  std::future_status::ready);
         EXPECT_TRUE(worker.Ended());
     }
 }

@@ -9,9 +9,9 @@
 #include <optional>
 #include <ostream>
 
+#include "common/Patience.h"
 #include "common/SizedAnswerServer.h"
 #include "common/TestServers.h"
-#include "common/Patience.h"
 
 namespace zelvane {
 namespace {
@@ -323,7 +323,8 @@ TEST(HttpClient, StopAbandonsARequestAtOnce) {
     });
     ASSERT_TRUE(server.WaitAccepted(1));
     stop.request_stop();
-    ASSERT_EQ(result.wait_for(zelvane::testing::Patient(std::chrono::seconds(10))), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(zelvane::testing::Patient(std::chrono::seconds(10))),
+              std::future_status::ready);
     EXPECT_EQ(result.get(), 1);
 }
 

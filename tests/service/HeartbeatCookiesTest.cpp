@@ -3,10 +3,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "common/Patience.h"
 #include "common/TestServers.h"
 #include "net/Heartbeat.h"
 #include "net/HttpCookie.h"
-#include "common/Patience.h"
 
 namespace zelvane {
 namespace {
@@ -98,7 +98,8 @@ TEST(HeartbeatCookies, TheReportCarriesThePortalSessionCookies) {
     std::atomic<int> flag{1};
     HeartbeatWorker worker(portal.Host(), {"u 1", "g&2", "f3"}, flag, 60s, http);
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, zelvane::testing::Patient(10s), [&] { return !target.empty(); }));
+    ASSERT_TRUE(
+        changed.wait_for(lock, zelvane::testing::Patient(10s), [&] { return !target.empty(); }));
     EXPECT_EQ(target, "/?m=game&c=heartbeat&userid=u%201&g_id=g%262&f_id=f3&type=cs");
     EXPECT_EQ(cookie_header, "session=s1; uid=42");
 }

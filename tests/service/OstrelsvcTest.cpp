@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/Patience.h"
 #include "common/SizedAnswerServer.h"
 #include "common/TestServers.h"
 #include "devportal/PortalServer.h"
 #include "service/ostrelsvc.h"
-#include "common/Patience.h"
 
 namespace zelvane {
 namespace {
@@ -99,7 +99,8 @@ public:
     }
     bool WaitPolls(int count) {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, zelvane::testing::Patient(10s), [&] { return m_polls >= count; });
+        return m_changed.wait_for(lock, zelvane::testing::Patient(10s),
+                                  [&] { return m_polls >= count; });
     }
 
 private:
@@ -245,7 +246,8 @@ TEST_F(Ostrelsvc, NotifiesWhenTheAgentHasAMessageAndEndsItsWorkerOnUnload) {
     EXPECT_EQ(Body("/__control/service/message?uid=10000001&text=hello"), "ok\n");
     {
         std::unique_lock lock(g_mutex);
-        ASSERT_TRUE(g_changed.wait_for(lock, zelvane::testing::Patient(10s), [] { return !g_notified.empty(); }));
+        ASSERT_TRUE(g_changed.wait_for(lock, zelvane::testing::Patient(10s),
+                                       [] { return !g_notified.empty(); }));
         EXPECT_EQ(g_notified, std::vector<std::string>{link});
     }
     EXPECT_EQ(Body("/service/messages?uid=20000002"), "other\n");

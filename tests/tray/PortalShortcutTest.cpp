@@ -3,10 +3,10 @@
 #include <chrono>
 #include <memory>
 
+#include "common/Patience.h"
 #include "tray/PortalShortcut.h"
 #include "tray/TestPortal.h"
 #include "tray/TestWatcher.h"
-#include "common/Patience.h"
 
 namespace zelvane {
 namespace {
@@ -307,7 +307,8 @@ TEST_F(Portal, EverythingRunsOnTheContextItWasMadeOn) {
 
     // The portal answers from the default context, the object from its own.
     auto pump = [&](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + zelvane::testing::Patient(std::chrono::seconds(5));
+        const auto deadline =
+            std::chrono::steady_clock::now() + zelvane::testing::Patient(std::chrono::seconds(5));
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             g_main_context_iteration(nullptr, FALSE);
             g_main_context_iteration(own, FALSE);

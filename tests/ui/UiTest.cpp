@@ -201,7 +201,8 @@ bool PressUntilTakenByAnotherClient(unsigned long keysym, const std::function<vo
     probe.show();
     PumpUntil([&] { return probe.get_mapped(); });
     XMoveTo(100, 100);
-    const auto deadline = std::chrono::steady_clock::now() + Patient(std::chrono::milliseconds(timeout_ms));
+    const auto deadline =
+        std::chrono::steady_clock::now() + Patient(std::chrono::milliseconds(timeout_ms));
     while (std::chrono::steady_clock::now() < deadline) {
         before_each();
         const int before = reached;
