@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/PortalModule.h"
+#include "base/XdgFolders.h"
 #include "browser/WebModule.h"
 #include "game/CVavorGame.h"
 #include "gameview/GameViewLauncher.h"
@@ -63,6 +64,10 @@ bool CZelvaneApp::InitInstance(const std::vector<std::string>& args, SkinPreload
 }
 
 int CZelvaneApp::Run(int argc, char** argv) {
+    // This copy's web data folders, before anything can start a thread or a
+    // child: both take them from the environment.
+    m_slot = std::make_unique<DataSlotClaim>(UserDataHome());
+    m_slot->Publish();
     // The launcher's pictures decode while the toolkit connects and loads its
     // theme.
     SetSkinScale(ScaleFromEnvironment());

@@ -6,6 +6,7 @@
 
 #include "app/CMainWnd.h"
 #include "app/PortalModule.h"
+#include "base/DataSlot.h"
 #include "gameview/GameViewLauncher.h"
 
 namespace zelvane {
@@ -19,6 +20,8 @@ public:
     int Run(int argc, char** argv);
 
 private:
+    // This copy's web data folders, held while it runs.
+    std::unique_ptr<DataSlotClaim> m_slot;
     // What the application hands its windows: declared first, they go after
     // the windows.
     std::unique_ptr<PortalModule> m_web;

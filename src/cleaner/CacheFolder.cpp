@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/DataSlot.h"
 #include "base/XdgFolders.h"
 
 namespace zelvane {
@@ -14,8 +15,11 @@ std::string ClientCacheFolder(const char* xdg_cache_home, const char* home) {
 }
 
 std::string ClientCacheFolder() {
+    // This copy's own: another copy's caches are in use.
+    const int slot = CurrentDataSlot();
     const std::string cache_home = UserCacheHome();
-    return cache_home.empty() ? std::string() : JoinPath(cache_home, "zelvane");
+    return slot == 0 || cache_home.empty() ? std::string()
+                                           : JoinPath(cache_home, DataSlotFolder(slot));
 }
 
 bool EmptyOwnFolder(const std::string& folder, const DeleteFolderOptions& options) {

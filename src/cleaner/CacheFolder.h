@@ -12,7 +12,9 @@ namespace zelvane {
 // when neither gives an absolute path: then there is nothing to clean.
 std::string ClientCacheFolder(const char* xdg_cache_home, const char* home);
 // The same for this process: $XDG_CACHE_HOME, and $HOME or else the user's
-// home folder from the password database.
+// home folder from the password database; and the folder of this copy of the
+// client (DataSlot.h), <cache home>/zelvane-2 for a second copy beside the
+// first. Empty for a copy that has none.
 std::string ClientCacheFolder();
 
 // Empties `folder` as DeleteFolderContents does, but only when it is this

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "base/DataSlot.h"
 #include "base/PrivateFolder.h"
 #include "base/XdgFolders.h"
 
@@ -15,12 +16,18 @@ WebKitWebsiteDataManager* NewPrivateWebsiteDataManager(const std::string& name,
     // client or its game view host writes is meant for other users, and the
     // files that matter set their modes themselves.
     ::umask(077);
+    // Each copy of the client running at once keeps its own (DataSlot.h).
+    const int slot = CurrentDataSlot();
+    const std::string top = DataSlotFolder(slot);
     std::string refused;
-    std::string data = MakePrivateFolders(UserDataHome(), {"zelvane", name}, refused);
-    std::string cache;
-    if (!data.empty()) cache = MakePrivateFolders(UserCacheHome(), {"zelvane", name}, refused);
+    std::string data, cache;
+    if (slot > 0) data = MakePrivateFolders(UserDataHome(), {top, name}, refused);
+    if (!data.empty()) cache = MakePrivateFolders(UserCacheHome(), {top, name}, refused);
     if (data.empty() || cache.empty()) {
-        if (refused.empty()) {
+        if (slot == 0) {
+            g_warning("zelvane: %d copies of the client run already; this one keeps no web data",
+                      kDataSlots);
+        } else if (refused.empty()) {
             g_warning("zelvane: no home folder for web data; web data is not kept");
         } else {
             g_warning("zelvane: web data folder %s is not yours; web data is not kept",

@@ -14,8 +14,9 @@ struct WebDataFolders {
 };
 
 // A new data manager (the caller's reference) for the engine called `name`:
-// its data in <data home>/zelvane/<name> and its cache in
-// <cache home>/zelvane/<name>, folders the player alone can open
+// its data in <data home>/<slot>/<name> and its cache in
+// <cache home>/<slot>/<name>, where <slot> is the folder of this copy of the
+// client ("zelvane" for the first: DataSlot.h), folders the player alone can open
 // (MakePrivateFolders), with the homes taken by the XDG rules (XdgFolders.h).
 // Where one of those is not the player's, the engine keeps nothing at all:
 // the manager is ephemeral, and a warning names the folder. Files the engine
