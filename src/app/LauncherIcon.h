@@ -28,7 +28,6 @@ public:
     void AddAtLatest(unsigned seconds);
     // The icon goes, and one on its way does not come.
     void Remove();
-    bool added() const { return m_tray != nullptr; }
 
     // Which icon the desktop is offered: none while there is no icon.
     LauncherTray::Kind kind() const { return m_tray ? m_tray->kind() : LauncherTray::Kind::kNone; }
