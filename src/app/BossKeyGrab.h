@@ -32,7 +32,6 @@ public:
     bool Replace(int packed);
     // Lets the key go for good.
     void Release();
-    bool registered() const { return m_hotkey.registered() || m_portalReady; }
     // The desktop's portal holds the key.
     bool portal_ready() const { return m_portalReady; }
     // The portal is asked for the key and has not answered yet: it may still

@@ -107,19 +107,6 @@ void LauncherTray::SetNeedsAttention(bool ask) {
     if (m_item) m_item->SetNeedsAttention(ask);
 }
 
-std::optional<ScreenRect> LauncherTray::IconArea() const {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Glib::RefPtr<Gdk::Screen> screen;
-    Gdk::Rectangle area;
-    Gtk::Orientation orientation;
-    if (!m_icon || !m_icon->is_embedded() || !m_icon->get_geometry(screen, area, orientation)) {
-        return std::nullopt;
-    }
-#pragma GCC diagnostic pop
-    return ScreenRect{area.get_x(), area.get_y(), area.get_width(), area.get_height()};
-}
-
 void LauncherTray::ShowMenuAt(int x, int y) {
     if (!m_menu) return;
     m_options.on_menu();

@@ -6,10 +6,8 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "platform/Screen.h"
 #include "skin/SkinImage.h"
 #include "tray/StatusNotifierItem.h"
 
@@ -43,21 +41,17 @@ public:
     LauncherTray(const LauncherTray&) = delete;
     LauncherTray& operator=(const LauncherTray&) = delete;
 
-    // A button press on the XEmbed icon: the double click and the menu.
-    bool OnButton(GdkEventButton* event);
     void SetNeedsAttention(bool ask);
-    bool needs_attention() const { return m_item && m_item->needs_attention(); }
     // Which icon is offered to the desktop; offered is not yet on screen.
     Kind kind() const;
     // Whether the player can see the icon and click it now: a watcher took
     // the item on the bus, or a tray embedded the XEmbed icon. An XEmbed icon
     // that no tray embeds stays an unmapped window nobody sees.
     bool shown() const;
-    // Where the XEmbed icon sits on the screen; nothing while it is not docked.
-    std::optional<ScreenRect> IconArea() const;
-    bool MenuShown() const { return m_menu && m_menu->get_visible(); }
 
 private:
+    // A button press on the XEmbed icon: the double click and the menu.
+    bool OnButton(GdkEventButton* event);
     void ShowStatusIcon(bool show);
     void ShowMenuAt(int x, int y);
 

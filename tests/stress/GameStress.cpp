@@ -19,6 +19,7 @@
 #include "game/CVavorGame.h"
 #include "ui/GameTestKit.h"
 #include "ui/LauncherDoubles.h"
+#include "ui/LauncherPeer.h"
 #include "ui/UiTest.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -104,7 +105,7 @@ TEST(GameStress, OpenPlayCloseCycles) {
     long first_pss = 0;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
-        auto* game = static_cast<CVavorGame*>(launcher->game());
+        auto* game = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
         ASSERT_NE(game, nullptr) << "cycle " << cycle;
         ASSERT_TRUE(PumpUntil([&] { return game->GameViewEmbedded(); }, 30000))
             << "cycle " << cycle << ": the host did not embed its view";
@@ -112,7 +113,7 @@ TEST(GameStress, OpenPlayCloseCycles) {
         const auto run_until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         PumpUntil([&] { return std::chrono::steady_clock::now() >= run_until; });
         launcher->PostCloseGame();
-        ASSERT_TRUE(PumpUntil([&] { return launcher->game() == nullptr; }, 10000))
+        ASSERT_TRUE(PumpUntil([&] { return LauncherPeer::game(*launcher) == nullptr; }, 10000))
             << "cycle " << cycle;
         ASSERT_TRUE(PumpUntil([&] { return HostsRunningFrom(folder) == 0; }, 15000))
             << "cycle " << cycle << ": a host outlived its window";

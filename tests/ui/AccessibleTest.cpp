@@ -14,6 +14,7 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
@@ -170,7 +171,7 @@ protected:
         options.peers.make_game = RealGameWindows(NoWeb());
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
-        PumpUntil([&] { return launcher->portal() != nullptr; });
+        PumpUntil([&] { return LauncherPeer::portal(*launcher) != nullptr; });
         return *launcher;
     }
 
@@ -186,7 +187,7 @@ protected:
         launcher->SetGameMaximized(false);
         launcher->AccountNotBound();
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
-        auto* game = static_cast<CVavorGame*>(launcher->game());
+        auto* game = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));
         return *game;
     }

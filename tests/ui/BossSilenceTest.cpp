@@ -11,6 +11,7 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
@@ -112,7 +113,7 @@ protected:
         launcher->SetGameMaximized(false);
         launcher->SetPayUrl(server.Url("/pay/"));
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
-        auto* game = static_cast<CVavorGame*>(launcher->game());
+        auto* game = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
         EXPECT_TRUE(PumpUntil([&] { return game->GameViewEmbedded(); }, 15000));
         return *game;
     }
@@ -173,7 +174,7 @@ TEST_F(BossSilence, GamePageFallsSilentAndStillWhileHiddenAndComesBackAsItWas) {
     ASSERT_TRUE(PumpUntil([&] { return game.GamePageSound().playing; }, 15000)) << Log().audio;
     EXPECT_FALSE(game.GamePageSound().muted);
 
-    launcher->ToggleBossKey();
+    LauncherPeer::PressBossKey(*launcher);
     ASSERT_FALSE(game.get_visible());
     ASSERT_TRUE(SawChange("/play/", ++changes, "hidden"));
     EXPECT_TRUE(PumpUntil([&] { return game.GamePageSound().muted; }, 10000));
@@ -183,7 +184,7 @@ TEST_F(BossSilence, GamePageFallsSilentAndStillWhileHiddenAndComesBackAsItWas) {
     ASSERT_TRUE(PumpUntil([&] { return Log().ticks >= ticks + 3; }, 15000));
     EXPECT_LE(Log().frames - Log().frames_at_change, 1);
 
-    launcher->ToggleBossKey();
+    LauncherPeer::PressBossKey(*launcher);
     ASSERT_TRUE(game.get_visible());
     ASSERT_TRUE(SawChange("/play/", ++changes, "visible"));
     EXPECT_TRUE(PumpUntil([&] { return !game.GamePageSound().muted; }, 10000));
@@ -204,11 +205,11 @@ TEST_F(BossSilence, PopupFallsSilentWithTheGameAndKeepsThePlayersOwnMute) {
     for (const bool player_muted : {false, true}) {
         SCOPED_TRACE(player_muted ? "muted by the player" : "with its sound");
         webkit_web_view_set_is_muted(pay, player_muted);
-        launcher->ToggleBossKey();
+        LauncherPeer::PressBossKey(*launcher);
         ASSERT_FALSE(game.get_visible());
         EXPECT_TRUE(webkit_web_view_get_is_muted(pay));
         EXPECT_TRUE(SawChange("/pay/", ++changes, "hidden"));
-        launcher->ToggleBossKey();
+        LauncherPeer::PressBossKey(*launcher);
         ASSERT_TRUE(game.get_visible());
         EXPECT_EQ(webkit_web_view_get_is_muted(pay), player_muted);
         EXPECT_TRUE(SawChange("/pay/", ++changes, "visible"));
@@ -217,15 +218,16 @@ TEST_F(BossSilence, PopupFallsSilentWithTheGameAndKeepsThePlayersOwnMute) {
 
 TEST_F(BossSilence, LauncherPageFallsSilentWhileHidden) {
     StartLauncher();
-    WebKitWebView* portal = static_cast<CWebDlg*>(launcher->portal())->browser()->view();
+    WebKitWebView* portal =
+        static_cast<CWebDlg*>(LauncherPeer::portal(*launcher))->browser()->view();
     const std::string path = "/game/s/qzta/";
     ASSERT_TRUE(Drawing(path));
     int changes = Log(path).changes;
-    launcher->ToggleBossKey();
+    LauncherPeer::PressBossKey(*launcher);
     ASSERT_FALSE(launcher->get_visible());
     EXPECT_TRUE(webkit_web_view_get_is_muted(portal));
     EXPECT_TRUE(SawChange(path, ++changes, "hidden"));
-    launcher->ToggleBossKey();
+    LauncherPeer::PressBossKey(*launcher);
     ASSERT_TRUE(launcher->get_visible());
     EXPECT_FALSE(webkit_web_view_get_is_muted(portal));
     EXPECT_TRUE(SawChange(path, ++changes, "visible"));

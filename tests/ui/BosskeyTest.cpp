@@ -30,7 +30,7 @@ protected:
     }
 
     std::unique_ptr<CBosskey> Open(IBossKeyHost* host = nullptr) {
-        auto dialog = std::make_unique<CBosskey>(opener, host ? *host : *launcher);
+        auto dialog = std::make_unique<CBosskey>(opener, host ? *host : launcher->boss_key_host());
         dialog->show();
         PumpUntil([&] { return dialog->get_mapped(); });
         return dialog;
@@ -140,11 +140,11 @@ TEST_F(Bosskey, EscapeAndEnterInTheKeyFieldEndTheDialog) {
         EXPECT_EQ(dialog->result(), c.result) << c.key;
         EXPECT_EQ(dialog->hotkey_edit().get_text(), "Ctrl + F11") << c.key;
         if (c.result == CBosskey::kOk) {
-            EXPECT_EQ(launcher->boss_key(), 2 * 65536 + 122) << c.key;
+            EXPECT_EQ(launcher->boss_key_host().boss_key(), 2 * 65536 + 122) << c.key;
             EXPECT_EQ(launcher->boss_key_name(), "Ctrl + F11") << c.key;
-            ASSERT_TRUE(launcher->ReplaceBossKey(121, "F10"));
+            ASSERT_TRUE(launcher->boss_key_host().ReplaceBossKey(121, "F10"));
         } else {
-            EXPECT_EQ(launcher->boss_key(), 121) << c.key;
+            EXPECT_EQ(launcher->boss_key_host().boss_key(), 121) << c.key;
         }
     }
 }
@@ -156,7 +156,7 @@ TEST_F(Bosskey, NewCombinationIsRegisteredAtOnceAndOnlyInMemory) {
     ClickIn(*dialog, 260, 80);
     EXPECT_FALSE(dialog->get_visible());
     EXPECT_EQ(dialog->result(), CBosskey::kOk);
-    EXPECT_EQ(launcher->boss_key(), 2 * 65536 + 122);
+    EXPECT_EQ(launcher->boss_key_host().boss_key(), 2 * 65536 + 122);
     EXPECT_EQ(launcher->boss_key_name(), "Ctrl + F11");
     EXPECT_EQ(ReadFile(dir.File("static.ini")), kIni);
 
@@ -172,17 +172,19 @@ TEST_F(Bosskey, NewCombinationIsRegisteredAtOnceAndOnlyInMemory) {
 TEST_F(Bosskey, UnchangedKeyClosesWithoutTouchingTheRegistration) {
     // F10 is held by another program, so the launcher could not take it: OK
     // with the same key must not try again (a try would fail and say so).
-    launcher->ReplaceBossKey(-1, "无");
-    OtherClientGrab other(XK_F10, {});
-    ASSERT_FALSE(launcher->ReplaceBossKey(121, "F10"));
+    launcher->boss_key_host().ReplaceBossKey(-1, "无");
+    auto other = std::make_unique<OtherClientGrab>(XK_F10, std::vector<unsigned long>{});
+    ASSERT_FALSE(launcher->boss_key_host().ReplaceBossKey(121, "F10"));
     auto dialog = Open();
     MessageBoxScript boxes;
     dialog->OnOk();
     EXPECT_TRUE(boxes.asked().empty());
     EXPECT_FALSE(dialog->get_visible());
     EXPECT_EQ(dialog->result(), CBosskey::kOk);
-    EXPECT_FALSE(launcher->BossKeyRegistered());
-    EXPECT_EQ(launcher->boss_key(), 121);
+    // With the other program gone, nobody holds the key: not the launcher.
+    other.reset();
+    EXPECT_FALSE(KeyHeldByAClient(XK_F10));
+    EXPECT_EQ(launcher->boss_key_host().boss_key(), 121);
 }
 
 TEST_F(Bosskey, KeyHeldByAnotherClientReportsAndStaysOpen) {
@@ -197,14 +199,14 @@ TEST_F(Bosskey, KeyHeldByAnotherClientReportsAndStaysOpen) {
     ASSERT_EQ(boxes.asked().size(), 1u);
     EXPECT_EQ(boxes.asked()[0].text, "注册热键失败");
     EXPECT_TRUE(dialog->get_visible());
-    EXPECT_EQ(launcher->boss_key(), 121);
+    EXPECT_EQ(launcher->boss_key_host().boss_key(), 121);
     EXPECT_EQ(launcher->boss_key_name(), "F10");
     // The old key was let go before the new one was refused.
-    EXPECT_FALSE(launcher->BossKeyRegistered());
+    EXPECT_FALSE(KeyHeldByAClient(XK_F10));
 }
 
 TEST_F(Bosskey, OpenReturnsAtOnceAndTheAnswerComesWhenTheDialogCloses) {
-    CBosskey dialog(opener, *launcher);
+    CBosskey dialog(opener, launcher->boss_key_host());
     std::vector<CBosskey::Result> closed;
     dialog.Open([&](CBosskey::Result result) { closed.push_back(result); });
     EXPECT_TRUE(dialog.is_open());

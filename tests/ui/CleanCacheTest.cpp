@@ -13,6 +13,7 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
@@ -97,7 +98,7 @@ protected:
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         launcher->OpenGame({.address = server.Url("/play/?who=game"), .server_name = "一区"});
-        auto* game = static_cast<CVavorGame*>(launcher->game());
+        auto* game = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
         EXPECT_TRUE(PumpUntil([&] { return game->get_mapped(); }));
         return *game;
     }
@@ -244,7 +245,7 @@ TEST_F(CleanCache, ClosingTheGameWindowMidPassStopsItQuietly) {
             ASSERT_TRUE(PumpUntil([&] { return !fs::exists(cache + "/junk"); }, kHostMs));
         }
         launcher->PostCloseGame();
-        ASSERT_TRUE(PumpUntil([&] { return !launcher->game(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !LauncherPeer::game(*launcher); }));
         ASSERT_TRUE(DrainPosted());
         EXPECT_TRUE(boxes.asked().empty()) << boxes.asked().back().text;
         launcher.reset();

@@ -10,6 +10,7 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
@@ -87,12 +88,12 @@ protected:
         options.peers.make_game = RealGameWindows(web);
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
-        PumpUntil([&] { return launcher->portal() != nullptr; });
+        PumpUntil([&] { return LauncherPeer::portal(*launcher) != nullptr; });
         launcher->SetGameMaximized(false);
         launcher->AccountNotBound();
         launcher->SetPayUrl(server.Url("/pay/"));
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
-        auto* game = static_cast<CVavorGame*>(launcher->game());
+        auto* game = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
         launcher->PassImText("d0|d1|d2|d3|d4|d5|d6|");
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value() && game->is_active(); }));
         return *game;

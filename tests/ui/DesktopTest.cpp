@@ -18,6 +18,7 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
 #include "bosskey/X11Hotkey.h"
@@ -238,7 +239,7 @@ protected:
         promo == 1 ? launcher->AccountBound() : launcher->AccountNotBound();
         launcher->SetPayUrl(server.Url("/pay/"));
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
-        auto* game = static_cast<CVavorGame*>(launcher->game());
+        auto* game = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
         // Focused too, as after a player's click in the launcher: a click
         // that lands while the manager is still giving the new window the
         // focus can be swallowed by mutter's click-to-focus grab.
@@ -435,7 +436,7 @@ TEST_F(DesktopWindows, TheTrayIconShowsWhatTheBossKeyHid) {
     const ScreenRect screen = PrimaryMonitor();
     if (!PumpUntil(
             [&] {
-                icon = w.TrayIconArea();
+                icon = XEmbedIconArea();
                 return icon && icon->width > 1 && icon->x + icon->width <= screen.x + screen.width;
             },
             10000)) {
@@ -497,18 +498,18 @@ TEST_F(DesktopWindows, AGameHiddenBesideTheTrayComesBackWhenTheTrayEnds) {
     FocusOnlyGrab focus_only;
     MessageBoxScript boxes;
     CMainWnd& w = Launch();
-    ASSERT_TRUE(PumpUntil([&] { return w.TrayIconArea().has_value(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return XEmbedIconArea().has_value(); }, 10000));
     CVavorGame& game = Open();
     XKey(GDK_KEY_F10);
     ASSERT_TRUE(GoneFromDesktop(game));
-    EXPECT_EQ(w.boss_hidden(), CMainWnd::BossHidden::kGame);
+    EXPECT_EQ(LauncherPeer::boss_hidden(w), BossKeyHiding::Hidden::kGame);
 
     // Ended as a panel is when the session ends or the player quits it.
     const pid_t panel = PanelOfThisDisplay();
     ASSERT_NE(panel, 0);
     ASSERT_EQ(kill(panel, SIGTERM), 0);
     EXPECT_TRUE(PumpUntil([&] { return XRect(game).has_value(); }));
-    EXPECT_EQ(w.boss_hidden(), CMainWnd::BossHidden::kNone);
+    EXPECT_EQ(LauncherPeer::boss_hidden(w), BossKeyHiding::Hidden::kNone);
     EXPECT_FALSE(XRect(w));
     EXPECT_TRUE(boxes.asked().empty());
 }

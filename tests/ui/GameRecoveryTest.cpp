@@ -11,6 +11,7 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
@@ -73,13 +74,13 @@ protected:
         options.peers.make_game = RealGameWindows(TestWebEngine());
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
-        ASSERT_TRUE(PumpUntil([&] { return launcher->portal() != nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return LauncherPeer::portal(*launcher) != nullptr; }));
         if (real_portal) {
             ASSERT_TRUE(PumpUntil([&] { return launcher->signin()->m_bPageLoading == 0; }, 15000));
         }
     }
 
-    CVavorGame* Game() { return static_cast<CVavorGame*>(launcher->game()); }
+    CVavorGame* Game() { return static_cast<CVavorGame*>(LauncherPeer::game(*launcher)); }
 
     TempDir dir;
     std::string folder;
@@ -197,7 +198,7 @@ TEST_F(GameRecovery, AServerPickedWhileAGameRunsBringsThatGameBackUnchanged) {
     CVavorGame* first = Game();
     // The boss key hides the game, and the launcher is on screen all the
     // same (the notification icon gives back the game itself).
-    launcher->ToggleBossKey();
+    LauncherPeer::PressBossKey(*launcher);
     ASSERT_FALSE(first->get_visible());
     launcher->show();
     ASSERT_TRUE(launcher->get_visible());

@@ -15,6 +15,7 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
 #include "base/GObjectPtr.h"
@@ -154,12 +155,12 @@ protected:
         options.peers.make_game = RealGameWindows(NoWeb());
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
-        PumpUntil([&] { return launcher->portal() != nullptr; });
+        PumpUntil([&] { return LauncherPeer::portal(*launcher) != nullptr; });
         if (before_game) before_game();
         launcher->SetGameMaximized(maximize);
         promo == 1 ? launcher->AccountBound() : launcher->AccountNotBound();
         launcher->OpenGame({.address = server.Url(game_path), .server_name = "星辉一区"});
-        auto* game = static_cast<CVavorGame*>(launcher->game());
+        auto* game = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));
         return *game;
     }
@@ -277,10 +278,10 @@ TEST_F(GameWindow, GamePageStartsAtTheSizeItIsShownAt) {
         CVavorGame& game = Open(maximize);
         // The boss key hides the game before its page is up; the page still
         // starts at the size it will be shown at.
-        launcher->ToggleBossKey();
+        LauncherPeer::PressBossKey(*launcher);
         ASSERT_FALSE(game.get_visible());
         ASSERT_TRUE(PumpUntil([&] { return PageSize().has_value(); }, 15000));
-        launcher->ToggleBossKey();
+        LauncherPeer::PressBossKey(*launcher);
         ASSERT_TRUE(WaitForHost(game));
         const ScreenRect view = *XRect(*game.GameViewId());
         EXPECT_EQ(PageSize(), std::make_pair(view.width, view.height));
@@ -385,12 +386,12 @@ TEST_F(GameWindow, CloseAsksThenReturnsToTheLauncher) {
     EXPECT_EQ(boxes.asked()[0].text, "确定要退出当前正在玩的游戏吗？");
     EXPECT_EQ(boxes.asked()[0].icon, MbIcon::kWarning);
     EXPECT_TRUE(boxes.asked()[0].topmost);
-    EXPECT_TRUE(launcher->game());
+    EXPECT_TRUE(LauncherPeer::game(*launcher));
     EXPECT_FALSE(launcher->get_visible());
 
     boxes.set_answer(MbResult::kOk);
     ClickIn(game, game.layout().server);
-    ASSERT_TRUE(PumpUntil([&] { return !launcher->game(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !LauncherPeer::game(*launcher); }));
     EXPECT_TRUE(launcher->get_visible());
     EXPECT_EQ(boxes.asked().size(), 2u);
     EXPECT_EQ(log.calls, std::vector<std::string>{"portal reload"});
@@ -412,7 +413,7 @@ TEST_F(GameWindow, ASecondPressWhileABoxOrTheBossKeyDialogIsUpOpensNoSecondOne) 
     EXPECT_EQ(boxes.asked().size(), 1u);
     // Answered, the question may come again; its answer acts once.
     boxes.Answer(0, MbResult::kCancel);
-    EXPECT_TRUE(launcher->game());
+    EXPECT_TRUE(LauncherPeer::game(*launcher));
     ClickIn(game, game.layout().server);
     ASSERT_TRUE(PumpUntil([&] { return boxes.asked().size() == 2; }));
 
@@ -428,7 +429,7 @@ TEST_F(GameWindow, ASecondPressWhileABoxOrTheBossKeyDialogIsUpOpensNoSecondOne) 
     EXPECT_TRUE(g_object_get_data(G_OBJECT(BossKeyDialogsUp()[0]->gobj()), "first"));
 
     boxes.Answer(1, MbResult::kOk);
-    EXPECT_TRUE(PumpUntil([&] { return !launcher->game(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !LauncherPeer::game(*launcher); }));
     EXPECT_TRUE(BossKeyDialogsUp().empty());
 }
 
@@ -439,7 +440,7 @@ TEST_F(GameWindow, ClosingTheWindowTakesItsBoxDownUnanswered) {
     ClickIn(game, game.layout().close);
     ASSERT_TRUE(PumpUntil([&] { return DialogOnScreen("退出提示").has_value(); }));
     launcher->PostCloseGame();
-    ASSERT_TRUE(PumpUntil([&] { return !launcher->game(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !LauncherPeer::game(*launcher); }));
     EXPECT_TRUE(PumpUntil([&] { return !DialogOnScreen("退出提示"); }));
 
     // An answer that comes after its window has gone reaches nothing: not
@@ -447,18 +448,18 @@ TEST_F(GameWindow, ClosingTheWindowTakesItsBoxDownUnanswered) {
     MessageBoxScript boxes;
     boxes.hold();
     launcher->OpenGame({.address = server.Url(game_path), .server_name = "星辉一区"});
-    auto* second = static_cast<CVavorGame*>(launcher->game());
+    auto* second = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
     ASSERT_TRUE(PumpUntil([&] { return XRect(*second).has_value(); }));
     ClickIn(*second, second->layout().close);
     ASSERT_TRUE(PumpUntil([&] { return boxes.asked().size() == 1; }));
     launcher->PostCloseGame();
-    ASSERT_TRUE(PumpUntil([&] { return !launcher->game(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !LauncherPeer::game(*launcher); }));
     launcher->OpenGame({.address = server.Url(game_path), .server_name = "星辉一区"});
-    auto* third = static_cast<CVavorGame*>(launcher->game());
+    auto* third = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
     ASSERT_TRUE(PumpUntil([&] { return XRect(*third).has_value(); }));
     boxes.Answer(0, MbResult::kOk);
     ASSERT_TRUE(XMarker(*third));
-    EXPECT_EQ(launcher->game(), third);
+    EXPECT_EQ(LauncherPeer::game(*launcher), third);
 }
 
 TEST_F(GameWindow, TheBossKeyHidesAndBringsBackTheBoxWithTheWindow) {
@@ -471,7 +472,7 @@ TEST_F(GameWindow, TheBossKeyHidesAndBringsBackTheBoxWithTheWindow) {
     XKey(GDK_KEY_F10);
     EXPECT_TRUE(PumpUntil([&] { return XRect(game) && DialogOnScreen("退出提示"); }));
     // Still the same question, unanswered: the game plays on.
-    EXPECT_EQ(launcher->game(), &game);
+    EXPECT_EQ(LauncherPeer::game(*launcher), &game);
 }
 
 TEST_F(GameWindow, WindowManagerCloseAlsoReturnsToTheLauncher) {
@@ -480,7 +481,7 @@ TEST_F(GameWindow, WindowManagerCloseAlsoReturnsToTheLauncher) {
     event->any.window = GDK_WINDOW(g_object_ref(game.get_window()->gobj()));
     gtk_main_do_event(event);
     gdk_event_free(event);
-    ASSERT_TRUE(PumpUntil([&] { return !launcher->game(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !LauncherPeer::game(*launcher); }));
     EXPECT_TRUE(launcher->get_visible());
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
 #include "bosskey/X11Hotkey.h"
@@ -20,19 +21,6 @@ namespace zelvane {
 namespace {
 
 using namespace zelvane::testing;
-
-// A press of `button` on the notification icon, as the toolkit hands it over.
-bool TrayButton(CMainWnd& w, unsigned button) {
-    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
-    GdkDisplay* display = gdk_display_get_default();
-    event->button.window = GDK_WINDOW(g_object_ref(gdk_get_default_root_window()));
-    event->button.button = button;
-    event->button.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
-    const bool handled = w.OnTrayButton(&event->button);
-    gdk_event_free(event);
-    return handled;
-}
 
 // Runs every call posted so far: posted calls run in order on the main loop.
 void WaitForPosted() {
@@ -62,12 +50,14 @@ protected:
         auto launcher = std::make_unique<CMainWnd>(std::move(options));
         if (mode == StartMode::kNormal) launcher->show();
         // A normal start makes its portal once the face is on screen.
-        PumpUntil([&] { return mode == StartMode::kHidden || launcher->portal() != nullptr; });
+        PumpUntil([&] {
+            return mode == StartMode::kHidden || LauncherPeer::portal(*launcher) != nullptr;
+        });
         return launcher;
     }
 
     static void ExpectPortalPlaced(CMainWnd& w) {
-        Gtk::Widget& portal = w.portal()->widget();
+        Gtk::Widget& portal = LauncherPeer::portal(w)->widget();
         portal.show();
         PumpUntil([&] { return portal.get_allocated_width() == 700; });
         int x = -1, y = -1;
@@ -135,9 +125,8 @@ TEST_F(Launcher, StartsWithTheFieldsAndConfigurationItShares) {
         Make(StartMode::kNormal, "[qzta]\nfilename=123_7.exe\n[hosts]\nportal=portal.test:81\n");
     EXPECT_EQ(w->signin()->m_strUid, "123");
     EXPECT_EQ(w->signin()->m_strSuid, "7");
-    EXPECT_EQ(w->boss_key(), 121);
+    EXPECT_EQ(w->boss_key_host().boss_key(), 121);
     EXPECT_EQ(w->boss_key_name(), "F10");
-    EXPECT_EQ(w->ini_path(), dir.File("static.ini"));
     // One reading gives the identity and the hosts, and the first-start write
     // keeps the hosts.
     EXPECT_EQ(ReadFile(dir.File("static.ini")),
@@ -146,25 +135,25 @@ TEST_F(Launcher, StartsWithTheFieldsAndConfigurationItShares) {
     EXPECT_EQ(w->signin()->m_bPageLoading, 1);
     EXPECT_EQ(w->game_maximized(), true);
     EXPECT_EQ(w->signin()->m_bPromoFlag, 1);
-    EXPECT_TRUE(w->BossKeyRegistered());
+    EXPECT_TRUE(KeyHeldByAClient(XK_F10));
     // The portal exists from the start in a normal start, placed on the face and
     // hidden until its page has loaded.
     EXPECT_EQ(log.portals_made, 1);
-    ASSERT_TRUE(w->portal());
-    EXPECT_FALSE(w->portal()->widget().get_visible());
+    ASSERT_TRUE(LauncherPeer::portal(*w));
+    EXPECT_FALSE(LauncherPeer::portal(*w)->widget().get_visible());
     ExpectPortalPlaced(*w);
 }
 
 TEST_F(Launcher, ButtonsHoverAndTheCloseButtonAsksBeforeClosing) {
     auto w = Make(StartMode::kNormal);
     MoveOver(*w, 1130, 210);
-    EXPECT_EQ(w->CloseState(), 1);
-    EXPECT_EQ(w->MinState(), 0);
+    EXPECT_EQ(LauncherPeer::button_state(*w, LauncherFace::kCloseButton), 1);
+    EXPECT_EQ(LauncherPeer::button_state(*w, LauncherFace::kMinButton), 0);
     MoveOver(*w, 1090, 210);
-    EXPECT_EQ(w->CloseState(), 0);
-    EXPECT_EQ(w->MinState(), 1);
+    EXPECT_EQ(LauncherPeer::button_state(*w, LauncherFace::kCloseButton), 0);
+    EXPECT_EQ(LauncherPeer::button_state(*w, LauncherFace::kMinButton), 1);
     MoveOver(*w, 700, 400);
-    EXPECT_EQ(w->MinState(), 0);
+    EXPECT_EQ(LauncherPeer::button_state(*w, LauncherFace::kMinButton), 0);
 
     MessageBoxScript boxes(MbResult::kCancel);
     ClickOn(*w, 1130, 210);
@@ -176,17 +165,17 @@ TEST_F(Launcher, ButtonsHoverAndTheCloseButtonAsksBeforeClosing) {
     // Cancel keeps everything, the close button back in its normal frame.
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(w->get_visible());
-    EXPECT_EQ(w->CloseState(), 0);
-    EXPECT_TRUE(w->portal());
+    EXPECT_EQ(LauncherPeer::button_state(*w, LauncherFace::kCloseButton), 0);
+    EXPECT_TRUE(LauncherPeer::portal(*w));
 
     boxes.set_answer(MbResult::kOk);
     ClickOn(*w, 1130, 210);
     EXPECT_EQ(boxes.asked().size(), 2u);
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(w->get_visible());
-    EXPECT_FALSE(w->portal());
+    EXPECT_FALSE(LauncherPeer::portal(*w));
     EXPECT_EQ(log.calls, std::vector<std::string>{"portal close"});
-    EXPECT_FALSE(w->BossKeyRegistered());
+    EXPECT_FALSE(KeyHeldByAClient(XK_F10));
 }
 
 // The boxes' texts are Chinese, and so are their answers under every locale
@@ -237,7 +226,7 @@ TEST_F(Launcher, MinimiseButtonActsOnlyWhenHot) {
     // Hovered, then clicked: the launcher asks to be minimised.
     ClickOn(*w, 1090, 210);
     EXPECT_TRUE(PumpUntil([&] { return requests.count(*w) == 1; }));
-    EXPECT_EQ(w->MinState(), 0);
+    EXPECT_EQ(LauncherPeer::button_state(*w, LauncherFace::kMinButton), 0);
 
     // Shown again under a pointer that has not moved since: the button is not
     // hot, and a click on it does nothing.
@@ -253,7 +242,13 @@ TEST_F(Launcher, MinimiseButtonActsOnlyWhenHot) {
 TEST_F(Launcher, TrayMenuExitClosesWithoutAsking) {
     auto w = Make(StartMode::kNormal);
     MessageBoxScript boxes;
-    w->OnTrayExit();
+    ASSERT_TRUE(
+        PumpUntil([&] { return LauncherPeer::tray_kind(*w) != LauncherTray::Kind::kNone; }));
+    ASSERT_TRUE(PressXEmbedIcon(3));
+    ASSERT_TRUE(PumpUntil([&] { return MenuShown(); }));
+    // Its one entry, from the keyboard the menu holds.
+    XKey(XK_Down);
+    XKey(XK_Return);
     PumpUntil([&] { return closed == 1; });
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(boxes.asked().empty());
@@ -261,12 +256,14 @@ TEST_F(Launcher, TrayMenuExitClosesWithoutAsking) {
 
 TEST_F(Launcher, TrayDoubleClickShowsTheLauncherEvenBesideTheGame) {
     auto w = Make(StartMode::kNormal);
+    ASSERT_TRUE(
+        PumpUntil([&] { return LauncherPeer::tray_kind(*w) != LauncherTray::Kind::kNone; }));
     w->OpenGame({});
     EXPECT_FALSE(w->get_visible());
-    w->OnTrayDoubleClick();
+    ASSERT_TRUE(PressXEmbedIcon(1, GDK_2BUTTON_PRESS));
     EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
     EXPECT_TRUE(w->get_visible());
-    EXPECT_TRUE(w->game()->window().get_visible());
+    EXPECT_TRUE(LauncherPeer::game(*w)->window().get_visible());
 }
 
 TEST_F(Launcher, TrayRightClickOnlyShowsTheMenu) {
@@ -274,42 +271,43 @@ TEST_F(Launcher, TrayRightClickOnlyShowsTheMenu) {
     // the icon's menu comes up without it.
     for (bool hidden_start : {true, false}) {
         auto w = Make(hidden_start ? StartMode::kHidden : StartMode::kNormal);
-        ASSERT_TRUE(PumpUntil([&] { return w->tray_kind() != CMainWnd::TrayKind::kNone; }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return LauncherPeer::tray_kind(*w) != LauncherTray::Kind::kNone; }));
         if (!hidden_start) w->OpenGame({});
         ASSERT_FALSE(w->get_visible());
-        ASSERT_TRUE(TrayButton(*w, 3));
-        EXPECT_TRUE(PumpUntil([&] { return w->TrayMenuShown(); })) << hidden_start;
+        ASSERT_TRUE(PressXEmbedIcon(3));
+        EXPECT_TRUE(PumpUntil([&] { return MenuShown(); })) << hidden_start;
         ASSERT_TRUE(XMarker(*w));
         EXPECT_FALSE(w->get_visible()) << hidden_start;
-        EXPECT_EQ(w->portal_created(), !hidden_start);
+        EXPECT_EQ(LauncherPeer::portal_created(*w), !hidden_start);
         // The menu holds the keyboard; Escape closes it.
         XKey(XK_Escape);
-        EXPECT_TRUE(PumpUntil([&] { return !w->TrayMenuShown(); })) << hidden_start;
+        EXPECT_TRUE(PumpUntil([&] { return !MenuShown(); })) << hidden_start;
     }
 }
 
 TEST_F(Launcher, HiddenStartMakesNoPortalUntilTheFirstShow) {
     auto w = Make(StartMode::kHidden);
     EXPECT_FALSE(w->get_visible());
-    EXPECT_FALSE(w->portal_created());
+    EXPECT_FALSE(LauncherPeer::portal_created(*w));
     EXPECT_EQ(log.portals_made, 0);
-    EXPECT_TRUE(w->BossKeyRegistered());
+    EXPECT_TRUE(KeyHeldByAClient(XK_F10));
 
-    w->ToggleBossKey();
+    LauncherPeer::PressBossKey(*w);
     PumpUntil([&] { return w->get_mapped(); });
     EXPECT_TRUE(w->get_visible());
-    EXPECT_TRUE(w->portal_created());
+    EXPECT_TRUE(LauncherPeer::portal_created(*w));
     EXPECT_EQ(log.portals_made, 1);
     ExpectPortalPlaced(*w);
 
     // Shown with the launcher only once its page has loaded.
-    EXPECT_FALSE(w->portal()->widget().get_visible());
+    EXPECT_FALSE(LauncherPeer::portal(*w)->widget().get_visible());
     w->hide();
     w->PortalPageLoaded();
     w->show();
-    EXPECT_TRUE(w->portal()->widget().get_visible());
+    EXPECT_TRUE(LauncherPeer::portal(*w)->widget().get_visible());
     w->hide();
-    EXPECT_FALSE(w->portal()->widget().get_visible());
+    EXPECT_FALSE(LauncherPeer::portal(*w)->widget().get_visible());
     EXPECT_EQ(log.portals_made, 1);
 }
 
@@ -318,7 +316,7 @@ TEST_F(Launcher, OpenAndCloseTheGame) {
     w->OpenGame({});
     EXPECT_EQ(log.games_made, 1);
     EXPECT_EQ(log.calls, std::vector<std::string>{"game maximize"});
-    EXPECT_TRUE(w->game()->window().get_visible());
+    EXPECT_TRUE(LauncherPeer::game(*w)->window().get_visible());
     EXPECT_FALSE(w->get_visible());
 
     // A second open only hides the launcher.
@@ -328,16 +326,16 @@ TEST_F(Launcher, OpenAndCloseTheGame) {
     EXPECT_FALSE(w->get_visible());
 
     // The boss key now toggles the game window alone.
-    w->ToggleBossKey();
-    EXPECT_FALSE(w->game()->window().get_visible());
+    LauncherPeer::PressBossKey(*w);
+    EXPECT_FALSE(LauncherPeer::game(*w)->window().get_visible());
     EXPECT_FALSE(w->get_visible());
-    w->ToggleBossKey();
-    EXPECT_TRUE(w->game()->window().get_visible());
+    LauncherPeer::PressBossKey(*w);
+    EXPECT_TRUE(LauncherPeer::game(*w)->window().get_visible());
 
     // Posted: nothing happens until the loop runs.
     w->PostCloseGame();
-    EXPECT_TRUE(w->game());
-    EXPECT_TRUE(PumpUntil([&] { return !w->game(); }));
+    EXPECT_TRUE(LauncherPeer::game(*w));
+    EXPECT_TRUE(PumpUntil([&] { return !LauncherPeer::game(*w); }));
     EXPECT_EQ(log.calls, (std::vector<std::string>{"game maximize", "game boss hidden",
                                                    "game close", "game deleted", "portal reload"}));
     EXPECT_TRUE(w->get_visible());
@@ -376,7 +374,7 @@ TEST_F(Launcher, PassImTextOnlyWithTextAndAGame) {
 
 TEST_F(Launcher, BossKeyFromTheKeyboardTogglesTheLauncher) {
     auto w = Make(StartMode::kNormal);
-    ASSERT_TRUE(w->BossKeyRegistered());
+    ASSERT_TRUE(KeyHeldByAClient(XK_F10));
     XKey(XK_F10);
     ASSERT_TRUE(PumpUntil([&] { return !w->get_visible(); }));
     XKey(XK_F10);
@@ -399,11 +397,12 @@ TEST_F(Launcher, TheIconFollowsThePortalsPage) {
     for (const bool page_comes : {true, false}) {
         SCOPED_TRACE(page_comes ? "the page comes" : "the page never comes");
         auto w = Make(StartMode::kNormal);
-        ASSERT_NE(w->portal(), nullptr);
+        ASSERT_NE(LauncherPeer::portal(*w), nullptr);
         ASSERT_TRUE(XMarker(*w));
-        EXPECT_EQ(w->tray_kind(), CMainWnd::TrayKind::kNone);
+        EXPECT_EQ(LauncherPeer::tray_kind(*w), LauncherTray::Kind::kNone);
         if (page_comes) w->PortalPageShown();
-        EXPECT_TRUE(PumpUntil([&] { return w->tray_kind() != CMainWnd::TrayKind::kNone; }));
+        EXPECT_TRUE(
+            PumpUntil([&] { return LauncherPeer::tray_kind(*w) != LauncherTray::Kind::kNone; }));
     }
 }
 
@@ -415,15 +414,17 @@ TEST_F(Launcher, WithNoWayBackTheBossKeyMinimisesAndSaysOnceWhenThatFails) {
     FocusOnlyGrab focus_only;
     MessageBoxScript boxes(MbResult::kOk);
     auto w = Make(StartMode::kNormal);
-    ASSERT_TRUE(PumpUntil([&] { return w->tray_kind() == CMainWnd::TrayKind::kXEmbed; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return LauncherPeer::tray_kind(*w) == LauncherTray::Kind::kXEmbed; }));
     IconifyRequests requests;
     for (int press = 1; press <= 2; ++press) {
         XKey(XK_F10);
         ASSERT_TRUE(PumpUntil([&] { return requests.count(*w) == press; })) << press;
         EXPECT_TRUE(w->get_visible());
         // The launcher gives up waiting for the desktop and keeps its window.
-        ASSERT_TRUE(PumpUntil([&] { return w->boss_hidden() == CMainWnd::BossHidden::kNone; },
-                              BossKeyHiding::kIconifyWaitMs + 10000));
+        ASSERT_TRUE(
+            PumpUntil([&] { return LauncherPeer::boss_hidden(*w) == BossKeyHiding::Hidden::kNone; },
+                      BossKeyHiding::kIconifyWaitMs + 10000));
         EXPECT_TRUE(w->get_visible());
         ASSERT_EQ(boxes.asked().size(), 1u) << press;
     }
@@ -441,12 +442,11 @@ TEST_F(Launcher, ConfiguredComboAndNoKey) {
         EXPECT_TRUE(w->get_visible());
         XKey(XK_F11, {XK_Control_L});
         EXPECT_TRUE(PumpUntil([&] { return !w->get_visible(); }));
-        w->CloseLauncher();
     }
     for (const char* value : {"", "0", "abc", "255"}) {
         auto w = Make(StartMode::kNormal, std::string("[qzta]\nstart=1\nhotkey=") + value + "\n");
-        EXPECT_FALSE(w->BossKeyRegistered()) << value;
-        w->CloseLauncher();
+        // Nor the key static.ini names when it names none.
+        EXPECT_FALSE(KeyHeldByAClient(XK_F10)) << value;
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
@@ -209,12 +210,12 @@ protected:
         options.on_closed = [this] { launcher_closed = true; };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
-        PumpUntil([&] { return launcher->portal() != nullptr; });
+        PumpUntil([&] { return LauncherPeer::portal(*launcher) != nullptr; });
         launcher->SetGameMaximized(maximize);
         promo == 1 ? launcher->AccountBound() : launcher->AccountNotBound();
         launcher->SetPayUrl(server.Url("/pay/?uid=7"));
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
-        auto* game = static_cast<CVavorGame*>(launcher->game());
+        auto* game = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));
         return *game;
     }
@@ -302,7 +303,7 @@ TEST_F(Popups, PayButtonMakesOnePopupAndClosedBoxLetsTheNextPressMakeAFreshOne) 
     EXPECT_EQ(game.popups().pay(), first);
     EXPECT_EQ(launcher->signin()->m_bPromoFlag, 1);
     EXPECT_EQ(launcher->signin()->m_strPayUrl, server.Url("/pay/?uid=7"));
-    EXPECT_EQ(launcher->game(), &game);
+    EXPECT_EQ(LauncherPeer::game(*launcher), &game);
 
     ASSERT_TRUE(XClickElement(game, view, "#close"));
     ASSERT_TRUE(PumpUntil([&] { return !game.popups().pay(); }));
@@ -572,17 +573,17 @@ TEST_F(Popups, NothingIsLeftOnceTheGameWindowGoes) {
             gdk_x11_window_get_xid(game.popups().pay()->widget().get_window()->gobj());
 
         // The boss key takes the pop-ups away with the game, and back.
-        launcher->ToggleBossKey();
+        LauncherPeer::PressBossKey(*launcher);
         ASSERT_TRUE(PumpUntil([&] { return !XRect(game).has_value(); }));
         EXPECT_FALSE(XRect(pay_xid).has_value());
-        launcher->ToggleBossKey();
+        LauncherPeer::PressBossKey(*launcher);
         ASSERT_TRUE(WaitShownAt(game, &GamePopups::pay, PayPopupPlace(game.Width()), kPayColour));
 
         void* views[] = {ViewOf(game.popups().pay()), ViewOf(game.popups().promotion())};
         for (void*& v : views) g_object_add_weak_pointer(G_OBJECT(v), &v);
         if (by_close) {
             launcher->PostCloseGame();
-            ASSERT_TRUE(PumpUntil([&] { return !launcher->game(); }));
+            ASSERT_TRUE(PumpUntil([&] { return !LauncherPeer::game(*launcher); }));
         } else {
             launcher.reset();
         }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
@@ -117,8 +118,8 @@ protected:
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
         // Made once the face is on screen, hidden until its page has loaded.
-        ASSERT_TRUE(PumpUntil([&] { return launcher->portal() != nullptr; }));
-        dlg = static_cast<CWebDlg*>(launcher->portal());
+        ASSERT_TRUE(PumpUntil([&] { return LauncherPeer::portal(*launcher) != nullptr; }));
+        dlg = static_cast<CWebDlg*>(LauncherPeer::portal(*launcher));
         if (launcher->signin()->m_bPageLoading == 1) {
             EXPECT_FALSE(dlg->widget().get_visible());
         }
@@ -424,7 +425,7 @@ TEST_F(PortalDialog, KeysOfTheDialog) {
     ASSERT_TRUE(XMarker(*launcher));
     EXPECT_EQ(boxes.asked().size(), 1u);
     EXPECT_TRUE(launcher->get_visible());
-    EXPECT_TRUE(launcher->portal());
+    EXPECT_TRUE(LauncherPeer::portal(*launcher));
 }
 
 // A portal server that comes up on a port chosen before, once the test wants
@@ -506,7 +507,7 @@ TEST_F(PortalOffline, APortTheEngineRefusesSaysSoToo) {
     // setting naming one is as unreachable as a server that is down.
     StartLauncher("127.0.0.1:1");
     ASSERT_TRUE(PumpUntil([&] { return Eval("document.title") == "无法连接到游戏平台"; }));
-    EXPECT_TRUE(launcher->portal()->widget().get_visible());
+    EXPECT_TRUE(LauncherPeer::portal(*launcher)->widget().get_visible());
 }
 
 // A client whose static.ini names no portal takes nothing on the loopback

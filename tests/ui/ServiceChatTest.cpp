@@ -13,6 +13,7 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
@@ -214,10 +215,10 @@ protected:
         options.on_closed = [this] { launcher_closed = true; };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
-        PumpUntil([&] { return launcher->portal() != nullptr; });
+        PumpUntil([&] { return LauncherPeer::portal(*launcher) != nullptr; });
         launcher->SetGameMaximized(false);
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
-        auto* game = static_cast<CVavorGame*>(launcher->game());
+        auto* game = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value(); }));
         launcher->PassImText("d0|d1|d2|d3|d4|d5|d6|");
         EXPECT_TRUE(PumpUntil([&] { return game->service().DataPresent(); }));
@@ -511,7 +512,7 @@ TEST_F(ServiceChat, NothingIsLeftOnceTheGameWindowGoes) {
         g_object_add_weak_pointer(G_OBJECT(view), &view);
         if (by_close) {
             launcher->PostCloseGame();
-            ASSERT_TRUE(PumpUntil([&] { return !launcher->game(); }));
+            ASSERT_TRUE(PumpUntil([&] { return !LauncherPeer::game(*launcher); }));
         } else {
             launcher.reset();
         }

@@ -14,6 +14,7 @@
 #include "DevPortal.h"
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
@@ -190,14 +191,14 @@ protected:
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();
-        EXPECT_TRUE(PumpUntil([&] { return launcher->portal() != nullptr; }));
+        EXPECT_TRUE(PumpUntil([&] { return LauncherPeer::portal(*launcher) != nullptr; }));
         if (real_portal) {
             EXPECT_TRUE(PumpUntil([&] { return launcher->signin()->m_bPageLoading == 0; }, 15000));
         }
         launcher->SetGameMaximized(false);
         promo == 1 ? launcher->AccountBound() : launcher->AccountNotBound();
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
-        auto* game = static_cast<CVavorGame*>(launcher->game());
+        auto* game = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
         EXPECT_TRUE(PumpUntil([&] { return game->get_mapped(); }));
         return *game;
     }
@@ -410,7 +411,7 @@ TEST_F(ServiceWindow, AMessageWhileTheBossKeyHidesTheGameBlinksOnceItIsBack) {
     CVavorGame& game = Open();
     StartService(game);
     plugin->Forget();
-    launcher->ToggleBossKey();
+    LauncherPeer::PressBossKey(*launcher);
     ASSERT_FALSE(game.get_visible());
     EXPECT_EQ(plugin->NotifyFromThread("while hidden"), 1);
     ASSERT_TRUE(PumpUntil([&] { return game.service().Blinking(); }));
@@ -421,7 +422,7 @@ TEST_F(ServiceWindow, AMessageWhileTheBossKeyHidesTheGameBlinksOnceItIsBack) {
     EXPECT_EQ(plugin->Calls(), "");
     EXPECT_EQ(chat.made, 0);
 
-    launcher->ToggleBossKey();
+    LauncherPeer::PressBossKey(*launcher);
     ASSERT_TRUE(PumpUntil([&] { return game.service().BlinkTimerRunning(); }));
     ASSERT_TRUE(PumpUntil([&] { return chat.made == 1; }));
     EXPECT_FALSE(game.service().BlinkWaitsForShow());
@@ -432,7 +433,7 @@ TEST_F(ServiceWindow, AMessageAfterTheGameWindowClosedIsDropped) {
     CVavorGame& game = Open();
     StartService(game);
     launcher->PostCloseGame();
-    ASSERT_TRUE(PumpUntil([&] { return launcher->game() == nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return LauncherPeer::game(*launcher) == nullptr; }));
     // The plug-in was told that nobody listens any more.
     EXPECT_EQ(plugin->NotifyFromThread("nobody there"), -1);
     EXPECT_EQ(OnServiceNotify("nobody there"), 0);
@@ -461,7 +462,7 @@ TEST_F(ServiceWindow, ClosingTheGameWindowEndsEveryTimerAndWorkerAtOnce) {
     EXPECT_EQ(plugin->Calls(), "ongetlok(null)\n");
     EXPECT_EQ(chat.closed, chat.made);
     launcher->PostCloseGame();
-    ASSERT_TRUE(PumpUntil([&] { return launcher->game() == nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return LauncherPeer::game(*launcher) == nullptr; }));
 }
 
 int ThreadsOfThisProcess() {
@@ -691,7 +692,7 @@ TEST_F(ServiceNotify, OneNoticeWhileThePlayerLooksElsewhereAndItsClickOpensTheCh
     // the chat open, as after a click on the service button, and with the
     // token the desktop gave for the click, which a desktop that guards the
     // focus wants before it lets the game to the front.
-    launcher->ToggleBossKey();
+    LauncherPeer::PressBossKey(*launcher);
     ASSERT_FALSE(game.get_visible());
     server.Invoke(first.id, "default", "kwin-activation-42");
     ASSERT_TRUE(PumpUntil([&] { return chat.shown == 1 && game.get_visible(); }));
@@ -719,31 +720,30 @@ TEST_F(ServiceNotify, WhileTheBossKeyHidesTheGameTheIconAsksForAttentionInstead)
     CVavorGame& game = Open();
     ASSERT_TRUE(PumpUntil([&] { return watcher.items().size() == 1; }));
     StartService(game);
-    launcher->ToggleBossKey();
+    LauncherPeer::PressBossKey(*launcher);
     ASSERT_FALSE(game.get_visible());
     EXPECT_EQ(Printed(TrayStatus()), "'Active'");
 
     EXPECT_EQ(plugin->NotifyFromThread("while hidden"), 1);
     ASSERT_TRUE(PumpUntil([&] { return Printed(TrayStatus()) == "'NeedsAttention'"; }));
-    EXPECT_TRUE(launcher->TrayNeedsAttention());
     EXPECT_EQ(plugin->NotifyFromThread("again"), 1);
     ASSERT_TRUE(PumpUntil([&] { return game.service().ServiceLink() == "again"; }));
     EXPECT_FALSE(game.service().NoticeOut());
 
     // Shown again: the attention ends.
-    launcher->ToggleBossKey();
+    LauncherPeer::PressBossKey(*launcher);
     ASSERT_TRUE(PumpUntil([&] { return Printed(TrayStatus()) == "'Active'"; }));
     EXPECT_FALSE(game.service().AskingForAttention());
     EXPECT_TRUE(server.notices().empty());
 
     // Hidden once more with a message waiting, and the game window closed:
     // nothing is left asking.
-    launcher->ToggleBossKey();
+    LauncherPeer::PressBossKey(*launcher);
     EXPECT_EQ(plugin->NotifyFromThread("before the close"), 1);
-    ASSERT_TRUE(PumpUntil([&] { return launcher->TrayNeedsAttention(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Printed(TrayStatus()) == "'NeedsAttention'"; }));
     launcher->PostCloseGame();
-    ASSERT_TRUE(PumpUntil([&] { return launcher->game() == nullptr; }));
-    EXPECT_FALSE(launcher->TrayNeedsAttention());
+    ASSERT_TRUE(PumpUntil([&] { return LauncherPeer::game(*launcher) == nullptr; }));
+    EXPECT_EQ(Printed(TrayStatus()), "'Active'");
     EXPECT_TRUE(server.notices().empty());
 }
 

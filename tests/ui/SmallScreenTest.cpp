@@ -15,6 +15,7 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
@@ -204,7 +205,7 @@ protected:
         if (!launcher) Launch();
         launcher->SetGameMaximized(maximize);
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
-        auto* game = static_cast<CVavorGame*>(launcher->game());
+        auto* game = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value() && game->is_active(); }));
         return *game;
     }
@@ -290,7 +291,7 @@ TEST_F(SmallScreen, TheLaunchersButtonsActWhereTheyAreDrawn) {
     ClickInLauncher(*close);
     ASSERT_TRUE(PumpUntil([&] { return boxes.asked().size() == 1; }));
     EXPECT_EQ(boxes.asked()[0].text, "确定要退出吗？");
-    EXPECT_EQ(w.CloseState(), 0);
+    EXPECT_EQ(LauncherPeer::button_state(w, LauncherFace::kCloseButton), 0);
 
     IconifyRequests requests;
     ClickInLauncher(*min);
@@ -303,7 +304,7 @@ TEST_F(SmallScreen, TheLaunchersButtonsActWhereTheyAreDrawn) {
 TEST_F(SmallScreen, ThePortalPageIsDrawnSmallerAtItsOwnLayout) {
     CMainWnd& w = Launch(true);
     ASSERT_TRUE(PumpUntil([&] { return w.signin()->m_bPageLoading == 0; }, 20000));
-    auto* dlg = static_cast<CWebDlg*>(w.portal());
+    auto* dlg = static_cast<CWebDlg*>(LauncherPeer::portal(w));
     WebKitWebView* view = dlg->browser()->view();
     Gtk::Widget& portal = dlg->widget();
     ASSERT_TRUE(PumpUntil([&] { return portal.get_allocated_width() > 1; }));

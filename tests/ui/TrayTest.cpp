@@ -11,6 +11,7 @@
 #include <set>
 
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "app/CMainWnd.h"
 #include "bosskey/X11Hotkey.h"
@@ -134,6 +135,12 @@ bool CallItem(TestWatcher& watcher, const std::string& item, const char* method,
     return reply != nullptr;
 }
 
+// The desktop's portal holds the boss key: it bound the shortcut, and the
+// launcher let its own grab of the key go.
+bool PortalHoldsTheKey(const TestPortal& portal) {
+    return !portal.binds().empty() && !KeyHeldByAClient(XK_F10);
+}
+
 class Tray : public ::testing::Test {
 protected:
     std::unique_ptr<CMainWnd> Make(StartMode mode) {
@@ -147,8 +154,8 @@ protected:
         return launcher;
     }
 
-    static bool Shows(CMainWnd& w, CMainWnd::TrayKind kind) {
-        return PumpUntil([&] { return w.tray_kind() == kind; });
+    static bool Shows(CMainWnd& w, LauncherTray::Kind kind) {
+        return PumpUntil([&] { return LauncherPeer::tray_kind(w) == kind; });
     }
 
     TempDir dir;
@@ -160,7 +167,7 @@ protected:
 
 TEST_F(Tray, WithoutAWatcherTheXEmbedIconDocks) {
     auto w = Make(StartMode::kHidden);
-    EXPECT_TRUE(Shows(*w, CMainWnd::TrayKind::kXEmbed));
+    EXPECT_TRUE(Shows(*w, LauncherTray::Kind::kXEmbed));
     EXPECT_TRUE(PumpUntil([&] { return xembed.docked() == 1; }));
     // A hidden start stays hidden.
     EXPECT_FALSE(w->get_visible());
@@ -168,25 +175,25 @@ TEST_F(Tray, WithoutAWatcherTheXEmbedIconDocks) {
 
 TEST_F(Tray, AWatcherTakesOverFromTheXEmbedIconAndHandsBack) {
     auto w = Make(StartMode::kNormal);
-    ASSERT_TRUE(Shows(*w, CMainWnd::TrayKind::kXEmbed));
+    ASSERT_TRUE(Shows(*w, LauncherTray::Kind::kXEmbed));
     ASSERT_TRUE(PumpUntil([&] { return xembed.docked() == 1; }));
 
     // A panel with a watcher starts: one icon, on the bus.
     ASSERT_TRUE(watcher.Start());
-    EXPECT_TRUE(Shows(*w, CMainWnd::TrayKind::kStatusNotifier));
+    EXPECT_TRUE(Shows(*w, LauncherTray::Kind::kStatusNotifier));
     EXPECT_TRUE(PumpUntil([&] { return xembed.docked() == 0; }));
     EXPECT_EQ(watcher.items().size(), 1u);
 
     // It goes away again: the XEmbed icon is back.
     watcher.Stop();
-    EXPECT_TRUE(Shows(*w, CMainWnd::TrayKind::kXEmbed));
+    EXPECT_TRUE(Shows(*w, LauncherTray::Kind::kXEmbed));
     EXPECT_TRUE(PumpUntil([&] { return xembed.docked() == 1; }));
 }
 
 TEST_F(Tray, ActivatingTheItemShowsTheHiddenLauncher) {
     ASSERT_TRUE(watcher.Start());
     auto w = Make(StartMode::kHidden);
-    ASSERT_TRUE(Shows(*w, CMainWnd::TrayKind::kStatusNotifier));
+    ASSERT_TRUE(Shows(*w, LauncherTray::Kind::kStatusNotifier));
     ASSERT_EQ(watcher.items().size(), 1u);
     EXPECT_FALSE(w->get_visible());
     EXPECT_EQ(log.portals_made, 0);
@@ -198,7 +205,7 @@ TEST_F(Tray, ActivatingTheItemShowsTheHiddenLauncher) {
     ASSERT_TRUE(CallItem(watcher, watcher.items()[0], "Activate", 0, 0));
     EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
     // The first show of a hidden start brings the portal with it.
-    EXPECT_TRUE(w->portal_created());
+    EXPECT_TRUE(LauncherPeer::portal_created(*w));
     EXPECT_EQ(log.portals_made, 1);
     // Nothing docked beside it.
     EXPECT_EQ(xembed.docked(), 0u);
@@ -207,7 +214,7 @@ TEST_F(Tray, ActivatingTheItemShowsTheHiddenLauncher) {
 TEST_F(Tray, TheMenusExitClosesWithoutAsking) {
     ASSERT_TRUE(watcher.Start());
     auto w = Make(StartMode::kNormal);
-    ASSERT_TRUE(Shows(*w, CMainWnd::TrayKind::kStatusNotifier));
+    ASSERT_TRUE(Shows(*w, LauncherTray::Kind::kStatusNotifier));
     const std::string item = watcher.items().at(0);
     MessageBoxScript boxes;
 
@@ -218,18 +225,18 @@ TEST_F(Tray, TheMenusExitClosesWithoutAsking) {
     EXPECT_TRUE(boxes.asked().empty());
     // The icon leaves the panel with the launcher.
     EXPECT_TRUE(PumpUntil([&] { return watcher.items().empty(); }));
-    EXPECT_EQ(w->tray_kind(), CMainWnd::TrayKind::kNone);
+    EXPECT_EQ(LauncherPeer::tray_kind(*w), LauncherTray::Kind::kNone);
 }
 
 TEST_F(Tray, AHostWithoutMenusGetsTheLaunchersMenu) {
     ASSERT_TRUE(watcher.Start());
     auto w = Make(StartMode::kHidden);
-    ASSERT_TRUE(Shows(*w, CMainWnd::TrayKind::kStatusNotifier));
+    ASSERT_TRUE(Shows(*w, LauncherTray::Kind::kStatusNotifier));
     ASSERT_TRUE(CallItem(watcher, watcher.items().at(0), "ContextMenu", 200, 150));
-    EXPECT_TRUE(PumpUntil([&] { return w->TrayMenuShown(); }));
+    EXPECT_TRUE(PumpUntil([&] { return MenuShown(); }));
     EXPECT_FALSE(w->get_visible());
     XKey(XK_Escape);
-    EXPECT_TRUE(PumpUntil([&] { return !w->TrayMenuShown(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !MenuShown(); }));
     EXPECT_EQ(closed, 0);
 }
 
@@ -253,16 +260,16 @@ TEST_F(Tray, ALauncherHiddenBesideTheItemComesBackWhenNoHostShowsIt) {
         watcher.SetHost(true);
         ASSERT_TRUE(watcher.Start());
         auto w = Make(StartMode::kNormal);
-        ASSERT_TRUE(Shows(*w, CMainWnd::TrayKind::kStatusNotifier));
+        ASSERT_TRUE(Shows(*w, LauncherTray::Kind::kStatusNotifier));
         ASSERT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
         XKey(XK_F10);
         ASSERT_TRUE(PumpUntil([&] { return !w->get_visible(); }));
-        EXPECT_EQ(w->boss_hidden(), CMainWnd::BossHidden::kLauncher);
+        EXPECT_EQ(LauncherPeer::boss_hidden(*w), BossKeyHiding::Hidden::kLauncher);
 
         lose();
         EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
-        EXPECT_EQ(w->boss_hidden(), CMainWnd::BossHidden::kNone);
-        EXPECT_TRUE(Shows(*w, CMainWnd::TrayKind::kXEmbed));
+        EXPECT_EQ(LauncherPeer::boss_hidden(*w), BossKeyHiding::Hidden::kNone);
+        EXPECT_TRUE(Shows(*w, LauncherTray::Kind::kXEmbed));
         // Nothing to come back from now: the key minimises.
         IconifyRequests requests;
         XKey(XK_F10);
@@ -286,16 +293,16 @@ TEST_F(Tray, ALauncherHiddenByThePortalsKeyComesBackWhenThePortalDropsIt) {
     TestPortal portal;
     ASSERT_TRUE(portal.Start());
     auto w = Make(StartMode::kNormal);
-    ASSERT_TRUE(PumpUntil([&] { return w->BossKeyWithPortal() && w->get_mapped(); }));
-    ASSERT_TRUE(Shows(*w, CMainWnd::TrayKind::kXEmbed));
+    ASSERT_TRUE(PumpUntil([&] { return PortalHoldsTheKey(portal) && w->get_mapped(); }));
+    ASSERT_TRUE(Shows(*w, LauncherTray::Kind::kXEmbed));
     const std::string session = portal.binds().at(0).session;
     portal.Activate(session, PortalShortcut::kShortcutId);
     ASSERT_TRUE(PumpUntil([&] { return !w->get_visible(); }));
 
     portal.CloseSession(session);
     EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
-    EXPECT_EQ(w->boss_hidden(), CMainWnd::BossHidden::kNone);
-    EXPECT_FALSE(w->BossKeyWithPortal());
+    EXPECT_EQ(LauncherPeer::boss_hidden(*w), BossKeyHiding::Hidden::kNone);
+    EXPECT_FALSE(PortalHoldsTheKey(portal));
     EXPECT_TRUE(boxes.asked().empty());
 }
 
@@ -314,11 +321,11 @@ TEST_F(Tray, AHiddenStartComesOnScreenWhereNothingCouldShowIt) {
         SCOPED_TRACE("a host shows the item, then the watcher goes");
         ASSERT_TRUE(watcher.Start());
         auto w = Make(StartMode::kHidden);
-        ASSERT_TRUE(Shows(*w, CMainWnd::TrayKind::kStatusNotifier));
+        ASSERT_TRUE(Shows(*w, LauncherTray::Kind::kStatusNotifier));
         EXPECT_FALSE(w->get_visible());
         watcher.Stop();
         EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
-        EXPECT_TRUE(w->portal_created());
+        EXPECT_TRUE(LauncherPeer::portal_created(*w));
     }
     {
         SCOPED_TRACE("the portal holds the key");
@@ -326,7 +333,8 @@ TEST_F(Tray, AHiddenStartComesOnScreenWhereNothingCouldShowIt) {
         ASSERT_TRUE(portal.Start());
         auto w = Make(StartMode::kHidden);
         ASSERT_TRUE(PumpUntil([&] {
-            return w->BossKeyWithPortal() && w->tray_kind() == CMainWnd::TrayKind::kXEmbed;
+            return PortalHoldsTheKey(portal) &&
+                   LauncherPeer::tray_kind(*w) == LauncherTray::Kind::kXEmbed;
         }));
         EXPECT_FALSE(w->get_visible());
     }
@@ -334,7 +342,7 @@ TEST_F(Tray, AHiddenStartComesOnScreenWhereNothingCouldShowIt) {
         SCOPED_TRACE("neither");
         auto w = Make(StartMode::kHidden);
         EXPECT_TRUE(PumpUntil([&] { return w->get_mapped(); }));
-        EXPECT_EQ(w->tray_kind(), CMainWnd::TrayKind::kXEmbed);
+        EXPECT_EQ(LauncherPeer::tray_kind(*w), LauncherTray::Kind::kXEmbed);
     }
     EXPECT_TRUE(boxes.asked().empty());
 }
@@ -343,7 +351,7 @@ TEST_F(Tray, AHiddenStartComesOnScreenWhereNothingCouldShowIt) {
 TEST_F(Tray, ASessionBusThatEndsLeavesTheLauncherWithTheXEmbedIcon) {
     ASSERT_TRUE(watcher.Start());
     auto w = Make(StartMode::kNormal);
-    ASSERT_TRUE(Shows(*w, CMainWnd::TrayKind::kStatusNotifier));
+    ASSERT_TRUE(Shows(*w, LauncherTray::Kind::kStatusNotifier));
     GVariant* reply =
         watcher.Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                      "GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.DBus"));
@@ -354,7 +362,7 @@ TEST_F(Tray, ASessionBusThatEndsLeavesTheLauncherWithTheXEmbedIcon) {
     ASSERT_EQ(kill(static_cast<pid_t>(daemon), SIGTERM), 0);
 
     // The program goes on, its icon in the old tray.
-    EXPECT_TRUE(Shows(*w, CMainWnd::TrayKind::kXEmbed));
+    EXPECT_TRUE(Shows(*w, LauncherTray::Kind::kXEmbed));
     EXPECT_TRUE(PumpUntil([&] { return xembed.docked() == 1; }));
     EXPECT_EQ(closed, 0);
 }

@@ -158,6 +158,38 @@ OtherClientGrab::~OtherClientGrab() {
     XCloseDisplay(static_cast<Display*>(m_display));
 }
 
+namespace {
+bool g_refused = false;
+int NoteRefusal(Display*, XErrorEvent* error) {
+    if (error->error_code == BadAccess) g_refused = true;
+    return 0;
+}
+}  // namespace
+
+bool KeyHeldByAClient(unsigned long keysym, const std::vector<unsigned long>& modifiers) {
+    Display* dpy = XOpenDisplay(nullptr);
+    unsigned mask = 0;
+    for (unsigned long m : modifiers) {
+        if (m == XK_Shift_L || m == XK_Shift_R) mask |= ShiftMask;
+        if (m == XK_Control_L || m == XK_Control_R) mask |= ControlMask;
+        if (m == XK_Alt_L || m == XK_Alt_R) mask |= Mod1Mask;
+    }
+    // The refusal comes as an error: it is caught on this connection alone,
+    // with the toolkit's handler back in place after.
+    g_refused = false;
+    XSync(dpy, False);
+    auto* before = XSetErrorHandler(NoteRefusal);
+    const KeyCode code = XKeysymToKeycode(dpy, keysym);
+    XGrabKey(dpy, code, mask, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync);
+    XSync(dpy, False);
+    const bool held = g_refused;
+    XUngrabKey(dpy, code, mask, DefaultRootWindow(dpy));
+    XSync(dpy, False);
+    XSetErrorHandler(before);
+    XCloseDisplay(dpy);
+    return held;
+}
+
 bool VisibleWindowNamed(const std::string& title) {
     // Windows of other programs may go away while they are looked at.
     GdkDisplay* display = gdk_display_get_default();

@@ -79,6 +79,10 @@ private:
     std::vector<unsigned long> m_seen;
 };
 
+// Whether an X client holds that key combination with a grab: another
+// client's grab of it is refused.
+bool KeyHeldByAClient(unsigned long keysym, const std::vector<unsigned long>& modifiers = {});
+
 // Whether a mapped top-level window of that exact title is on the screen.
 bool VisibleWindowNamed(const std::string& title);
 // Presses the key through XTEST, again and again, until a press no longer

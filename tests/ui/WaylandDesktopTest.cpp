@@ -14,6 +14,7 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "app/BossKeyHiding.h"
 #include "app/CMainWnd.h"
@@ -39,7 +40,7 @@ namespace zelvane {
 namespace {
 
 using namespace zelvane::testing;
-using BossHidden = CMainWnd::BossHidden;
+using BossHidden = BossKeyHiding::Hidden;
 
 std::string Compositor() {
     const char* name = std::getenv("ZELVANE_TEST_WAYLAND");
@@ -159,7 +160,7 @@ protected:
     CVavorGame& Open() {
         if (!launcher) Launch();
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
-        auto* game = static_cast<CVavorGame*>(launcher->game());
+        auto* game = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
         EXPECT_TRUE(PumpUntil([&] { return OnScreen(*game) && game->is_active(); }, 15000));
         return *game;
     }
@@ -169,12 +170,12 @@ protected:
     // waiting for that, true if the window was on screen all along.
     bool PressWithoutWayBack(Gtk::Window& window, BossHidden which) {
         if (!SeatKey("F10")) return false;
-        if (!PumpUntil([&] { return launcher->boss_hidden() == which; })) return false;
+        if (!PumpUntil([&] { return LauncherPeer::boss_hidden(*launcher) == which; })) return false;
         bool stayed = true;
         const bool settled = PumpUntil(
             [&] {
                 stayed = stayed && OnScreen(window) && !Iconified(window);
-                return launcher->boss_hidden() == BossHidden::kNone;
+                return LauncherPeer::boss_hidden(*launcher) == BossHidden::kNone;
             },
             BossKeyHiding::kIconifyWaitMs + 15000);
         return settled && stayed && OnScreen(window);
@@ -200,21 +201,23 @@ TEST_F(WaylandDesktop, BesideTheTrayTheKeyHidesAndTheIconBringsBack) {
         [&] {
             const std::vector<std::string> items = RegisteredItems(bus);
             item = items.empty() ? "" : items[0];
-            return items.size() == 1 && w.tray_kind() == CMainWnd::TrayKind::kStatusNotifier;
+            return items.size() == 1 &&
+                   LauncherPeer::tray_kind(w) == LauncherTray::Kind::kStatusNotifier;
         },
         15000))
         << "waybar keeps " << RegisteredItems(bus).size() << " items";
 
     ASSERT_TRUE(SeatKey("F10"));
-    ASSERT_TRUE(
-        PumpUntil([&] { return w.boss_hidden() == BossHidden::kLauncher && !OnScreen(w); }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return LauncherPeer::boss_hidden(w) == BossHidden::kLauncher && !OnScreen(w); }));
     ASSERT_TRUE(ClickIcon(bus, item));
     EXPECT_TRUE(PumpUntil([&] { return OnScreen(w); }));
-    EXPECT_EQ(w.boss_hidden(), BossHidden::kNone);
+    EXPECT_EQ(LauncherPeer::boss_hidden(w), BossHidden::kNone);
 
     CVavorGame& game = Open();
     ASSERT_TRUE(SeatKey("F10"));
-    ASSERT_TRUE(PumpUntil([&] { return w.boss_hidden() == BossHidden::kGame && !OnScreen(game); }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return LauncherPeer::boss_hidden(w) == BossHidden::kGame && !OnScreen(game); }));
     EXPECT_FALSE(OnScreen(w));
     ASSERT_TRUE(ClickIcon(bus, item));
     EXPECT_TRUE(PumpUntil([&] { return OnScreen(game); }));
@@ -231,17 +234,18 @@ TEST_F(WaylandDesktop, BesideTheTrayTheKeyInAnotherXWindowBringsTheGameBack) {
     if (!WithTray()) GTEST_SKIP() << Compositor() << " has no notification area";
     MessageBoxScript boxes;
     CMainWnd& w = Launch();
-    ASSERT_TRUE(
-        PumpUntil([&] { return w.tray_kind() == CMainWnd::TrayKind::kStatusNotifier; }, 15000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return LauncherPeer::tray_kind(w) == LauncherTray::Kind::kStatusNotifier; }, 15000));
     CVavorGame& game = Open();
     OtherProgram other;
     ASSERT_TRUE(PumpUntil([&] { return other.focused(); }));
     ASSERT_TRUE(SeatKey("F10"));
-    ASSERT_TRUE(PumpUntil([&] { return w.boss_hidden() == BossHidden::kGame && !OnScreen(game); }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return LauncherPeer::boss_hidden(w) == BossHidden::kGame && !OnScreen(game); }));
     ASSERT_TRUE(PumpUntil([&] { return other.focused(); }));
     ASSERT_TRUE(SeatKey("F10"));
     EXPECT_TRUE(PumpUntil([&] { return OnScreen(game); }));
-    EXPECT_EQ(w.boss_hidden(), BossHidden::kNone);
+    EXPECT_EQ(LauncherPeer::boss_hidden(w), BossHidden::kNone);
     EXPECT_TRUE(boxes.asked().empty());
 }
 
@@ -254,8 +258,9 @@ TEST_F(WaylandDesktop, WithoutATrayTheKeyLeavesTheWindowsOnScreenAndTellsOnce) {
     MessageBoxScript boxes;
     CMainWnd& w = Launch();
     // No watcher answers: the icon falls back to XEmbed, which nothing embeds.
-    ASSERT_TRUE(PumpUntil([&] { return w.tray_kind() == CMainWnd::TrayKind::kXEmbed; }));
-    EXPECT_FALSE(w.TrayIconArea().has_value()) << "an XEmbed tray on " << Compositor();
+    ASSERT_TRUE(
+        PumpUntil([&] { return LauncherPeer::tray_kind(w) == LauncherTray::Kind::kXEmbed; }));
+    EXPECT_FALSE(XEmbedIconArea().has_value()) << "an XEmbed tray on " << Compositor();
 
     EXPECT_TRUE(PressWithoutWayBack(w, BossHidden::kLauncher));
     ASSERT_EQ(boxes.asked().size(), 1u);
@@ -282,13 +287,14 @@ TEST_F(WaylandDesktop, AHiddenStartStaysHiddenOnlyWhereTheIconShows) {
             [&] {
                 const std::vector<std::string> items = RegisteredItems(bus);
                 item = items.empty() ? "" : items[0];
-                return !item.empty() && w.tray_kind() == CMainWnd::TrayKind::kStatusNotifier;
+                return !item.empty() &&
+                       LauncherPeer::tray_kind(w) == LauncherTray::Kind::kStatusNotifier;
             },
             15000));
         EXPECT_FALSE(w.get_visible());
         ASSERT_TRUE(ClickIcon(bus, item));
     }
-    EXPECT_TRUE(PumpUntil([&] { return OnScreen(w) && w.portal_created(); }, 15000));
+    EXPECT_TRUE(PumpUntil([&] { return OnScreen(w) && LauncherPeer::portal_created(w); }, 15000));
     EXPECT_TRUE(boxes.asked().empty());
 }
 
@@ -298,11 +304,12 @@ TEST_F(WaylandDesktop, AGameHiddenBesideTheTrayComesBackWhenThePanelEnds) {
     if (!WithTray()) GTEST_SKIP() << Compositor() << " has no notification area";
     MessageBoxScript boxes;
     CMainWnd& w = Launch();
-    ASSERT_TRUE(
-        PumpUntil([&] { return w.tray_kind() == CMainWnd::TrayKind::kStatusNotifier; }, 15000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return LauncherPeer::tray_kind(w) == LauncherTray::Kind::kStatusNotifier; }, 15000));
     CVavorGame& game = Open();
     ASSERT_TRUE(SeatKey("F10"));
-    ASSERT_TRUE(PumpUntil([&] { return w.boss_hidden() == BossHidden::kGame && !OnScreen(game); }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return LauncherPeer::boss_hidden(w) == BossHidden::kGame && !OnScreen(game); }));
 
     const char* session = std::getenv("ZELVANE_TEST_WAYLAND_DIR");
     ASSERT_NE(session, nullptr);
@@ -311,7 +318,7 @@ TEST_F(WaylandDesktop, AGameHiddenBesideTheTrayComesBackWhenThePanelEnds) {
     ASSERT_GT(panel, 0);
     ASSERT_EQ(kill(panel, SIGTERM), 0);
     EXPECT_TRUE(PumpUntil([&] { return OnScreen(game); }, 15000));
-    EXPECT_EQ(w.boss_hidden(), BossHidden::kNone);
+    EXPECT_EQ(LauncherPeer::boss_hidden(w), BossHidden::kNone);
     EXPECT_FALSE(OnScreen(w));
     EXPECT_TRUE(boxes.asked().empty());
 }
