@@ -184,10 +184,6 @@ void StatusNotifierItem::SetNeedsAttention(bool needs) {
                                   nullptr);
 }
 
-bool StatusNotifierItem::needs_attention() const {
-    return m_impl->needsAttention;
-}
-
 const std::string& StatusNotifierItem::bus_name() const {
     return m_impl->busName;
 }

@@ -52,7 +52,6 @@ public:
     // Whether the item asks for the player's attention ("NeedsAttention") or
     // is as usual ("Active"). Hosts hear of each change.
     void SetNeedsAttention(bool needs);
-    bool needs_attention() const;
     // The bus name the item is known by; empty until the bus is reached.
     const std::string& bus_name() const;
 

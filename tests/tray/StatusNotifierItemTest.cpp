@@ -151,7 +151,6 @@ TEST_F(Item, AsksForAttentionAndHostsHearOfEachChange) {
 
     item->SetNeedsAttention(true);
     item->SetNeedsAttention(true);
-    EXPECT_TRUE(item->needs_attention());
     EXPECT_EQ(Printed(ItemProperty(*item, "Status")), "'NeedsAttention'");
     ASSERT_TRUE(PumpUntil([&] { return heard.size() == 1; }));
     item->SetNeedsAttention(false);
@@ -350,9 +349,10 @@ TEST(NoSessionBus, TheOwnerHearsItIsNotShown) {
     StatusNotifierItem item(std::move(o));
     EXPECT_TRUE(PumpUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(reports, std::vector<bool>{false});
-    // Asking for attention without a bus changes the item's state only.
+    // Asking for attention without a bus is quiet: nobody can be told.
     item.SetNeedsAttention(true);
-    EXPECT_TRUE(item.needs_attention());
+    item.SetNeedsAttention(false);
+    EXPECT_EQ(reports, std::vector<bool>{false});
 }
 
 }  // namespace
