@@ -8,6 +8,8 @@ PREFIX     ?= /usr/local
 FUZZ_BUILD ?= build-fuzz
 # Seconds each fuzzer runs for; CI gives each 20.
 FUZZ_SECONDS ?= 120
+# ON makes every compiler warning an error; CI exports it.
+ZELVANE_WERROR ?= OFF
 
 .PHONY: run test deps build build-test contact-sheet artwork bench format format-check clean \
         install deb deb-configure screenshot fuzz stress kill-run desktops
@@ -16,11 +18,13 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_TESTS=OFF >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_TESTS=OFF \
+	  -DZELVANE_WERROR=$(ZELVANE_WERROR) >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
 build-test: deps
-	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZELVANE_SANITIZE=ON -DZELVANE_BENCH=OFF >/dev/null
+	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZELVANE_SANITIZE=ON -DZELVANE_BENCH=OFF \
+	  -DZELVANE_WERROR=$(ZELVANE_WERROR) >/dev/null
 	@cmake --build $(TEST_BUILD) -j$(JOBS)
 
 run: build
@@ -85,7 +89,8 @@ bench: build
 # ASan and UBSan in $(FUZZ_BUILD).
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DZELVANE_FUZZ=ON -DZELVANE_TESTS=OFF -DZELVANE_BENCH=OFF >/dev/null
+	  -DZELVANE_FUZZ=ON -DZELVANE_TESTS=OFF -DZELVANE_BENCH=OFF \
+	  -DZELVANE_WERROR=$(ZELVANE_WERROR) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzzers
 	@scripts/run-fuzz.sh $(FUZZ_BUILD)/bin $(FUZZ_SECONDS)
 

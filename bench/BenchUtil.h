@@ -92,8 +92,8 @@ public:
         m_peak.rss_kb = std::max(m_peak.rss_kb, m.rss_kb);
         if (pss) m_peak.pss_kb = std::max(m_peak.pss_kb, m.pss_kb);
     }
-    double RssMib() const { return m_peak.rss_kb / 1024.0; }
-    double PssMib() const { return m_peak.pss_kb / 1024.0; }
+    double RssMib() const { return static_cast<double>(m_peak.rss_kb) / 1024.0; }
+    double PssMib() const { return static_cast<double>(m_peak.pss_kb) / 1024.0; }
 
 private:
     TreeMemory m_peak;

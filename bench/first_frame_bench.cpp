@@ -74,13 +74,13 @@ int main(int argc, char** argv) {
         if (eq == std::string::npos) return 2;
         names.push_back(word.substr(0, eq));
         // A program and its arguments, split at spaces.
-        std::vector<std::string> argv;
+        std::vector<std::string> command;
         for (size_t at = eq + 1; at <= word.size();) {
             const size_t end = std::min(word.find(' ', at), word.size());
-            if (end > at) argv.push_back(word.substr(at, end - at));
+            if (end > at) command.push_back(word.substr(at, end - at));
             at = end + 1;
         }
-        programs.push_back(std::move(argv));
+        programs.push_back(std::move(command));
     }
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return 1;

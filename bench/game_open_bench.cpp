@@ -117,7 +117,7 @@ Sample Run(const std::vector<std::string>& argv, bool client) {
     }
     if (g_painted_at) {
         const int64_t from = client ? g_open_at.load() : spawned;
-        s.ms = (g_painted_at - from) / 1e6;
+        s.ms = static_cast<double>(g_painted_at - from) / 1e6;
         s.rss_mib = peak.RssMib();
         s.pss_mib = peak.PssMib();
     }

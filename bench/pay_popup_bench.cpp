@@ -91,7 +91,7 @@ double ClientRun(Display* dpy, const std::string& client) {
         XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
         XSync(dpy, False);
         if (WaitFor(g_pay_painted, Now() + 20'000'000'000LL)) {
-            ms = (g_pay_painted - released) / 1e6;
+            ms = static_cast<double>(g_pay_painted - released) / 1e6;
         }
     }
     Stop(pid);
@@ -104,7 +104,8 @@ double FloorRun(const std::string& floor, const std::string& url) {
     const pid_t pid = SpawnQuiet({floor, url, "238", "270"}, environ);
     if (!pid) return -1;
     double ms = -1;
-    if (WaitFor(g_pay_painted, spawned + 20'000'000'000LL)) ms = (g_pay_painted - spawned) / 1e6;
+    if (WaitFor(g_pay_painted, spawned + 20'000'000'000LL))
+        ms = static_cast<double>(g_pay_painted - spawned) / 1e6;
     Stop(pid);
     return ms;
 }

@@ -66,7 +66,7 @@ Sample RunOnce(const std::vector<std::string>& argv) {
     while (Clock::now() - start < std::chrono::seconds(30)) {
         peak.Sample(pid);
         if (g_loaded_at && s.ms < 0) {
-            s.ms = (g_loaded_at - start_ns) / 1e6;
+            s.ms = static_cast<double>(g_loaded_at - start_ns) / 1e6;
             settle = Clock::now() + std::chrono::seconds(2);
         }
         if (s.ms >= 0 && Clock::now() > settle) break;

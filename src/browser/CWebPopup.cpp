@@ -46,7 +46,7 @@ CWebPopup::CWebPopup(WebEngine& engine, WebPopupOptions options)
             Arrive();
             return false;
         },
-        std::max(m_options.paint_wait_ms, 0));
+        static_cast<unsigned>(std::max(m_options.paint_wait_ms, 0)));
     m_pBrowser->Navigate(m_options.address);
 }
 

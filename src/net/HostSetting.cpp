@@ -74,7 +74,8 @@ bool IsHostName(std::string_view host) {
 // leading zeros, the first longest run of two or more zero groups as "::".
 std::string SerializeIpv6(const unsigned char (&bytes)[16]) {
     unsigned groups[8];
-    for (int i = 0; i < 8; ++i) groups[i] = bytes[2 * i] << 8 | bytes[2 * i + 1];
+    for (int i = 0; i < 8; ++i)
+        groups[i] = static_cast<unsigned>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
     int best = -1, best_len = 1;
     for (int i = 0; i < 8;) {
         int j = i;

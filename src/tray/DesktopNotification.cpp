@@ -100,7 +100,8 @@ bool DesktopNotification::waiting() const {
 std::string DesktopNotification::RgbaBytes(const TrayPixmap& icon) {
     std::string out;
     if (icon.width <= 0 || icon.height <= 0 ||
-        icon.argb.size() != static_cast<size_t>(icon.width) * icon.height * 4) {
+        icon.argb.size() !=
+            static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height) * 4) {
         return out;
     }
     out.resize(icon.argb.size());

@@ -28,7 +28,8 @@ bool IsDirectionControl(gunichar c) {
 
 void Append(std::string& out, gunichar c) {
     char buf[6];
-    out.append(buf, g_unichar_to_utf8(c, buf));
+    // At most 6 bytes, never negative.
+    out.append(buf, static_cast<size_t>(g_unichar_to_utf8(c, buf)));
 }
 
 // The character at `p`, and how many bytes it takes; a byte that starts no
@@ -38,7 +39,7 @@ gunichar CharAt(const char* p, const char* end, size_t* length) {
     if (*p == '\0') return 0;
     const gunichar c = g_utf8_get_char_validated(p, end - p);
     if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return kReplacement;
-    *length = g_utf8_skip[static_cast<unsigned char>(*p)];
+    *length = static_cast<unsigned char>(g_utf8_skip[static_cast<unsigned char>(*p)]);
     return c;
 }
 

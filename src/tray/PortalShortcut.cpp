@@ -271,14 +271,14 @@ void PortalShortcut::Impl::Start() {
     // known from the token, and the answer is listened for first.
     ListenForResponse(std::string(kPortalPath) + "/request/" + sender + "/" + handleToken);
 
-    GVariantBuilder options;
-    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&options, "{sv}", "handle_token",
+    GVariantBuilder sessionOptions;
+    g_variant_builder_init(&sessionOptions, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&sessionOptions, "{sv}", "handle_token",
                           g_variant_new_string(handleToken.c_str()));
-    g_variant_builder_add(&options, "{sv}", "session_handle_token",
+    g_variant_builder_add(&sessionOptions, "{sv}", "session_handle_token",
                           g_variant_new_string(sessionToken.c_str()));
     g_dbus_connection_call(bus.get(), kPortalName, kPortalPath, kShortcutsInterface,
-                           "CreateSession", g_variant_new("(a{sv})", &options),
+                           "CreateSession", g_variant_new("(a{sv})", &sessionOptions),
                            G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
                            &Impl::OnRequestMade,
                            CallbackData<Call>::Give(Call{self(), generation, requestPath}));

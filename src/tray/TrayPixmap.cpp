@@ -21,10 +21,10 @@ TrayPixmap TrayPixmapFromCairo(const unsigned char* data, int width, int height,
     if (stride < width * 4) return out;
     out.width = width;
     out.height = height;
-    out.argb.resize(static_cast<size_t>(width) * height * 4);
+    out.argb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     uint8_t* dst = out.argb.data();
     for (int y = 0; y < height; ++y) {
-        const unsigned char* row = data + static_cast<size_t>(y) * stride;
+        const unsigned char* row = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
         for (int x = 0; x < width; ++x) {
             uint32_t pixel;
             std::memcpy(&pixel, row + static_cast<size_t>(x) * 4, sizeof pixel);

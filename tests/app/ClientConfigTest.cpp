@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                               u"uid=玩家\r\n")},
         StartCase{"utf8_bom_installer_name", "\xEF\xBB\xBF[qzta]\nfilename=123_7.exe\n", "123", "7",
                   121, "F10", "\xEF\xBB\xBF[qzta]\nfilename=7\nstart=1\nuid=123\n"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // What a path is, without following it: its type, and where a link points.
 std::string Describe(const std::string& path) {

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"binary_garbage", std::string("\x00\xff[q\x00zta]\n\x01=\x02\n", 14), "qzta",
                  "uid", "<default>"},
         ReadCase{"empty_file", "", "qzta", "uid", "<default>"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(ProfileFile, MissingFileGivesDefaults) {
     TempDir dir;
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"keeps_lines_without_equals", "[qzta]\ngarbage line\nstart=0\n",
                   "[qzta]\ngarbage line\nstart=1\nuid=42\n"},
         WriteCase{"no_final_newline", "[qzta]\nstart=2", "[qzta]\nstart=1\nuid=42\n"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(ProfileFile, FailedWriteLeavesFileAndMemoryAsTheyWere) {
     TempDir dir;

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         BridgeCase{"api_close_any_case", "api_CLOSE", {}, {"API_close:"}, kNone},
         BridgeCase{"unknown_method", "WD_JAPI2", {"getApiVersion"}, {}, kNone, true},
         BridgeCase{"empty_method", "", {}, {}, kNone, true}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(Bridge, OtherOriginsGetTheVersionAndNothingElse) {
     Recorder owner;

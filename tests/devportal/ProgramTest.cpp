@@ -126,7 +126,7 @@ TEST_P(ProgramStop, PrintsItsAddressServesAndEndsCleanlyOnSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramStop, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return info.param == SIGTERM ? "Term" : "Int"; });
+                         [](const auto& test) { return test.param == SIGTERM ? "Term" : "Int"; });
 
 TEST(Program, ListensOnTheGivenPort) {
     std::optional<zelvane::testing::SilentListener> free_port(std::in_place);

@@ -41,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "11111111000000",
                  {0, 1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 6, 7}},
         SpinCase{"still running", "1111111111", {0, 1, 2, 3, 4, 5, 6, 7, 1, 2, 3}}),
-    [](const auto& info) {
-        std::string name = info.param.what;
+    [](const auto& test) {
+        std::string name = test.param.what;
         for (char& c : name) c = c == ' ' || c == '\'' ? '_' : c;
         return name;
     });

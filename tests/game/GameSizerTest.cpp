@@ -192,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {100, 300, 1200, 750},
                  {100, 300, 1200, 800},
                  kPanels}),
-    [](const auto& info) {
-        std::string name = info.param.what;
+    [](const auto& test) {
+        std::string name = test.param.what;
         for (char& c : name) c = c == ' ' ? '_' : c;
         return name;
     });

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswersCase{"ones_past_the_answer_limit",
                                   {std::string(HeartbeatWorker::kMaxAnswerBytes + 1, '1')},
                                   1}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(Heartbeat, ReportsAgainOnePauseAfterEachAnswer) {
     PortalStub portal({}, "1");

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"zero_bytes_kept_chunked", 200, kZeroBytes, kZeroBytes, true},
                       BodyCase{"chinese", 200, kChinese, kChinese},
                       BodyCase{"invalid_utf8_replaced", 200, kBadUtf8, kBadUtf8Replaced}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 struct LimitCase {
     const char* name;
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 CHttpClient::kBodyRead},
                       LimitCase{"one_past", kSmallLimit + 1, false, CHttpClient::kFailed},
                       LimitCase{"one_past_announced", kSmallLimit + 1, true, CHttpClient::kFailed}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // A hostile server's endless answer costs the client no more than its limit:
 // the transfer is dropped as soon as the limit is passed, so the server gets
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                              c.Send("SSH-2.0-OpenSSH_9.2\r\n");
                          },
                          1}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(HttpClient, StopAbandonsARequestAtOnce) {
     RawServer server([](RawConnection& c) { c.DrainUntilClosed(); });
@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HttpClientTls,
                          ::testing::Values(TlsCase{"matching_name", "loopback", true, 0},
                                            TlsCase{"other_name", "other.example", true, 1},
                                            TlsCase{"unknown_issuer", "loopback", false, 1}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 // A redirect may move a request from http to https but never back: once the
 // exchange is encrypted, nothing of it goes out in the clear, however many
@@ -445,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"above_unicode", "\xF4\x90\x80\x80", kFFFD + kFFFD + kFFFD + kFFFD},
                       Utf8Case{"invalid_leads", "\xF5\xFF", kFFFD + kFFFD},
                       Utf8Case{"bom_kept", "\xEF\xBB\xBFok", "\xEF\xBB\xBFok"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace zelvane

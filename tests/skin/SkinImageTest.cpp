@@ -44,7 +44,8 @@ std::vector<unsigned char> Painted(const SkinImage& image) {
     cr->paint();
     target->flush();
     const unsigned char* data = target->get_data();
-    return {data, data + static_cast<size_t>(target->get_stride()) * target->get_height()};
+    return {data, data + static_cast<size_t>(target->get_stride()) *
+                             static_cast<size_t>(target->get_height())};
 }
 
 // The face decoded at build time is the PNG's own pixels, painted from where
@@ -157,7 +158,7 @@ std::unique_ptr<SkinImage> MakeStrip(int w, int h, const std::vector<uint32_t>& 
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, sw, sh);
     auto cr = Cairo::Context::create(surface);
     for (int i = 0; i < n; ++i) {
-        uint32_t c = colours[i];
+        uint32_t c = colours[static_cast<size_t>(i)];
         cr->set_source_rgba(((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0,
                             ((c >> 24) & 255) / 255.0);
         if (layout == StripLayout::kSideBySide) {

@@ -192,8 +192,10 @@ TEST_F(Notification, TheBodyIsEscapedOnlyForAServerThatReadsMarkup) {
         EXPECT_EQ(server.notices()[notices].summary, "客服<b>消息</b>");
         EXPECT_EQ(server.notices()[notices].body, c.body);
         EXPECT_EQ(server.notices()[notices + 1].body, c.body);
-        EXPECT_EQ(std::vector<std::string>(server.calls().begin() + calls, server.calls().end()),
-                  (std::vector<std::string>{"GetCapabilities", "Notify", "Notify"}));
+        EXPECT_EQ(
+            std::vector<std::string>(server.calls().begin() + static_cast<std::ptrdiff_t>(calls),
+                                     server.calls().end()),
+            (std::vector<std::string>{"GetCapabilities", "Notify", "Notify"}));
         notice.reset();
         ASSERT_TRUE(PumpUntil([&] { return server.closed().size() == closed + 1; }));
     }

@@ -53,7 +53,7 @@ protected:
             bus, nullptr, TestPortal::kFenceInterface, "Fence", TestPortal::kFencePath, nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE,
             [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
-               gpointer seen) { *static_cast<bool*>(seen) = true; },
+               gpointer flag) { *static_cast<bool*>(flag) = true; },
             &seen, nullptr);
         portal.Fence(g_dbus_connection_get_unique_name(bus));
         const bool ok = PumpUntil([&] { return seen; });

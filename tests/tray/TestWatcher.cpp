@@ -117,8 +117,8 @@ void TestWatcher::OnMethodCall(GDBusConnection*, const char* sender, const char*
         watcher->m_items.push_back(name);
         watcher->m_itemWatches.push_back(g_bus_watch_name_on_connection(
             watcher->m_connection, name.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
-            [](GDBusConnection*, const char* gone, gpointer self) {
-                auto& items = static_cast<TestWatcher*>(self)->m_items;
+            [](GDBusConnection*, const char* gone, gpointer data) {
+                auto& items = static_cast<TestWatcher*>(data)->m_items;
                 std::erase(items, std::string(gone));
             },
             watcher, nullptr));

@@ -129,8 +129,8 @@ protected:
     bool Drawing(const std::string& path) {
         return PumpUntil(
             [&] {
-                const PageLog log = Log(path);
-                return log.frames > 10 && log.state != "hidden";
+                const PageLog page = Log(path);
+                return page.frames > 10 && page.state != "hidden";
             },
             15000);
     }
@@ -141,15 +141,15 @@ protected:
                                          const std::string& state) {
         const bool seen = PumpUntil(
             [&] {
-                const PageLog log = Log(path);
-                return log.changes == changes && log.state == state;
+                const PageLog page = Log(path);
+                return page.changes == changes && page.state == state;
             },
             10000);
         if (seen) return ::testing::AssertionSuccess();
-        const PageLog log = Log(path);
+        const PageLog page = Log(path);
         return ::testing::AssertionFailure()
-               << path << " saw " << log.changes << " changes, the last to \"" << log.state
-               << "\", " << log.ticks << " reports";
+               << path << " saw " << page.changes << " changes, the last to \"" << page.state
+               << "\", " << page.ticks << " reports";
     }
 
     TempDir dir;

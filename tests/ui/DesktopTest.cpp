@@ -223,8 +223,8 @@ protected:
         CMainWnd::Options options;
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
-        web.make_popup = [](const WebPopupOptions& options) {
-            return std::make_unique<ColourPopup>(options);
+        web.make_popup = [](const WebPopupOptions& popup) {
+            return std::make_unique<ColourPopup>(popup);
         };
         options.peers.make_game = RealGameWindows(web);
         launcher = std::make_unique<CMainWnd>(std::move(options));

@@ -77,8 +77,8 @@ std::vector<uint32_t> ScreenArea(const ScreenRect& r) {
         r.x + r.width > DisplayWidth(dpy, screen) || r.y + r.height > DisplayHeight(dpy, screen)) {
         return pixels;
     }
-    XImage* image =
-        XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, r.width, r.height, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, static_cast<unsigned>(r.width),
+                              static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
     if (!image) return pixels;
     for (int y = 0; y < r.height; ++y) {
         for (int x = 0; x < r.width; ++x) {
@@ -108,7 +108,7 @@ bool MaxButtonShows(CVavorGame& game, int png) {
             const uint32_t argb = row[left + x];
             if (argb >> 24 != 0xFF) continue;
             ++opaque;
-            if (screen[y * r.width() + x] != (argb & 0xFFFFFF)) return false;
+            if (screen[static_cast<size_t>(y * r.width() + x)] != (argb & 0xFFFFFF)) return false;
         }
     }
     return opaque > 0;
@@ -135,7 +135,8 @@ OtherProgram::OtherProgram(std::optional<ScreenRect> place) : m_dpy(XOpenDisplay
     const ScreenRect at = place.value_or(ScreenRect{0, 0, 400, 300});
     XSetWindowAttributes attributes{};
     attributes.background_pixel = 0x8b4513;
-    m_window = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), at.x, at.y, at.width, at.height, 0,
+    m_window = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), at.x, at.y,
+                             static_cast<unsigned>(at.width), static_cast<unsigned>(at.height), 0,
                              CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
     XStoreName(m_dpy, m_window, "another program");
     if (place) {

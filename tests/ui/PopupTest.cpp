@@ -203,8 +203,8 @@ protected:
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
         // The real pop-ups; with no portal page run, no portal cookies.
-        web.make_popup = [](const WebPopupOptions& options) {
-            return std::make_unique<CWebPopup>(TestWebEngine(), options);
+        web.make_popup = [](const WebPopupOptions& popup) {
+            return std::make_unique<CWebPopup>(TestWebEngine(), popup);
         };
         options.peers.make_game = RealGameWindows(web);
         options.on_closed = [this] { launcher_closed = true; };

@@ -321,11 +321,11 @@ TEST_F(PortalDialog, ThePlayersFirstMoveOverThePageGetsOneGameViewHostReady) {
 
 TEST_F(PortalDialog, AKilledPageShowsOurPageAndComesBackUntilItCrashesTooOften) {
     auto kill_page = [&] {
-        std::vector<int> pages;
-        if (!PumpUntil([&] { return !(pages = WebProcessesOf(::getpid())).empty(); }, 15000)) {
+        std::vector<int> pids;
+        if (!PumpUntil([&] { return !(pids = WebProcessesOf(::getpid())).empty(); }, 15000)) {
             return false;
         }
-        for (int pid : pages) ::kill(pid, SIGKILL);
+        for (int pid : pids) ::kill(pid, SIGKILL);
         return true;
     };
     auto title = [&] {

@@ -205,10 +205,10 @@ protected:
         options.peers.make_game = RealGameWindows(web);
         // The real chat window, on this server's chat page in place of the
         // test plug-in's address.
-        web.make_chat = [this](ServiceChatOptions options) -> std::unique_ptr<IServiceChat> {
-            options.link = server.Url("/chat/");
-            show_on_load = options.show_on_load;
-            auto made = std::make_unique<CServiceChat>(TestWebEngine(), std::move(options));
+        web.make_chat = [this](ServiceChatOptions chat_options) -> std::unique_ptr<IServiceChat> {
+            chat_options.link = server.Url("/chat/");
+            show_on_load = chat_options.show_on_load;
+            auto made = std::make_unique<CServiceChat>(TestWebEngine(), std::move(chat_options));
             chat = made.get();
             return made;
         };

@@ -181,12 +181,12 @@ protected:
         // page runs in it.
         web.engine = real_portal ? &TestWebEngine() : nullptr;
         options.peers.make_game = RealGameWindows(web);
-        web.make_chat = [this](ServiceChatOptions options) -> std::unique_ptr<IServiceChat> {
+        web.make_chat = [this](ServiceChatOptions chat_options) -> std::unique_ptr<IServiceChat> {
             ++chat.made;
-            chat.link = options.link;
-            chat.show_on_load = options.show_on_load;
-            chat.close_me = std::move(options.on_close);
-            chat.name_agent = std::move(options.on_agent);
+            chat.link = chat_options.link;
+            chat.show_on_load = chat_options.show_on_load;
+            chat.close_me = std::move(chat_options.on_close);
+            chat.name_agent = std::move(chat_options.on_agent);
             return std::make_unique<FakeChat>(chat);
         };
         launcher = std::make_unique<CMainWnd>(std::move(options));
@@ -612,7 +612,7 @@ std::string StartupId(Gtk::Window& window) {
                           &length, &data)) {
         return {};
     }
-    std::string id(reinterpret_cast<const char*>(data), length);
+    std::string id(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
     g_free(data);
     return id;
 }
@@ -676,7 +676,7 @@ TEST_F(ServiceNotify, OneNoticeWhileThePlayerLooksElsewhereAndItsClickOpensTheCh
         ASSERT_TRUE(LoadSkinPng(148, icon));
         EXPECT_EQ(first.image_width, icon->width());
         EXPECT_EQ(first.image_height, icon->height());
-        EXPECT_EQ(first.image_bytes.size(), size_t(icon->width()) * icon->height() * 4);
+        EXPECT_EQ(first.image_bytes.size(), size_t(icon->width()) * size_t(icon->height()) * 4);
     }
 
     // More messages bring no more notices; the agent's name, once the chat

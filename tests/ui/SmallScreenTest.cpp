@@ -314,9 +314,9 @@ TEST_F(SmallScreen, ThePortalPageIsDrawnSmallerAtItsOwnLayout) {
     std::string laid_out;
     EXPECT_TRUE(PumpUntil([&] {
         laid_out = EvalJs(view, "innerWidth + 'x' + innerHeight");
-        for (int w : {kPortalWidth, kPortalWidth + 1}) {
-            for (int h : {kPortalHeight, kPortalHeight + 1}) {
-                if (laid_out == std::to_string(w) + "x" + std::to_string(h)) return true;
+        for (int width : {kPortalWidth, kPortalWidth + 1}) {
+            for (int height : {kPortalHeight, kPortalHeight + 1}) {
+                if (laid_out == std::to_string(width) + "x" + std::to_string(height)) return true;
             }
         }
         return false;

@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        ::chmod(p.c_str(), 0644);
                                    },
                                    GameViewLaunch::Outcome::kSpawnFailed}),
-    [](const auto& info) {
-        std::string name = info.param.what;
+    [](const auto& test) {
+        std::string name = test.param.what;
         for (char& c : name) c = c == ' ' ? '_' : c;
         return name;
     });

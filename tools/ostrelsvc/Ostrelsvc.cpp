@@ -54,7 +54,8 @@ std::string ServiceBase(std::string host) {
 std::string Encode(const std::string& value) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : value) {
+    for (const char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
             c == '-' || c == '_' || c == '.' || c == '~') {
             out += static_cast<char>(c);

@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
     const unsigned char* data = cairo_image_surface_get_data(argb);
     const int stride = cairo_image_surface_get_stride(argb);
     for (int y = 0; ok && y < height; ++y) {
-        ok = std::fwrite(data + static_cast<size_t>(y) * stride, 4, width, out) ==
-             static_cast<size_t>(width);
+        ok = std::fwrite(data + static_cast<size_t>(y) * static_cast<size_t>(stride), 4,
+                         static_cast<size_t>(width), out) == static_cast<size_t>(width);
     }
     ok = std::fclose(out) == 0 && ok;
     cairo_surface_destroy(argb);
