@@ -235,7 +235,11 @@ protected:
         auto* game = static_cast<CVavorGame*>(launcher->game());
         launcher->PassImText("d0|d1|d2|d3|d4|d5|d6|");
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value() && game->is_active(); }));
-        EXPECT_TRUE(WaitForGamePage(*game, kGameColour));
+        EXPECT_TRUE(WaitForGamePage(*game, kGameColour))
+            << "embedded " << game->GameViewEmbedded() << ", the window at " << XRect(*game)
+            << ", its bottom middle " << std::hex
+            << ScreenPixel(XRect(*game)->x + XRect(*game)->width / 2,
+                           XRect(*game)->y + XRect(*game)->height - 20);
         EXPECT_TRUE(PumpUntil([&] { return GameBox().has_value(); }, 15000)) << GameBox();
         const ScreenRect box = GameBoxOnScreen(*game);
         XClickAt(box.x + box.width / 2, box.y + box.height / 2);
