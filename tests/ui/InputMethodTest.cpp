@@ -39,6 +39,9 @@ namespace {
 using namespace zelvane::testing;
 
 constexpr uint32_t kGameColour = 0x123456;
+constexpr uint32_t kSignInColour = 0x8B6A2E;
+constexpr uint32_t kPayColour = 0x2E8B57;
+constexpr uint32_t kChatColour = 0x3A5FCD;
 
 // Every page is one text box at a known place with a script that tells what
 // is in it: what the player committed, what the input method is composing,
@@ -327,6 +330,20 @@ ScreenRect BoxOnScreen(WebKitWebView* view) {
             static_cast<int>(s.width * zoom), static_cast<int>(s.height * zoom)};
 }
 
+// The page of this process is on the screen, in its colour at its top left: the
+// player sees it before typing.
+bool Painted(WebKitWebView* view, uint32_t colour) {
+    GtkWidget* widget = GTK_WIDGET(view);
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    int left = 0, top_y = 0, x = 0, y = 0;
+    if (!gtk_widget_get_mapped(widget) ||
+        !gtk_widget_translate_coordinates(widget, top, 0, 0, &left, &top_y)) {
+        return false;
+    }
+    gdk_window_get_origin(gtk_widget_get_window(top), &x, &y);
+    return ScreenPixel(x + left + 5, y + top_y + 5) == colour;
+}
+
 TEST_F(InputMethod, TheSignInPageTakesChinese) {
     CMainWnd& w = Launch(true);
     ASSERT_TRUE(PumpUntil([&] { return w.portal() != nullptr; }));
@@ -334,6 +351,7 @@ TEST_F(InputMethod, TheSignInPageTakesChinese) {
     ASSERT_TRUE(portal && portal->browser());
     WebKitWebView* view = portal->browser()->view();
     ASSERT_TRUE(WaitLoaded(view, "/game/s/qzta/", 15000));
+    ASSERT_TRUE(PumpUntil([&] { return Painted(view, kSignInColour); }, 15000));
     ASSERT_TRUE(XClickElement(w, view, "#box"));
     ASSERT_TRUE(PumpUntil([&] { return StateOf(view) && StateOf(view)->focused; }, 10000))
         << StateOf(view);
@@ -352,6 +370,7 @@ TEST_F(InputMethod, ThePayPopUpTakesChineseThenTheGamePageAgain) {
     auto* pay = dynamic_cast<CWebPopup*>(game.popups().pay());
     ASSERT_TRUE(pay);
     WebKitWebView* view = pay->browser().view();
+    ASSERT_TRUE(PumpUntil([&] { return Painted(view, kPayColour); }, 15000));
     // The pop-up takes the keyboard as it shows, its page's box too.
     ASSERT_TRUE(PumpUntil([&] { return StateOf(view) && StateOf(view)->focused; }, 15000))
         << StateOf(view);
@@ -369,6 +388,7 @@ TEST_F(InputMethod, TheChatTakesChineseThenTheGamePageAgain) {
     ClickIn(game, game.layout().service);
     ASSERT_TRUE(PumpUntil([&] { return game.service().ChatOpen() && chat; }, 15000));
     WebKitWebView* view = chat->browser().view();
+    ASSERT_TRUE(PumpUntil([&] { return Painted(view, kChatColour); }, 15000));
     ASSERT_TRUE(PumpUntil([&] { return StateOf(view) && StateOf(view)->focused; }, 15000))
         << StateOf(view);
     TypeNihaoInto([&] { return StateOf(view); }, [&] { return BoxOnScreen(view); }, "");
