@@ -107,7 +107,7 @@ stress: build-test
 # here, the boss key under sway and weston, and a table of what works where.
 desktops: build-test
 	@scripts/install-deps.sh --desktops
-	@cmake --build $(TEST_BUILD) --target desktop_test wayland_desktop_test -j$(JOBS)
+	@cmake --build $(TEST_BUILD) --target desktop_test wayland_desktop_test input_method_test -j$(JOBS)
 	@scripts/run-desktops.sh $(TEST_BUILD)
 
 # The client killed 1,000 times around its first-start static.ini write. Fails

@@ -26,14 +26,16 @@ packages=(
   # the desktops the window tests run under: GNOME's manager, Openbox with a
   # panel that has a notification area
   mutter openbox tint2
+  # Chinese typed by pinyin through an input method (tests/desktop/start-im.sh)
+  fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3
 )
 # `--bench` adds what the benchmarks compare the client with, `--desktops` the
 # rest of the desktop matrix.
 [ "${1:-}" = --bench ] && packages+=(chromium)
 # The Wayland compositors run with XWayland; wtype presses keys on sway's
-# seat.
+# seat. IBus is the matrix's second input method.
 [ "${1:-}" = --desktops ] && packages+=(xfwm4 xfce4-panel xfconf kwin-x11 trayer sway waybar xwayland
-  weston wtype)
+  weston wtype ibus ibus-libpinyin ibus-gtk3 dconf-service)
 
 missing=()
 for p in "${packages[@]}"; do

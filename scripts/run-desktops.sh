@@ -2,8 +2,9 @@
 # The desktop matrix: the window tests of tests/ui/DesktopTest.cpp under every
 # desktop's window manager that is installed (tests/desktop/start-wm.sh),
 # then a table of each desktop against each test; then the boss key's tests
-# on each Wayland compositor that is installed, and the small-screen tests on
-# each desktop with a panel, each with a table of its own.
+# on each Wayland compositor that is installed, the small-screen tests on
+# each desktop with a panel, and Chinese through each input method on each
+# desktop, each with a table of its own.
 #   scripts/run-desktops.sh <test build folder>
 set -u
 build=$1
@@ -87,6 +88,23 @@ for c in "${compositors[@]}"; do
     --gtest_filter='WaylandDesktop.*'
 done
 
+# Chinese typed by pinyin through each input method that is installed, under
+# each desktop: tests/ui/InputMethodTest.cpp, the daemon started as a desktop
+# starts it (tests/desktop/start-im.sh).
+im_program=$build/bin/input_method_test
+declare -A im_binary=([fcitx5]=fcitx5 [ibus]=ibus-daemon)
+im_runs=()
+if [ -x "$im_program" ]; then
+  for im in fcitx5 ibus; do
+    command -v "${im_binary[$im]}" >/dev/null || continue
+    for wm in "${desktops[@]}"; do
+      im_runs+=("$im@$wm")
+      run_suite "$im@$wm" InputMethod "$build/desktop-$im-$wm.log" --display 1920x1080 \
+        --wm "$wm" --im "$im" "$im_program"
+    done
+  done
+fi
+
 # Laptop screens, smaller than the launcher, under each desktop here whose
 # panel takes a strip of the screen (GNOME's mutter has none).
 small_runs=()
@@ -103,4 +121,5 @@ print_table test DesktopWindows "${desktops[@]}"
 print_table "pop-ups over the game" DesktopPopups "${desktops[@]}"
 print_table "boss key on Wayland" WaylandDesktop "${compositors[@]}"
 print_table "small screen" SmallScreen "${small_runs[@]}"
+print_table "Chinese by pinyin" InputMethod "${im_runs[@]}"
 exit $failed

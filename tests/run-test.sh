@@ -9,17 +9,22 @@
 # headless Wayland compositor (sway, sway-no-tray, weston; WxH from --display
 # sizes its screen), with a session bus of its own that the compositor's panel
 # shares: see tests/desktop/start-wayland.sh.
+# With --im NAME (fcitx5, ibus) the display also gets that input method's
+# daemon with a session bus of its own, and the program the desktop's
+# variables that lead GTK to it: see tests/desktop/start-im.sh.
 # Everything it started or made is gone when it returns.
 set -u
 screen=""
 lang=""
 wm=""
 wayland=""
+im=""
 while :; do
   case "${1:-}" in
     --display) screen=$2; shift 2 ;;
     --wm) wm=$2; shift 2 ;;
     --wayland) wayland=$2; shift 2 ;;
+    --im) im=$2; shift 2 ;;
     # --lang zh: the locale and font language of our players.
     --lang) lang=$2; shift 2 ;;
     *) break ;;
@@ -29,8 +34,12 @@ done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zelvane-test.XXXXXX")
 xvfb_pid=""
 wm_pgid=""
+im_pgid=""
 bus_pid=""
 cleanup() {
+  if [ -n "$im_pgid" ]; then
+    kill -- "-$im_pgid" 2>/dev/null
+  fi
   if [ -n "$wm_pgid" ]; then
     kill -- "-$wm_pgid" 2>/dev/null
   fi
@@ -74,9 +83,9 @@ unset DBUS_SESSION_BUS_ADDRESS
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-if [ -n "$wayland" ]; then
-  # The panel's tray and the program's notification icon meet on this bus;
-  # nothing on it starts on demand (no portal comes up behind the test).
+# A session bus of the test's own, on which nothing starts on demand (no
+# portal comes up behind the test).
+start_bus() {
   dbus-daemon --config-file="$(dirname "$0")/tray/session-bus.conf" --nofork --print-address=3 \
     3>"$scratch/bus" 2>"$scratch/bus.log" &
   bus_pid=$!
@@ -86,6 +95,11 @@ if [ -n "$wayland" ]; then
   done
   [ -s "$scratch/bus" ] || { echo "run-test: no session bus" >&2; cat "$scratch/bus.log" >&2; exit 1; }
   export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$scratch/bus")
+}
+
+if [ -n "$wayland" ]; then
+  # The panel's tray and the program's notification icon meet on this bus.
+  start_bus
   setsid "$(dirname "$0")/desktop/start-wayland.sh" "$wayland" "$scratch/wl" "${screen:-1920x1080}" \
     >"$scratch/wl.log" 2>&1 &
   wm_pgid=$!
@@ -127,6 +141,24 @@ elif [ -n "$screen" ]; then
   fi
 else
   unset DISPLAY
+fi
+
+if [ -n "$im" ]; then
+  # The daemon and the program's input-method module meet on this bus.
+  [ -n "$bus_pid" ] || start_bus
+  setsid "$(dirname "$0")/desktop/start-im.sh" "$im" "$scratch/im" >"$scratch/im.log" 2>&1 &
+  im_pgid=$!
+  for _ in $(seq 1 3000); do
+    [ -e "$scratch/im/ready" ] && break
+    kill -0 "$im_pgid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -e "$scratch/im/ready" ] || { echo "run-test: $im did not start" >&2; cat "$scratch/im.log" >&2; exit 1; }
+  set -a
+  # shellcheck disable=SC1091
+  . "$scratch/im/env"
+  set +a
+  export ZELVANE_TEST_IM=$im
 fi
 
 "$@"

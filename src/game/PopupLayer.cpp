@@ -1,6 +1,7 @@
 #include "game/PopupLayer.h"
 
 #include <gdkmm/window.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 
@@ -130,8 +131,32 @@ void PopupLayer::on_remove(Gtk::Widget* child) {
     it->realized.disconnect();
     it->mapped.disconnect();
     m_popups.erase(it);
+    // Left to the toolkit, a window whose focused pop-up goes keeps no focus
+    // at all: the player's keys, an input method's too, reach neither the
+    // game page nor anything else until a click. The game page gets them
+    // back, at the control it had (XEmbed's FOCUS_CURRENT).
+    auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+    Gtk::Widget* focus = top ? top->get_focus() : nullptr;
+    const bool had_focus = focus && (focus == child || focus->is_ancestor(*child));
     child->unparent();
+    if (Gtk::Socket* socket = had_focus && m_base ? SocketIn(*m_base) : nullptr) {
+        // As the socket takes the focus when its plug asks for it: it never
+        // takes it otherwise, so that a tab never stops at it.
+        socket->set_can_focus(true);
+        socket->grab_focus();
+        socket->set_can_focus(false);
+    }
     TellAwaiting(before);
+}
+
+Gtk::Socket* PopupLayer::SocketIn(Gtk::Widget& widget) {
+    if (auto* socket = dynamic_cast<Gtk::Socket*>(&widget)) return socket;
+    auto* container = dynamic_cast<Gtk::Container*>(&widget);
+    if (!container) return nullptr;
+    for (Gtk::Widget* child : container->get_children()) {
+        if (Gtk::Socket* socket = SocketIn(*child)) return socket;
+    }
+    return nullptr;
 }
 
 // The layer asks for no room: neither the game page nor a pop-up sets the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/container.h>
+#include <gtkmm/socket.h>
 
 #include <functional>
 #include <vector>
@@ -69,6 +70,8 @@ private:
         sigc::connection realized, mapped;
     };
     static void StackOnTop(Gtk::Widget& popup);
+    // The game view's socket, somewhere under the base.
+    static Gtk::Socket* SocketIn(Gtk::Widget& widget);
     void OnMapped(Gtk::Widget& popup);
     void TellAwaiting(bool before);
 
