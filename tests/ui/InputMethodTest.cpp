@@ -13,6 +13,7 @@
 
 #include "GameTestKit.h"
 #include "LauncherDoubles.h"
+#include "LauncherPeer.h"
 #include "UiTest.h"
 #include "WebTest.h"
 #include "app/CMainWnd.h"
@@ -158,7 +159,8 @@ bool NextTo(const ScreenRect& candidates, const ScreenRect& box) {
 
 // A player types "nihao", one key after the other.
 void TypeNihao() {
-    for (KeySym key : {XK_n, XK_i, XK_h, XK_a, XK_o}) XKey(key);
+    for (KeySym key : {KeySym{XK_n}, KeySym{XK_i}, KeySym{XK_h}, KeySym{XK_a}, KeySym{XK_o}})
+        XKey(key);
 }
 
 class InputMethod : public ::testing::Test {
@@ -209,13 +211,13 @@ protected:
         options.peers = FakePeers(log);
         if (real_portal) {
             options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
-                return std::make_unique<CWebDlg>(w);
+                return std::make_unique<CWebDlg>(w, TestWebEngine());
             };
         }
-        web.engine = &WebEngine::Get();
-        web.make_chat = [this](ServiceChatOptions options) -> std::unique_ptr<IServiceChat> {
-            options.link = server.Url("/chat/");
-            auto made = std::make_unique<CServiceChat>(std::move(options));
+        web.engine = &TestWebEngine();
+        web.make_chat = [this](ServiceChatOptions chat_options) -> std::unique_ptr<IServiceChat> {
+            chat_options.link = server.Url("/chat/");
+            auto made = std::make_unique<CServiceChat>(TestWebEngine(), std::move(chat_options));
             chat = made.get();
             return made;
         };
@@ -235,7 +237,7 @@ protected:
         launcher->AccountNotBound();
         launcher->SetPayUrl(server.Url("/pay/"));
         launcher->OpenGame({.address = server.Url("/play/"), .server_name = "星辉一区"});
-        auto* game = static_cast<CVavorGame*>(launcher->game());
+        auto* game = static_cast<CVavorGame*>(LauncherPeer::game(*launcher));
         launcher->PassImText("d0|d1|d2|d3|d4|d5|d6|");
         EXPECT_TRUE(PumpUntil([&] { return XRect(*game).has_value() && game->is_active(); }));
         EXPECT_TRUE(WaitForGamePage(*game, kGameColour))
@@ -346,8 +348,8 @@ bool Painted(WebKitWebView* view, uint32_t colour) {
 
 TEST_F(InputMethod, TheSignInPageTakesChinese) {
     CMainWnd& w = Launch(true);
-    ASSERT_TRUE(PumpUntil([&] { return w.portal() != nullptr; }));
-    auto* portal = static_cast<CWebDlg*>(w.portal());
+    ASSERT_TRUE(PumpUntil([&] { return LauncherPeer::portal(w) != nullptr; }));
+    auto* portal = static_cast<CWebDlg*>(LauncherPeer::portal(w));
     ASSERT_TRUE(portal && portal->browser());
     WebKitWebView* view = portal->browser()->view();
     ASSERT_TRUE(WaitLoaded(view, "/game/s/qzta/", 15000));
