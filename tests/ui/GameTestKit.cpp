@@ -174,16 +174,20 @@ bool XDoubleClick(Gtk::Window& window, int x, int y) {
     // The toolkit pairs two presses by their server times. Each press is
     // handled before the next is sent, which on a loaded machine can take
     // longer than a hand's double click: the pairing window is widened for
-    // these four events only.
+    // these events only. Not for the first press, though: within a wide
+    // window it would pair with the last double click's presses, as a third
+    // press, wherever that left the pointer at the same place in the window,
+    // and this double click would be none.
     GtkSettings* settings = gtk_settings_get_default();
     gint saved = 0;
     g_object_get(settings, "gtk-double-click-time", &saved, nullptr);
-    g_object_set(settings, "gtk-double-click-time", 60000, nullptr);
+    g_object_set(settings, "gtk-double-click-time", 1, nullptr);
     XMoveTo(x, y);
     bool ok = true;
     for (bool press : {true, false, true, false}) {
         XButton(1, press);
         if (!(ok = XMarker(window))) break;
+        g_object_set(settings, "gtk-double-click-time", 60000, nullptr);
     }
     g_object_set(settings, "gtk-double-click-time", saved, nullptr);
     return ok;
