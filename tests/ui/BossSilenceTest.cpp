@@ -100,9 +100,7 @@ protected:
         CMainWnd::Options options;
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
-        options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
-            return std::make_unique<CWebDlg>(w, TestWebEngine());
-        };
+        options.peers.make_portal = RealPortals();
         options.peers.make_game = RealGameWindows(TestWebEngine());
         launcher = std::make_unique<CMainWnd>(std::move(options));
         launcher->show();

@@ -210,9 +210,7 @@ protected:
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
         if (real_portal) {
-            options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
-                return std::make_unique<CWebDlg>(w, TestWebEngine());
-            };
+            options.peers.make_portal = RealPortals();
         }
         web.engine = &TestWebEngine();
         web.make_chat = [this](ServiceChatOptions chat_options) -> std::unique_ptr<IServiceChat> {

@@ -106,9 +106,7 @@ protected:
         CMainWnd::Options options;
         options.module_dir = dir.path() + "/";
         options.peers = FakePeers(log);
-        options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
-            return std::make_unique<CWebDlg>(w, TestWebEngine());
-        };
+        options.peers.make_portal = RealPortals();
         options.peers.prestart_game_view = [this]() { ++prestarts; };
         options.peers.make_game = [this, make = options.peers.make_game](IGameHost& w,
                                                                          const GameInfo& game) {

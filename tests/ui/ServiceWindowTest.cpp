@@ -173,9 +173,7 @@ protected:
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
         if (real_portal) {
-            options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
-                return std::make_unique<CWebDlg>(w, TestWebEngine());
-            };
+            options.peers.make_portal = RealPortals();
         }
         // The portal's cookies come from the real engine when a real portal
         // page runs in it.

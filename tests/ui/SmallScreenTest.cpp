@@ -187,9 +187,7 @@ protected:
         options.module_dir = folder + "/";
         options.peers = FakePeers(log);
         if (real_portal) {
-            options.peers.make_portal = [](IPortalHost& w) -> std::unique_ptr<IPortalDialog> {
-                return std::make_unique<CWebDlg>(w, TestWebEngine());
-            };
+            options.peers.make_portal = RealPortals();
         }
         options.peers.make_game = RealGameWindows(web);
         launcher = std::make_unique<CMainWnd>(std::move(options));

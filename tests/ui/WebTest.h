@@ -26,6 +26,12 @@ struct CommandLog {
 // the first call, kept until the program ends.
 WebEngine& TestWebEngine();
 
+// A portal-dialog maker for the launcher: the real dialog, made by the test
+// program's engine as the application's engine makes it.
+inline auto RealPortals() {
+    return [](IPortalHost& launcher) { return TestWebEngine().MakePortal(launcher); };
+}
+
 // Runs `script` in the page's main frame and returns its value as a string
 // ("undefined", "error:..." for an exception, "<timeout>" when nothing came).
 std::string EvalJs(WebKitWebView* view, const std::string& script, int timeout_ms = 5000);
